@@ -1,0 +1,63 @@
+#include "Csv.h"
+
+#include "NumberText.h"
+
+namespace tervane {
+
+int16_t ReadCSV(const std::string& path, bool inchesWanted, bool fileInches, const Caption& caption,
+                FileContext ctx) {
+    return RunReader(ctx, "ReadCSV", path, caption, [&](TextInput& in, PointProgress& progress) {
+        ScanPointSet& points = ctx.points;
+        if (points.ReplacePoints) {
+            points.PointCount = 0;
+        }
+        const double factor = UnitsFactor(inchesWanted, fileInches);
+        // Three fields per point, wherever the line ends fall; anything left, even a lone line
+        // end, starts another point.
+        while (!in.AtEnd()) {
+            const int32_t point = points.AddPoint();
+            double xyz[3];
+            for (double& value : xyz) {
+                const TextInput::Field field = in.NextField();
+                if (!field.found) {
+                    throw EndInsidePointError(point, field.line, path);
+                }
+                const ParseStatus status =
+                    field.tooLong ? ParseStatus::NotANumber : ParseNumber(field.text, value);
+                if (status != ParseStatus::Ok) {
+                    throw FieldError(
+                        status == ParseStatus::OutOfRange ? kErrNumberOutOfRange : kErrNotANumber,
+                        field.text, field.line, path);
+                }
+            }
+            double* row = points.ScanPoints.Row(point);
+            row[0] = xyz[0] * factor;
+            row[1] = xyz[1] * factor;
+            row[2] = xyz[2] * factor;
+            progress.Read(in);
+        }
+    });
+}
+
+int16_t WriteCSV(const std::string& path, const Caption& caption, FileContext ctx) {
+    return RunWriter(ctx, "WriteCSV", path, caption, [&](TextOutput& out, PointProgress& progress) {
+        const ScanPointSet& points = ctx.points;
+        RequirePoints(points, path);
+        const int32_t n = points.PointCount;
+        for (int32_t i = 1; i <= n; ++i) {
+            const double* row = points.ScanPoints.Row(i);
+            char* p = out.Reserve(3 * kMaxNumberText + 4);
+            p = WriteSignedBlank(p, row[0]);
+            *p++ = ',';
+            p = WriteSignedBlank(p, row[1]);
+            *p++ = ',';
+            p = WriteSignedBlank(p, row[2]);
+            *p++ = '\r';
+            *p++ = '\n';
+            out.Advance(p);
+            progress.Wrote(i, n);
+        }
+    });
+}
+
+}  // namespace tervane

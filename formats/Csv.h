@@ -1,0 +1,20 @@
+// CSV point files: one point per line, "X,Y,Z", no header, no units of their own.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "FileRun.h"
+
+namespace tervane {
+
+// Adds the points of `path` to the point set, converted from the file's units to the units
+// wanted (true: inches). 0 on success; -1 after the error has been reported.
+int16_t ReadCSV(const std::string& path, bool inchesWanted, bool fileInches,
+                const Caption& caption = std::nullopt, FileContext ctx = DefaultFileContext());
+
+// Writes points 1 to PointCount as "X,Y,Z" lines in the signed-blank form, each ended by CR LF.
+int16_t WriteCSV(const std::string& path, const Caption& caption = std::nullopt,
+                 FileContext ctx = DefaultFileContext());
+
+}  // namespace tervane

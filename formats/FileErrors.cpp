@@ -1,0 +1,48 @@
+#include "FileErrors.h"
+
+#include <cstring>
+
+namespace tervane {
+
+FileError SystemError(int errnoValue, std::string_view path) {
+    // strerrordesc_np gives the English text whatever the process locale.
+    const char* text = strerrordesc_np(errnoValue);
+    std::string description = text ? text : "Unknown error " + std::to_string(errnoValue);
+    description += ": ";
+    description += path;
+    return {errnoValue, std::move(description)};
+}
+
+std::string Excerpt(std::string_view text) {
+    constexpr size_t kMax = 40;
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (size_t i = 0; i < text.size() && i < kMax; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c >= 0x7F || c == '\\') {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    if (text.size() > kMax) {
+        out += "...";
+    }
+    return out;
+}
+
+FileError FieldError(int number, std::string_view text, int64_t line, std::string_view path) {
+    const char* what = number == kErrNumberOutOfRange ? "Number out of range" : "Not a number";
+    std::string description = std::string(what) + ": \"" + Excerpt(text) + "\" (line " +
+                              std::to_string(line) + ") in " + std::string(path);
+    return {number, std::move(description)};
+}
+
+FileError EndInsidePointError(int32_t point, int64_t line, std::string_view path) {
+    return {kErrEndInsidePoint, "Unexpected end of file inside point " + std::to_string(point) +
+                                    " (line " + std::to_string(line) + ") in " + std::string(path)};
+}
+
+}  // namespace tervane

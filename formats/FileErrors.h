@@ -1,0 +1,39 @@
+// The errors a reader or writer reports. They are thrown inside a read or write and caught by
+// its run (FileRun.h), which shows them; they never reach the caller.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace tervane {
+
+// Our own numbers for conversion errors, clear of the system's errno values.
+enum ConversionError : int {
+    kErrNotANumber = 1001,
+    kErrEndInsidePoint = 1002,
+    kErrNumberOutOfRange = 1003,
+    kErrPointsMissing = 1004,
+};
+
+struct FileError {
+    int number;
+    std::string description;
+};
+
+// A system error: its errno number and text, then the path ("No such file or directory: /a.csv").
+FileError SystemError(int errnoValue, std::string_view path);
+
+// A field that is not a number: Not a number: "abc" (line 3) in /data/part.csv
+// Long or binary text is cut and escaped so that the message stays readable.
+FileError FieldError(int number, std::string_view text, int64_t line, std::string_view path);
+
+// The file ended before point `point` had all its values: Unexpected end of file inside
+// point 4 (line 7) in /data/part.csv
+FileError EndInsidePointError(int32_t point, int64_t line, std::string_view path);
+
+// The readable form of offending text: at most 40 characters, control and non-ASCII bytes as
+// \xNN, "..." when cut.
+std::string Excerpt(std::string_view text);
+
+}  // namespace tervane

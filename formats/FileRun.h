@@ -1,0 +1,90 @@
+// The course every reader and writer shares: open, status line, one step per point with the
+// message loop served and the progress shown, finish or report. A format supplies only its body.
+#pragma once
+
+#include <cstdint>
+#include <new>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "FileErrors.h"
+#include "FileServices.h"
+#include "PointSet.h"
+#include "TextInput.h"
+#include "TextOutput.h"
+
+namespace tervane {
+
+using Caption = std::optional<std::string>;
+
+// Shows progress and serves the message loop after each point.
+class PointProgress {
+public:
+    explicit PointProgress(FileUi& ui) : ui_(ui) {}
+    void Step(int percent) {
+        ui_.Serve();
+        if (percent != last_) {
+            last_ = percent;
+            ui_.SetProgress(percent);
+        }
+    }
+    // A reader: share of the input consumed.
+    void Read(const TextInput& in) { Step(ReadProgress(in.Consumed(), in.Length())); }
+    // A writer: point i of n written.
+    void Wrote(int32_t i, int32_t n) { Step(static_cast<int>(int64_t{i} * 100 / n)); }
+
+private:
+    FileUi& ui_;
+    int last_ = -1;
+};
+
+namespace detail {
+void BeginStatus(FileContext& ctx, int textId, std::string_view path, const Caption& caption);
+void FinishFile(FileContext& ctx);
+int16_t Fail(FileContext& ctx, std::string_view operation, const FileError& error);
+int16_t FailOutOfMemory(FileContext& ctx, std::string_view operation);
+}  // namespace detail
+
+// Runs body(TextInput&, PointProgress&) as the read `operation` of `path`: 0 or -1.
+template <class Body>
+int16_t RunReader(FileContext& ctx, std::string_view operation, const std::string& path,
+                  const Caption& caption, Body&& body) {
+    try {
+        TextInput in(path);
+        detail::BeginStatus(ctx, kIdsReadingFile, path, caption);
+        PointProgress progress(ctx.ui);
+        body(in, progress);
+        detail::FinishFile(ctx);
+        return 0;
+    } catch (const FileError& e) {
+        return detail::Fail(ctx, operation, e);
+    } catch (const std::bad_alloc&) {
+        return detail::FailOutOfMemory(ctx, operation);
+    }
+}
+
+// Runs body(TextOutput&, PointProgress&) as the write `operation` of `path`: 0 or -1.
+template <class Body>
+int16_t RunWriter(FileContext& ctx, std::string_view operation, const std::string& path,
+                  const Caption& caption, Body&& body) {
+    try {
+        TextOutput out(path);
+        detail::BeginStatus(ctx, kIdsWritingFile, path, caption);
+        PointProgress progress(ctx.ui);
+        body(out, progress);
+        out.Commit();
+        detail::FinishFile(ctx);
+        return 0;
+    } catch (const FileError& e) {
+        return detail::Fail(ctx, operation, e);
+    } catch (const std::bad_alloc&) {
+        return detail::FailOutOfMemory(ctx, operation);
+    }
+}
+
+// Writers read ScanPoints 1 to PointCount; a table that holds fewer (after a Target read, whose
+// points stand in ScanVectors) must not let an earlier read's points through.
+void RequirePoints(const ScanPointSet& points, std::string_view path);
+
+}  // namespace tervane

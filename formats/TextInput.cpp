@@ -1,0 +1,159 @@
+#include "TextInput.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include "FileErrors.h"
+
+namespace tervane {
+namespace {
+
+enum CharClass : unsigned char { kOther, kBlank, kComma, kCr, kLf };
+
+constexpr auto kClasses = [] {
+    std::array<unsigned char, 256> t{};
+    t[' '] = kBlank;
+    t['\t'] = kBlank;
+    t[','] = kComma;
+    t['\r'] = kCr;
+    t['\n'] = kLf;
+    return t;
+}();
+
+inline unsigned char ClassOf(char c) {
+    return kClasses[static_cast<unsigned char>(c)];
+}
+
+}  // namespace
+
+TextInput::TextInput(std::string path) : path_(std::move(path)) {
+    fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) {
+        throw SystemError(errno, path_);
+    }
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) {
+        const int err = errno;
+        ::close(fd_);
+        throw SystemError(err, path_);
+    }
+    if (S_ISDIR(st.st_mode)) {
+        ::close(fd_);
+        throw SystemError(EISDIR, path_);
+    }
+    length_ = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
+    buffer_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
+}
+
+TextInput::~TextInput() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+bool TextInput::Refill() {
+    if (eof_) {
+        return false;
+    }
+    if (pos_ > 0) {
+        std::memmove(buffer_.get(), buffer_.get() + pos_, end_ - pos_);
+        bufferOffset_ += pos_;
+        end_ -= pos_;
+        pos_ = 0;
+    }
+    while (end_ < kBufferSize) {
+        const ssize_t n = ::read(fd_, buffer_.get() + end_, kBufferSize - end_);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw SystemError(errno, path_);
+        }
+        if (n == 0) {
+            eof_ = true;
+            break;
+        }
+        end_ += static_cast<size_t>(n);
+        return true;
+    }
+    return false;
+}
+
+bool TextInput::AtEnd() {
+    return pos_ == end_ && !Refill();
+}
+
+TextInput::Field TextInput::NextField() {
+    Field field;
+    // Skip blanks and line ends before the field.
+    for (;;) {
+        if (pos_ == end_ && !Refill()) {
+            field.line = line_;
+            return field;
+        }
+        const unsigned char cls = ClassOf(buffer_[pos_]);
+        if (cls == kBlank || cls == kCr) {
+            ++pos_;
+        } else if (cls == kLf) {
+            ++pos_;
+            ++line_;
+        } else {
+            break;
+        }
+    }
+    field.found = true;
+    field.line = line_;
+    // The field runs to the next delimiter; a comma right here makes it empty. Refill keeps
+    // the bytes from pos_ on, so the field's start survives it.
+    size_t len = 0;
+    for (;;) {
+        if (pos_ + len == end_ && !Refill()) {
+            break;
+        }
+        if (ClassOf(buffer_[pos_ + len]) != kOther) {
+            break;
+        }
+        if (++len > kMaxFieldLength) {
+            field.tooLong = true;
+            break;
+        }
+    }
+    // The caller gets a copy, so that consuming the delimiter may refill the buffer.
+    std::memcpy(field_, buffer_.get() + pos_, len);
+    field.text = std::string_view(field_, len);
+    if (field.tooLong) {
+        return field;
+    }
+    pos_ += len;
+    // After the field: blanks (a carriage return counts as one), then one comma or line feed;
+    // a comma that ends its line takes the line end with it.
+    bool afterComma = false;
+    for (;;) {
+        if (pos_ == end_ && !Refill()) {
+            break;
+        }
+        const unsigned char cls = ClassOf(buffer_[pos_]);
+        if (cls == kBlank || cls == kCr) {
+            ++pos_;
+            continue;
+        }
+        if (cls == kComma && !afterComma) {
+            ++pos_;
+            afterComma = true;
+            continue;
+        }
+        if (cls == kLf) {
+            ++pos_;
+            ++line_;
+        }
+        break;
+    }
+    return field;
+}
+
+}  // namespace tervane

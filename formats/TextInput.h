@@ -1,0 +1,62 @@
+// Buffered sequential input of a text file and the shared field tokenizer of the text formats.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace tervane {
+
+class TextInput {
+public:
+    static constexpr size_t kBufferSize = size_t{1} << 20;
+    // A field longer than this cannot be a number; the tokenizer stops there so that a huge
+    // line of garbage costs no more memory than the buffer.
+    static constexpr size_t kMaxFieldLength = 1024;
+
+    // Opens `path` for reading; throws FileError (errno) when it cannot, or when it is a folder.
+    explicit TextInput(std::string path);
+    ~TextInput();
+    TextInput(const TextInput&) = delete;
+    TextInput& operator=(const TextInput&) = delete;
+
+    const std::string& Path() const { return path_; }
+    uint64_t Length() const { return length_; }
+    uint64_t Consumed() const { return bufferOffset_ + pos_; }
+    // Line number (from 1) of the next byte to be read.
+    int64_t Line() const { return line_; }
+
+    // True when not a single byte is left, not even a line end.
+    bool AtEnd();
+
+    struct Field {
+        std::string_view text;  // valid until the next call
+        int64_t line = 0;
+        bool found = false;    // false: the input ended before a field began
+        bool tooLong = false;  // the field was cut at kMaxFieldLength
+    };
+
+    // The next field of a stream of fields separated by commas, blanks, tabs and line ends.
+    // Blanks, tabs and line ends before a field are skipped; after it, blanks and one comma or
+    // one line end are consumed. Two commas in a row give an empty field.
+    Field NextField();
+
+private:
+    // Keeps the bytes from pos_ on, moved to the buffer's start, and reads more behind them.
+    // False when no byte was added: the file has no more.
+    bool Refill();
+
+    std::string path_;
+    int fd_ = -1;
+    std::unique_ptr<char[]> buffer_;
+    size_t pos_ = 0;
+    size_t end_ = 0;
+    uint64_t bufferOffset_ = 0;  // file offset of buffer_[0]
+    uint64_t length_ = 0;
+    int64_t line_ = 1;
+    bool eof_ = false;
+    char field_[kMaxFieldLength + 1];
+};
+
+}  // namespace tervane

@@ -1,0 +1,27 @@
+// What every window of the system runs when it loads.
+#pragma once
+
+class QAbstractButton;
+class QLocale;
+class QWidget;
+
+namespace tervane {
+
+// Twips (1/1440 inch) to device-independent pixels on `widget`'s screen.
+int TwipsToPixels(int twips, const QWidget* widget = nullptr);
+
+// The Windows locale number of a locale (1033 for US English, 1041 for Japanese ...), 0 when
+// it has none we know.
+int WindowsLocaleNumber(const QLocale& locale);
+
+// Gives `form` and its controls the platform's general GUI font face, keeping each control's
+// bold, italic and size, and raising small sizes to 9 points for Chinese, Japanese and Korean
+// user locales and 8 points for others. `localeNumber` 0 means the user's locale.
+void SetFormFonts(QWidget* form, int localeNumber = 0);
+
+// Queues a click of `button`: its click handlers run from the message loop once the current
+// call chain has returned, whether the button is hidden or disabled. Nothing runs when the
+// button is gone by then.
+void PostClick(QAbstractButton* button);
+
+}  // namespace tervane

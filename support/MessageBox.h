@@ -1,0 +1,46 @@
+// Every message, question and error report of the system goes through ShowMessage.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace tervane {
+
+// Standard message-box style numbers and results.
+enum MessageStyle : int {
+    kOkOnly = 0,
+    kOkCancel = 1,
+    kAbortRetryIgnore = 2,
+    kYesNoCancel = 3,
+    kYesNo = 4,
+    kRetryCancel = 5,
+    kCritical = 16,
+    kQuestion = 32,
+    kExclamation = 48,
+    kInformation = 64,
+    kDefaultButton2 = 256,
+    kDefaultButton3 = 512,
+};
+enum MessageResult : int {
+    kOk = 1,
+    kCancel = 2,
+    kAbort = 3,
+    kRetry = 4,
+    kIgnore = 5,
+    kYes = 6,
+    kNo = 7
+};
+
+// Shows `text` modally with the buttons and icon of `style`; the title defaults to "Tervane".
+// Returns the identifier of the button pressed.
+int ShowMessage(const QString& text, int style = 0, const QString& title = QString());
+
+// The button a box of `style` answers with when nobody presses one: its default button.
+int DefaultButton(int style);
+
+// Replaces the modal box (a program without windows, tests); nullptr restores it.
+using MessagePresenter = std::function<int(const QString& text, int style, const QString& title)>;
+MessagePresenter SetMessagePresenter(MessagePresenter presenter);
+
+}  // namespace tervane

@@ -1,0 +1,328 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "Csv.h"
+#include "NumberText.h"
+#include "RecordingFileUi.h"
+
+namespace tervane {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Csv : public testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() /
+              ("tervane-csv-" + std::to_string(::getpid()) + "-" +
+               testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir);
+        fs::create_directories(dir);
+        points.ReplacePoints = true;
+        points.StatusVisible = true;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::string PathOf(const std::string& name) const { return (dir / name).string(); }
+
+    std::string WriteFile(const std::string& name, const std::string& content) const {
+        std::ofstream(PathOf(name), std::ios::binary) << content;
+        return PathOf(name);
+    }
+
+    static std::string ReadFile(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    void SetPoints(std::initializer_list<std::array<double, 3>> xyz) {
+        points.PointCount = 0;
+        for (const auto& p : xyz) {
+            const int32_t n = points.AddPoint();
+            for (int k = 0; k < 3; ++k) {
+                points.ScanPoints(k, n) = p[static_cast<size_t>(k)];
+            }
+        }
+    }
+
+    std::array<double, 3> Point(int32_t n) const {
+        return {points.ScanPoints(0, n), points.ScanPoints(1, n), points.ScanPoints(2, n)};
+    }
+
+    int16_t Read(const std::string& path, bool inchesWanted = false, bool fileInches = false,
+                 const Caption& caption = std::nullopt) {
+        return ReadCSV(path, inchesWanted, fileInches, caption, FileContext{points, ui});
+    }
+    int16_t Write(const std::string& path, const Caption& caption = std::nullopt) {
+        return WriteCSV(path, caption, FileContext{points, ui});
+    }
+
+    // Files in the folder other than those named: a failed write must leave no partial file.
+    std::vector<std::string> Leftovers(std::initializer_list<std::string> expected) const {
+        std::vector<std::string> extra;
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            const std::string name = entry.path().filename().string();
+            if (std::find(expected.begin(), expected.end(), name) == expected.end()) {
+                extra.push_back(name);
+            }
+        }
+        return extra;
+    }
+
+    fs::path dir;
+    ScanPointSet points;
+    test::RecordingFileUi ui;
+};
+
+TEST_F(Csv, WritesSignedBlankLinesEndedByCrLf) {
+    SetPoints({{1.5, -2, 0}, {12.25, 0.5, -0.75}});
+    ASSERT_EQ(Write(PathOf("out.csv")), 0);
+    EXPECT_EQ(ReadFile(PathOf("out.csv")), " 1.5,-2, 0\r\n 12.25, .5,-.75\r\n");
+    EXPECT_TRUE(ui.errors.empty());
+}
+
+TEST_F(Csv, EmptySetWritesEmptyFileAndEmptyFileReadsNoPoints) {
+    SetPoints({});
+    ASSERT_EQ(Write(PathOf("empty.csv")), 0);
+    EXPECT_EQ(fs::file_size(PathOf("empty.csv")), 0u);
+
+    SetPoints({{1, 2, 3}});
+    ASSERT_EQ(Read(PathOf("empty.csv")), 0);
+    EXPECT_EQ(points.PointCount, 0);
+}
+
+TEST_F(Csv, ConvertsFileUnitsIntoUnitsWanted) {
+    const std::string path = WriteFile("mm.csv", "10,20,30\r\n");
+    ASSERT_EQ(Read(path, /*inchesWanted=*/true, /*fileInches=*/false), 0);
+    EXPECT_EQ(Point(1), (std::array<double, 3>{10 * 0.03937007874015748, 20 * 0.03937007874015748,
+                                               30 * 0.03937007874015748}));
+    ASSERT_EQ(Read(path, /*inchesWanted=*/false, /*fileInches=*/true), 0);
+    EXPECT_EQ(Point(1), (std::array<double, 3>{254, 508, 762}));
+}
+
+TEST_F(Csv, ThreeFieldsPerPointWhereverLinesEnd) {
+    const std::pair<const char*, const char*> layouts[] = {
+        {"lines", "1,2,3\r\n4,5,6\r\n"},
+        {"one line", "1,2,3,4,5,6"},
+        {"split across lines", "1,2\n3,4\n5,6\n"},
+        {"blanks and tabs", " 1 , 2 ,3\t\r\n4 5\t6"},
+        {"blank line between", "1,2,3\r\n\r\n4,5,6\r\n"},
+        {"trailing comma", "1,2,3,\n4,5,6,\n"},
+        {"exponent and sign forms", "1E0,+2,3.0e+00\n.4e1,5.,6\n"},
+    };
+    for (const auto& [name, content] : layouts) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(Read(WriteFile("p.csv", content)), 0)
+            << (ui.errors.empty() ? "" : ui.errors.back());
+        ASSERT_EQ(points.PointCount, 2);
+        EXPECT_EQ(Point(1), (std::array<double, 3>{1, 2, 3}));
+        EXPECT_EQ(Point(2), (std::array<double, 3>{4, 5, 6}));
+    }
+}
+
+TEST_F(Csv, FourNumbersOnALineShiftLaterPoints) {
+    ASSERT_EQ(Read(WriteFile("p.csv", "1,2,3,9\r\n4,5,6\r\n7,8\r\n")), 0);
+    ASSERT_EQ(points.PointCount, 3);
+    EXPECT_EQ(Point(2), (std::array<double, 3>{9, 4, 5}));
+    EXPECT_EQ(Point(3), (std::array<double, 3>{6, 7, 8}));
+}
+
+TEST_F(Csv, ReplaceEmptiesTheSetAndAppendFollowsIt) {
+    points.PointCount = 0;
+    for (int i = 0; i < 500; ++i) {
+        points.AddPoint();
+    }
+    ASSERT_EQ(Read(WriteFile("three.csv", "1,1,1\n2,2,2\n3,3,3\n")), 0);
+    EXPECT_EQ(points.PointCount, 3);
+    EXPECT_EQ(points.ScanPoints.Size(), 3);
+
+    points.ReplacePoints = false;
+    ASSERT_EQ(Read(WriteFile("two.csv", "4,4,4\n5,5,5\n")), 0);
+    ASSERT_EQ(points.PointCount, 5);
+    EXPECT_EQ(Point(3), (std::array<double, 3>{3, 3, 3}));
+    EXPECT_EQ(Point(4), (std::array<double, 3>{4, 4, 4}));
+    EXPECT_EQ(Point(5), (std::array<double, 3>{5, 5, 5}));
+}
+
+// Enough points to cross the reader's and writer's buffers many times.
+TEST_F(Csv, WrittenFileReadsBackTo15SignificantDigits) {
+    std::mt19937_64 random(42);
+    std::uniform_real_distribution<double> coordinate(-2000.0, 2000.0);
+    std::uniform_int_distribution<int> scale(-12, 12);
+    points.PointCount = 0;
+    const int32_t n = 150000;
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t p = points.AddPoint();
+        for (int k = 0; k < 3; ++k) {
+            points.ScanPoints(k, p) = coordinate(random) * std::pow(10.0, scale(random));
+        }
+    }
+    ScanPointSet original;
+    original.PointCount = n;
+    original.ScanPoints.Resize(n);
+    for (int32_t p = 1; p <= n; ++p) {
+        std::copy_n(points.ScanPoints.Row(p), 3, original.ScanPoints.Row(p));
+    }
+    ASSERT_EQ(Write(PathOf("big.csv")), 0);
+    EXPECT_GT(fs::file_size(PathOf("big.csv")), 2 * TextInput::kBufferSize);
+    ASSERT_EQ(Read(PathOf("big.csv")), 0) << (ui.errors.empty() ? "" : ui.errors.back());
+    ASSERT_EQ(points.PointCount, n);
+    for (int32_t p = 1; p <= n; ++p) {
+        for (int k = 0; k < 3; ++k) {
+            ASSERT_EQ(SignedBlankText(points.ScanPoints(k, p)),
+                      SignedBlankText(original.ScanPoints(k, p)))
+                << "point " << p;
+        }
+    }
+}
+
+TEST_F(Csv, ShowsStatusCaptionProgressAndFinishes) {
+    const std::string path = WriteFile("p.csv", "1,2,3\n4,5,6\n");
+    ASSERT_EQ(Read(path, false, false, std::string("Converting")), 0);
+    EXPECT_EQ(ui.statusLines, std::vector<std::string>{"Reading " + ShortenPath(path, 43)});
+    EXPECT_EQ(ui.captions, std::vector<std::string>{"Converting"});
+    EXPECT_EQ(ui.progress, (std::vector<int>{50, 100}));
+    EXPECT_EQ(ui.served, 2);
+    EXPECT_EQ(ui.destroyed, 1);
+
+    ui = {};
+    ASSERT_EQ(Write(PathOf("o.csv")), 0);
+    EXPECT_EQ(ui.statusLines,
+              std::vector<std::string>{"Writing " + ShortenPath(PathOf("o.csv"), 43)});
+    EXPECT_EQ(ui.progress, (std::vector<int>{50, 100}));
+    EXPECT_EQ(ui.destroyed, 1);
+}
+
+TEST_F(Csv, HiddenStatusStillReportsErrors) {
+    points.StatusVisible = false;
+    EXPECT_EQ(Read(PathOf("missing.csv")), -1);
+    EXPECT_TRUE(ui.statusLines.empty());
+    EXPECT_EQ(ui.errors.size(), 1u);
+}
+
+struct BadInput {
+    const char* name;
+    std::string content;
+    std::string error;  // with FILE for the file's path
+    int32_t pointCount;
+};
+
+TEST_F(Csv, BadInputIsReportedExactlyAndKeepsPointsReadSoFar) {
+    const BadInput cases[] = {
+        {"word", "1,2,3\n4,abc,6\n", "ReadCSV: 1001 - Not a number: \"abc\" (line 2) in FILE", 2},
+        {"empty field", "1,,3\n", "ReadCSV: 1001 - Not a number: \"\" (line 1) in FILE", 1},
+        {"nan", "nan,1,2\n", "ReadCSV: 1001 - Not a number: \"nan\" (line 1) in FILE", 1},
+        {"infinity", "1,2,-inf\n", "ReadCSV: 1001 - Not a number: \"-inf\" (line 1) in FILE", 1},
+        {"overflow", "1,2,3\n\n1e999,0,0\n",
+         "ReadCSV: 1003 - Number out of range: \"1e999\" (line 3) in FILE", 2},
+        {"ends inside a point", "1,2,3\r\n4,5\r\n",
+         "ReadCSV: 1002 - Unexpected end of file inside point 2 (line 3) in FILE", 2},
+        {"extra empty line at end", "1,2,3\r\n\r\n",
+         "ReadCSV: 1002 - Unexpected end of file inside point 2 (line 3) in FILE", 2},
+        {"binary", std::string("1,2,\x01\x02\xff\0z", 9) + "\n",
+         "ReadCSV: 1001 - Not a number: \"\\x01\\x02\\xFF\\x00z\" (line 1) in FILE", 1},
+        {"huge garbage line", "1,2,3\n" + std::string(10 << 20, 'x') + "\n",
+         "ReadCSV: 1001 - Not a number: \"" + std::string(40, 'x') + "...\" (line 2) in FILE", 2},
+    };
+    for (const BadInput& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui = {};
+        const std::string path = WriteFile("bad.csv", c.content);
+        EXPECT_EQ(Read(path), -1);
+        std::string expected = c.error;
+        expected.replace(expected.find("FILE"), 4, path);
+        EXPECT_EQ(ui.errors, std::vector<std::string>{expected});
+        EXPECT_EQ(points.PointCount, c.pointCount);
+        EXPECT_EQ(ui.hidden, 1);
+        EXPECT_EQ(ui.destroyed, 0);
+    }
+}
+
+TEST_F(Csv, UnopenableInputIsReportedWithSystemError) {
+    EXPECT_EQ(Read(PathOf("missing.csv")), -1);
+    EXPECT_EQ(Read(dir.string()), -1);
+    EXPECT_EQ(ui.errors, (std::vector<std::string>{
+                             "ReadCSV: 2 - No such file or directory: " + PathOf("missing.csv"),
+                             "ReadCSV: 21 - Is a directory: " + dir.string()}));
+}
+
+TEST_F(Csv, FailedWritesReportAndLeaveNoPartialFile) {
+    SetPoints({{1, 2, 3}});
+    EXPECT_EQ(Write(PathOf("no-such-folder/out.csv")), -1);
+    EXPECT_EQ(Write(dir.string()), -1);
+    EXPECT_EQ(Write("/dev/full"), -1);
+    EXPECT_EQ(ui.errors,
+              (std::vector<std::string>{
+                  "WriteCSV: 2 - No such file or directory: " + PathOf("no-such-folder/out.csv"),
+                  "WriteCSV: 21 - Is a directory: " + dir.string(),
+                  "WriteCSV: 28 - No space left on device: /dev/full"}));
+    EXPECT_EQ(ui.hidden, 3);
+    EXPECT_TRUE(Leftovers({}).empty());
+}
+
+TEST_F(Csv, ExistingFileSurvivesAWriteThatFailsHalfway) {
+    const std::string target = WriteFile("source.csv", "7,8,9\r\n");
+    points.PointCount = 0;
+    for (int i = 0; i < 200000; ++i) {
+        const int32_t p = points.AddPoint();
+        points.ScanPoints(0, p) = i + 0.123456789;
+    }
+    // The file size limit makes the write fail after the first megabyte, as a full disk would.
+    struct sigaction ignore {
+    }, previous{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &previous);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 1 << 20;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const int16_t result = Write(target);
+    setrlimit(RLIMIT_FSIZE, &old);
+    sigaction(SIGXFSZ, &previous, nullptr);
+
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(ui.errors, std::vector<std::string>{"WriteCSV: 27 - File too large: " + target});
+    EXPECT_EQ(ReadFile(target), "7,8,9\r\n");
+    EXPECT_TRUE(Leftovers({"source.csv"}).empty());
+}
+
+TEST_F(Csv, ReplacedFileKeepsItsPermissionsAndLinksStay) {
+    const std::string target = WriteFile("kept.csv", "old");
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    fs::create_symlink(target, PathOf("link.csv"));
+    SetPoints({{1, 2, 3}});
+    ASSERT_EQ(Write(PathOf("link.csv")), 0);
+    EXPECT_TRUE(fs::is_symlink(PathOf("link.csv")));
+    EXPECT_EQ(ReadFile(target), " 1, 2, 3\r\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_TRUE(Leftovers({"kept.csv", "link.csv"}).empty());
+}
+
+TEST_F(Csv, WriterRefusesPointsItHasNoCoordinatesFor) {
+    SetPoints({{1, 2, 3}});
+    points.PointCount = 4;  // as after a Target read into the direction table
+    EXPECT_EQ(Write(PathOf("o.csv")), -1);
+    EXPECT_EQ(ui.errors,
+              std::vector<std::string>{
+                  "WriteCSV: 1004 - The point set holds 4 points but coordinates for only "
+                  "1; nothing written to " +
+                  PathOf("o.csv")});
+    EXPECT_FALSE(fs::exists(PathOf("o.csv")));
+}
+
+}  // namespace
+}  // namespace tervane

@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include "RowName.h"
+
+#include "FileServices.h"
+#include "PointSet.h"
+#include "RecordingFileUi.h"
+
+namespace tervane {
+namespace {
+
+TEST(UnitsFactor, AllCombinations) {
+    EXPECT_EQ(UnitsFactor(true, true), 1.0);
+    EXPECT_EQ(UnitsFactor(false, false), 1.0);
+    EXPECT_EQ(UnitsFactor(false, true), 25.4);
+    EXPECT_EQ(UnitsFactor(true, false), 0.03937007874015748);
+}
+
+TEST(FileExtension, Cases) {
+    EXPECT_EQ(FileExtension("/data/Part1.CSV"), "csv");
+    EXPECT_EQ(FileExtension("/data/Part1"), "");
+    EXPECT_EQ(FileExtension("/data/Part1."), "");
+    EXPECT_EQ(FileExtension("/data/scan.old/part.igs"), "igs");
+    EXPECT_EQ(FileExtension("/data/a.tar.NcC"), "ncc");
+    EXPECT_EQ(FileExtension(""), "");
+}
+
+struct ShortenCase {
+    const char* name;
+    const char* path;
+    int limit;
+    const char* result;
+};
+
+class ShortenPathCases : public testing::TestWithParam<ShortenCase> {};
+
+TEST_P(ShortenPathCases, Result) {
+    EXPECT_EQ(ShortenPath(GetParam().path, GetParam().limit), GetParam().result);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, ShortenPathCases,
+    testing::Values(
+        ShortenCase{"AllMiddlesCut", "/a/b/c/file.csv", 10, "/../../../file.csv"},
+        ShortenCase{"FitsUnchanged", "/a/b/c/file.csv", 30, "/a/b/c/file.csv"},
+        ShortenCase{"TwoPiecesNeverCut", "/file.csv", 3, "/file.csv"},
+        ShortenCase{"RelativeFirstPieceKept", "scans/x/y/part.csv", 12, "scans/../y/part.csv"},
+        ShortenCase{"KeepsFoldersNearTheFile", "/home/operator/scans/2026/december/part1.csv", 30,
+                    "/../../scans/2026/december/part1.csv"},
+        ShortenCase{"TrailingSlashIsNoPiece", "/aaaa/bbbb/cccc/", 8, "/../../cccc"},
+        ShortenCase{"BlanksAroundPiecesTrimmed", "/a/ b /c/file.csv", 14, "/../b /c/file.csv"}),
+    test::RowName());
+
+TEST(ReadProgress, RoundsHalfToEvenAndCaps) {
+    EXPECT_EQ(ReadProgress(0, 200), 0);
+    EXPECT_EQ(ReadProgress(1, 200), 0);  // 0.5 -> 0
+    EXPECT_EQ(ReadProgress(3, 200), 2);  // 1.5 -> 2
+    EXPECT_EQ(ReadProgress(5, 200), 2);  // 2.5 -> 2
+    EXPECT_EQ(ReadProgress(2, 3), 67);   // 66.67
+    EXPECT_EQ(ReadProgress(200, 200), 100);
+    EXPECT_EQ(ReadProgress(300, 200), 100);
+    EXPECT_EQ(ReadProgress(0, 0), 100);
+}
+
+TEST(StatusLine, TextBlankAndPathShortenedTo50LessText) {
+    test::RecordingFileUi ui;  // "Reading" is 7 characters: the path may have 43
+    const std::string longPath = "/home/operator/measurements/2026/december/week50/part-0001.csv";
+    EXPECT_EQ(StatusLine(ui, kIdsReadingFile, longPath),
+              "Reading /../../../2026/december/week50/part-0001.csv");
+    EXPECT_EQ(StatusLine(ui, kIdsWritingFile, "/tmp/a.csv"), "Writing /tmp/a.csv");
+}
+
+TEST(PointTable, GrowsAcrossBlocksKeepingValuesAndZeroesReusedRows) {
+    PointTable<3> table;
+    const int32_t rows = PointTable<3>::kBlockRows * 2 + 5;
+    table.Resize(rows);
+    for (int32_t p = 1; p <= rows; ++p) {
+        table(0, p) = p;
+        table(2, p) = -p;
+    }
+    EXPECT_EQ(table(0, PointTable<3>::kBlockRows + 1), PointTable<3>::kBlockRows + 1);
+    EXPECT_EQ(table(2, rows), -rows);
+    table.Resize(3);
+    EXPECT_EQ(table.Size(), 3);
+    EXPECT_EQ(table(0, 3), 3);
+    table.Resize(PointTable<3>::kBlockRows + 2);
+    EXPECT_EQ(table(0, 4), 0);  // no value left from before the shrink
+    EXPECT_EQ(table(2, PointTable<3>::kBlockRows + 1), 0);
+}
+
+}  // namespace
+}  // namespace tervane

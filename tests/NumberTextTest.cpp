@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include "RowName.h"
+
+#include <cmath>
+#include <limits>
+
+#include "NumberText.h"
+
+namespace tervane {
+namespace {
+
+struct FormCase {
+    const char* name;
+    double value;
+    const char* signedBlank;
+    const char* general;
+};
+
+class NumberForms : public testing::TestWithParam<FormCase> {};
+
+TEST_P(NumberForms, SignedBlankAndGeneral) {
+    const FormCase& c = GetParam();
+    EXPECT_EQ(SignedBlankText(c.value), c.signedBlank);
+    EXPECT_EQ(GeneralText(c.value), c.general);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, NumberForms,
+    testing::Values(
+        FormCase{"OneAndHalf", 1.5, " 1.5", "1.5"}, FormCase{"MinusTwo", -2, "-2", "-2"},
+        FormCase{"Zero", 0, " 0", "0"}, FormCase{"NegativeZero", -0.0, " 0", "0"},
+        FormCase{"TwelveQuarter", 12.25, " 12.25", "12.25"}, FormCase{"Half", 0.5, " .5", "0.5"},
+        FormCase{"MinusQuarter", -0.25, "-.25", "-0.25"},
+        FormCase{"MinusThreeQuarters", -0.75, "-.75", "-0.75"},
+        FormCase{"SumNoise", 0.1 + 0.2, " .3", "0.3"},
+        FormCase{"FifteenDigits", 123456789.012345, " 123456789.012345", "123456789.012345"},
+        FormCase{"RoundedTo15", 2.0 / 3.0, " .666666666666667", "0.666666666666667"},
+        FormCase{"LargestPlain", 999999999999999.0, " 999999999999999", "999999999999999"},
+        FormCase{"ExponentLarge", 1e15, " 1E+15", "1E+15"},
+        FormCase{"ExponentLargeDigits", 123456789012345678.0, " 1.23456789012346E+17",
+                 "1.23456789012346E+17"},
+        FormCase{"SmallestPlain", 0.0001, " .0001", "0.0001"},
+        FormCase{"ExponentSmall", 0.00001, " 1E-05", "1E-05"},
+        FormCase{"ExponentSmallNegative", -1.5e-7, "-1.5E-07", "-1.5E-07"},
+        FormCase{"ThreeDigitExponent", 2.5e300, " 2.5E+300", "2.5E+300"},
+        FormCase{"RoundsUpToExponent", 999999999999999.9, " 1E+15", "1E+15"}),
+    test::RowName());
+
+struct FixedCase {
+    const char* name;
+    double value;
+    int decimals;
+    const char* text;
+};
+
+class FixedForm : public testing::TestWithParam<FixedCase> {};
+
+TEST_P(FixedForm, Text) {
+    EXPECT_EQ(FixedText(GetParam().value, GetParam().decimals), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, FixedForm,
+    testing::Values(FixedCase{"DxfOneAndHalf", 1.5, 10, "1.5000000000"},
+                    FixedCase{"DxfMinusQuarter", -0.25, 10, "-0.2500000000"},
+                    FixedCase{"DxfZero", 0, 10, "0.0000000000"},
+                    FixedCase{"DxfRoundsUp", 2.00000000006, 10, "2.0000000001"},
+                    FixedCase{"DxfTieToEven", 1.0 / 2048, 10, "0.0004882812"},
+                    FixedCase{"DxfNegativeRoundsToZero", -1e-12, 10, "0.0000000000"},
+                    FixedCase{"HostOneAndHalf", 1.5, 4, "1.5000"},
+                    FixedCase{"HostNegative", -12.34567, 4, "-12.3457"},
+                    FixedCase{"HostNegativeZero", -0.0, 4, "0.0000"},
+                    FixedCase{"HostLarge", 1e20, 4, "100000000000000000000.0000"}),
+    test::RowName());
+
+struct NCCase {
+    const char* name;
+    double value;
+    const char* text;
+};
+
+class NCForm : public testing::TestWithParam<NCCase> {};
+
+TEST_P(NCForm, Text) {
+    EXPECT_EQ(NCText(GetParam().value), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, NCForm,
+                         testing::Values(NCCase{"One", 1, "1."}, NCCase{"Half", 0.5, ".5"},
+                                         NCCase{"MinusTwoQuarter", -2.25, "-2.25"},
+                                         NCCase{"Rounded", 1.23456, "1.2346"},
+                                         NCCase{"FourDecimals", 0.123456, ".1235"},
+                                         NCCase{"Zero", 0, "."}, NCCase{"Ten", 10, "10."},
+                                         NCCase{"NegativeRoundsToZero", -0.00001, "."},
+                                         NCCase{"NegativeBelowOne", -0.5, "-.5"}),
+                         test::RowName());
+
+struct ParseCase {
+    const char* name;
+    const char* text;
+    ParseStatus status;
+    double value;
+};
+
+class Parse : public testing::TestWithParam<ParseCase> {};
+
+TEST_P(Parse, Number) {
+    const ParseCase& c = GetParam();
+    double value = -999;
+    EXPECT_EQ(ParseNumber(c.text, value), c.status);
+    if (c.status == ParseStatus::Ok) {
+        EXPECT_EQ(value, c.value);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, Parse,
+    testing::Values(ParseCase{"Integer", "10", ParseStatus::Ok, 10},
+                    ParseCase{"LeadingPoint", ".5", ParseStatus::Ok, 0.5},
+                    ParseCase{"NegativeLeadingPoint", "-.25", ParseStatus::Ok, -0.25},
+                    ParseCase{"TrailingPoint", "5.", ParseStatus::Ok, 5},
+                    ParseCase{"Plus", "+1.5", ParseStatus::Ok, 1.5},
+                    ParseCase{"Exponent", "1.5E-07", ParseStatus::Ok, 1.5e-7},
+                    ParseCase{"LowerExponent", "2e3", ParseStatus::Ok, 2000},
+                    ParseCase{"Empty", "", ParseStatus::NotANumber, 0},
+                    ParseCase{"Word", "abc", ParseStatus::NotANumber, 0},
+                    ParseCase{"TrailingText", "1.5mm", ParseStatus::NotANumber, 0},
+                    ParseCase{"LonePoint", ".", ParseStatus::NotANumber, 0},
+                    ParseCase{"LoneSign", "-", ParseStatus::NotANumber, 0},
+                    ParseCase{"TwoSigns", "+-1", ParseStatus::NotANumber, 0},
+                    ParseCase{"Nan", "nan", ParseStatus::NotANumber, 0},
+                    ParseCase{"NegativeInfinity", "-inf", ParseStatus::NotANumber, 0},
+                    ParseCase{"Infinity", "Infinity", ParseStatus::NotANumber, 0},
+                    ParseCase{"Hex", "0x10", ParseStatus::NotANumber, 0},
+                    ParseCase{"Overflow", "1e999", ParseStatus::OutOfRange, 0}),
+    test::RowName());
+
+// Every written text parses back to the value rounded to 15 significant digits.
+TEST(NumberText, SignedBlankRoundTripsTo15Digits) {
+    const double values[] = {
+        1.0 / 3,         -2.0 / 7, 1e-9 / 3,   12345.678901234567,
+        -9.87654321e200, 25.4,     1.0 / 25.4, std::numeric_limits<double>::denorm_min() * 1e10};
+    for (const double v : values) {
+        const std::string text = SignedBlankText(v);
+        double back = 0;
+        ASSERT_EQ(ParseNumber(text.substr(text[0] == ' ' ? 1 : 0), back), ParseStatus::Ok) << text;
+        EXPECT_EQ(SignedBlankText(back), text);
+        EXPECT_NEAR(back, v, std::fabs(v) * 1e-14) << text;
+    }
+}
+
+}  // namespace
+}  // namespace tervane
