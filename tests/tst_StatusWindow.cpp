@@ -1,0 +1,132 @@
+#include <QLabel>
+#include <QProgressBar>
+#include <QtTest>
+
+#include <fstream>
+
+#include "Csv.h"
+#include "MessageBox.h"
+#include "StatusWindow.h"
+
+using namespace tervane;
+
+// The status window and error report as a read and a write show them in a running program.
+class tst_StatusWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void windowLaidOutAndCentred();
+    void readShowsStatusThenDestroysWindow();
+    void failedReadHidesWindowAndReportsError();
+    void hiddenStatusShowsNoWindow();
+
+private:
+    QString WriteFile(const QString& name, const std::string& content) {
+        const QString path = dir.filePath(name);
+        std::ofstream(path.toStdString(), std::ios::binary) << content;
+        return path;
+    }
+
+    QTemporaryDir dir;
+    struct Shown {
+        QString text, title;
+        int style;
+    };
+    QList<Shown> messages;
+    // Status window state seen while the read ran, from inside the message loop it serves.
+    bool sawVisibleWindow = false;
+    QString seenStatus, seenCaption;
+};
+
+void tst_StatusWindow::initTestCase() {
+    InstallQtFileUi();
+    SetMessagePresenter([this](const QString& text, int style, const QString& title) {
+        messages.append({text, title, style});
+        return int{kOk};
+    });
+}
+
+void tst_StatusWindow::init() {
+    messages.clear();
+    Scan().ReplacePoints = true;
+    Scan().StatusVisible = true;
+}
+
+void tst_StatusWindow::cleanup() {
+    DestroyStatusForm();
+    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+void tst_StatusWindow::windowLaidOutAndCentred() {
+    frmStatus* form = StatusForm();
+    QCOMPARE(form->windowTitle(), QStringLiteral("[File Conversion Status]"));
+    QCOMPARE(form->lblStatus->text(), QStringLiteral("[Reading Input File]"));
+    QCOMPARE(form->ProgressBar1->minimum(), 0);
+    QCOMPARE(form->ProgressBar1->maximum(), 100);
+    QVERIFY(!(form->windowFlags() & Qt::WindowCloseButtonHint));
+    QVERIFY(form->lblStatus->geometry().bottom() < form->ProgressBar1->geometry().top());
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    QVERIFY(qAbs(form->geometry().center().x() - screen.center().x()) <= 1);
+    QVERIFY(qAbs(form->geometry().center().y() - screen.center().y()) <= 1);
+    QCOMPARE(StatusForm(), form);  // one window at a time
+}
+
+void tst_StatusWindow::readShowsStatusThenDestroysWindow() {
+    std::string content;
+    for (int i = 0; i < 5000; ++i) {
+        content += std::to_string(i) + ",1,2\r\n";
+    }
+    const QString path = WriteFile(QStringLiteral("a.csv"), content);
+    // The read serves the message loop, so a timer sees the window while the read runs.
+    QTimer probe;
+    connect(&probe, &QTimer::timeout, [&] {
+        if (frmStatus* form = ExistingStatusForm()) {
+            if (form->isVisible()) {
+                sawVisibleWindow = true;
+                seenStatus = form->lblStatus->text();
+                seenCaption = form->windowTitle();
+            }
+        }
+    });
+    probe.start(0);
+    StatusForm()->setWindowTitle(QStringLiteral("Converting"));
+    QCOMPARE(ReadCSV(path.toStdString(), false, false), int16_t{0});
+    probe.stop();
+    QVERIFY(sawVisibleWindow);
+    QCOMPARE(seenStatus, QStringLiteral("Reading ") +
+                             QString::fromStdString(ShortenPath(path.toStdString(), 43)));
+    QCOMPARE(seenCaption, QStringLiteral("Converting"));
+    QCOMPARE(Scan().PointCount, 5000);
+    QVERIFY(ExistingStatusForm() == nullptr);
+    QVERIFY(messages.isEmpty());
+
+    // The next use makes a fresh window with an empty progress bar.
+    QCOMPARE(StatusForm()->ProgressBar1->value(), 0);
+}
+
+void tst_StatusWindow::failedReadHidesWindowAndReportsError() {
+    const QString path = WriteFile(QStringLiteral("bad.csv"), "1,2,x\n");
+    QCOMPARE(ReadCSV(path.toStdString(), false, false, std::string("Converting")), int16_t{-1});
+    QVERIFY(ExistingStatusForm() != nullptr);
+    QVERIFY(!ExistingStatusForm()->isVisible());
+    QCOMPARE(ExistingStatusForm()->windowTitle(), QStringLiteral("Converting"));
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages[0].title, QStringLiteral("ReadCSV"));
+    QCOMPARE(messages[0].style, int{kCritical});
+    QCOMPARE(messages[0].text,
+             QStringLiteral("1001 - Not a number: \"x\" (line 1) in %1").arg(path));
+}
+
+void tst_StatusWindow::hiddenStatusShowsNoWindow() {
+    Scan().StatusVisible = false;
+    QCOMPARE(WriteCSV(dir.filePath(QStringLiteral("o.csv")).toStdString()), int16_t{0});
+    QCOMPARE(ReadCSV(dir.filePath(QStringLiteral("none.csv")).toStdString(), false, false),
+             int16_t{-1});
+    QVERIFY(!ExistingStatusForm() || !ExistingStatusForm()->isVisible());
+    QCOMPARE(messages.size(), 1);
+}
+
+QTEST_MAIN(tst_StatusWindow)
+#include "tst_StatusWindow.moc"
