@@ -18,16 +18,16 @@ int16_t ReadCSV(const std::string& path, bool inchesWanted, bool fileInches, con
             const int32_t point = points.AddPoint();
             double xyz[3];
             for (double& value : xyz) {
-                const TextInput::Field field = in.NextField();
-                if (!field.found) {
-                    throw EndInsidePointError(point, field.line, path);
-                }
-                const ParseStatus status =
-                    field.tooLong ? ParseStatus::NotANumber : ParseNumber(field.text, value);
-                if (status != ParseStatus::Ok) {
-                    throw FieldError(
-                        status == ParseStatus::OutOfRange ? kErrNumberOutOfRange : kErrNotANumber,
-                        field.text, field.line, path);
+                TextInput::Field field;
+                switch (in.NextNumber(value, field)) {
+                    case TextInput::NumberResult::Number:
+                        break;
+                    case TextInput::NumberResult::End:
+                        throw EndInsidePointError(point, field.line, path);
+                    case TextInput::NumberResult::OutOfRange:
+                        throw FieldError(kErrNumberOutOfRange, field.text, field.line, path);
+                    case TextInput::NumberResult::NotANumber:
+                        throw FieldError(kErrNotANumber, field.text, field.line, path);
                 }
             }
             double* row = points.ScanPoints.Row(point);

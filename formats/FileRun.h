@@ -29,14 +29,36 @@ public:
             ui_.SetProgress(percent);
         }
     }
-    // A reader: share of the input consumed.
-    void Read(const TextInput& in) { Step(ReadProgress(in.Consumed(), in.Length())); }
+    // A reader: share of the input consumed. The byte position where the rounded percentage
+    // next changes is worked out in advance, so most points cost one comparison.
+    void Read(uint64_t consumed, uint64_t length) {
+        ui_.Serve();
+        if (consumed < nextChange_) {
+            return;
+        }
+        last_ = ReadProgress(consumed, length);
+        ui_.SetProgress(last_);
+        nextChange_ = last_ >= 100 ? UINT64_MAX : NextChange(last_, length);
+    }
+    void Read(const TextInput& in) { Read(in.Consumed(), in.Length()); }
     // A writer: point i of n written.
     void Wrote(int32_t i, int32_t n) { Step(static_cast<int>(int64_t{i} * 100 / n)); }
 
 private:
+    // The least byte count whose percentage, rounded half to even, exceeds `percent`.
+    static uint64_t NextChange(int percent, uint64_t length) {
+        const uint64_t t =
+            (2 * static_cast<uint64_t>(percent) + 1) * length;  // (p + 0.5) * len * 200
+        uint64_t c = (t + 199) / 200;
+        if (t % 200 == 0 && (percent + 1) % 2 != 0) {
+            ++c;  // exactly halfway rounds to the even `percent`
+        }
+        return c;
+    }
+
     FileUi& ui_;
     int last_ = -1;
+    uint64_t nextChange_ = 0;
 };
 
 namespace detail {

@@ -1,7 +1,9 @@
 // The process-wide set of scan points that every reader fills and every writer writes.
 #pragma once
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -9,13 +11,19 @@
 
 namespace tervane {
 
+// Memory for point blocks, in huge pages where the system offers them. Throws std::bad_alloc.
+void* AllocatePointBlock(size_t bytes);
+void FreePointBlock(void* block) noexcept;
+
 // A table of point rows, numbered from 1, with Width values per row. Rows live in fixed-size
 // blocks so that growing by one row never copies or re-touches the rows already stored: with
 // millions of points, copying a regrown table costs more than reading the file.
 template <int Width>
 class PointTable {
 public:
-    static constexpr int32_t kBlockRows = 1 << 15;
+    // 2^18 rows make whole 2 MiB pages for both widths, so a block can live in huge pages:
+    // the first touch of fresh memory, not parsing, dominates reading a large file.
+    static constexpr int32_t kBlockRows = 1 << 18;
 
     int32_t Size() const { return size_; }
 
@@ -29,26 +37,39 @@ public:
     }
     const double* Row(int32_t point) const { return const_cast<PointTable*>(this)->Row(point); }
 
-    // Grows or shrinks to `rows`, keeping the values of the rows that stay. New rows are zero.
+    // Grows or shrinks to `rows`, keeping the values of the rows that stay; new rows are zero.
+    // Blocks stay allocated when the table shrinks, so that the next read into the same set
+    // reuses memory that is already touched.
     void Resize(int32_t rows) {
-        const size_t blocksNeeded = static_cast<size_t>((rows + kBlockRows - 1) / kBlockRows);
-        if (blocksNeeded < blocks_.size()) {
-            blocks_.resize(blocksNeeded);
+        if (rows <= size_) {
+            size_ = rows;
+            return;
         }
-        while (blocks_.size() < blocksNeeded) {
-            blocks_.push_back(std::make_unique<double[]>(static_cast<size_t>(kBlockRows) * Width));
+        while (size_ < rows) {
+            Grow();
         }
-        if (rows > size_) {
-            // Rows that come back after a shrink inside one block must not show old values.
-            for (int32_t p = size_ + 1; p <= rows && ((p - 1) % kBlockRows) != 0; ++p) {
-                std::fill_n(Row(p), Width, 0.0);
-            }
+    }
+
+    // Adds one zero row.
+    void Grow() {
+        if (size_ % kBlockRows == 0 && static_cast<size_t>(size_ / kBlockRows) == blocks_.size()) {
+            blocks_.emplace_back(
+                static_cast<double*>(AllocatePointBlock(sizeof(double) * kBlockRows * Width)));
         }
-        size_ = rows;
+        ++size_;
+        std::fill_n(Row(size_), Width, 0.0);
+    }
+
+    // Gives back the blocks beyond the rows in use.
+    void ReleaseUnused() {
+        blocks_.resize(static_cast<size_t>((size_ + kBlockRows - 1) / kBlockRows));
     }
 
 private:
-    std::vector<std::unique_ptr<double[]>> blocks_;
+    struct FreeBlock {
+        void operator()(double* p) const { FreePointBlock(p); }
+    };
+    std::vector<std::unique_ptr<double, FreeBlock>> blocks_;
     int32_t size_ = 0;
 };
 
@@ -63,7 +84,11 @@ struct ScanPointSet {
     // values are stored. Returns the new point's number.
     int32_t AddPoint() {
         ++PointCount;
-        ScanPoints.Resize(PointCount);
+        if (PointCount == ScanPoints.Size() + 1) {
+            ScanPoints.Grow();
+        } else {
+            ScanPoints.Resize(PointCount);
+        }
         return PointCount;
     }
 };

@@ -6,9 +6,11 @@
 
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 
 #include "FileErrors.h"
+#include "NumberText.h"
 
 namespace tervane {
 namespace {
@@ -27,6 +29,9 @@ constexpr auto kClasses = [] {
 
 inline unsigned char ClassOf(char c) {
     return kClasses[static_cast<unsigned char>(c)];
+}
+inline bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
 }
 
 }  // namespace
@@ -88,13 +93,10 @@ bool TextInput::AtEnd() {
     return pos_ == end_ && !Refill();
 }
 
-TextInput::Field TextInput::NextField() {
-    Field field;
-    // Skip blanks and line ends before the field.
+bool TextInput::SkipToField() {
     for (;;) {
         if (pos_ == end_ && !Refill()) {
-            field.line = line_;
-            return field;
+            return false;
         }
         const unsigned char cls = ClassOf(buffer_[pos_]);
         if (cls == kBlank || cls == kCr) {
@@ -103,9 +105,12 @@ TextInput::Field TextInput::NextField() {
             ++pos_;
             ++line_;
         } else {
-            break;
+            return true;
         }
     }
+}
+
+void TextInput::ScanField(Field& field) {
     field.found = true;
     field.line = line_;
     // The field runs to the next delimiter; a comma right here makes it empty. Refill keeps
@@ -126,16 +131,19 @@ TextInput::Field TextInput::NextField() {
     // The caller gets a copy, so that consuming the delimiter may refill the buffer.
     std::memcpy(field_, buffer_.get() + pos_, len);
     field.text = std::string_view(field_, len);
-    if (field.tooLong) {
-        return field;
+    if (!field.tooLong) {
+        pos_ += len;
+        ConsumeDelimiter();
     }
-    pos_ += len;
-    // After the field: blanks (a carriage return counts as one), then one comma or line feed;
-    // a comma that ends its line takes the line end with it.
+}
+
+void TextInput::ConsumeDelimiter() {
+    // Blanks (a carriage return counts as one), then one comma or line feed; a comma that ends
+    // its line takes the line end with it.
     bool afterComma = false;
     for (;;) {
         if (pos_ == end_ && !Refill()) {
-            break;
+            return;
         }
         const unsigned char cls = ClassOf(buffer_[pos_]);
         if (cls == kBlank || cls == kCr) {
@@ -151,9 +159,55 @@ TextInput::Field TextInput::NextField() {
             ++pos_;
             ++line_;
         }
-        break;
+        return;
     }
+}
+
+TextInput::Field TextInput::NextField() {
+    Field field;
+    if (!SkipToField()) {
+        field.line = line_;
+        return field;
+    }
+    ScanField(field);
     return field;
+}
+
+TextInput::NumberResult TextInput::NextNumber(double& value, Field& field) {
+    if (!SkipToField()) {
+        field = Field{};
+        field.line = line_;
+        return NumberResult::End;
+    }
+    // Fast path: parse in place when the buffer surely holds the whole field. A plain decimal
+    // number that ends at a delimiter is all ParseNumber would accept here too.
+    if (end_ - pos_ <= kMaxFieldLength && !eof_) {
+        Refill();
+    }
+    const char* begin = buffer_.get() + pos_;
+    const char* end = buffer_.get() + end_;
+    const char* digits = *begin == '-' ? begin + 1 : begin;
+    if (digits < end && (IsDigit(*digits) || *digits == '.')) {
+        const auto res = std::from_chars(begin, end, value, std::chars_format::general);
+        if (res.ec == std::errc() && (res.ptr == end ? eof_ : ClassOf(*res.ptr) != kOther)) {
+            pos_ = static_cast<size_t>(res.ptr - buffer_.get());
+            ConsumeDelimiter();
+            return NumberResult::Number;
+        }
+    }
+    field = Field{};
+    ScanField(field);
+    if (field.tooLong) {
+        return NumberResult::NotANumber;
+    }
+    switch (ParseNumber(field.text, value)) {
+        case ParseStatus::Ok:
+            return NumberResult::Number;
+        case ParseStatus::OutOfRange:
+            return NumberResult::OutOfRange;
+        default:
+            return NumberResult::NotANumber;
+    }
 }
 
 }  // namespace tervane

@@ -42,7 +42,16 @@ public:
     // one line end are consumed. Two commas in a row give an empty field.
     Field NextField();
 
+    // The next field as a number (see ParseNumber). When it is not Number, `field` holds the
+    // field as NextField gives it, for the error report.
+    enum class NumberResult { Number, End, NotANumber, OutOfRange };
+    NumberResult NextNumber(double& value, Field& field);
+
 private:
+    bool SkipToField();  // false at the end of the input
+    void ScanField(Field& field);
+    void ConsumeDelimiter();
+
     // Keeps the bytes from pos_ on, moved to the buffer's start, and reads more behind them.
     // False when no byte was added: the file has no more.
     bool Refill();

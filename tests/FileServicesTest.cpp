@@ -2,6 +2,7 @@
 
 #include "RowName.h"
 
+#include "FileRun.h"
 #include "FileServices.h"
 #include "PointSet.h"
 #include "RecordingFileUi.h"
@@ -62,6 +63,22 @@ TEST(ReadProgress, RoundsHalfToEvenAndCaps) {
     EXPECT_EQ(ReadProgress(0, 0), 100);
 }
 
+// The bar is only set when the percentage changes; it must still show ReadProgress of every
+// position it passes.
+TEST(PointProgress, ReaderProgressEqualsReadProgressAtEveryPosition) {
+    for (const uint64_t length :
+         {uint64_t{1}, uint64_t{7}, uint64_t{200}, uint64_t{1000}, uint64_t{100003}}) {
+        test::RecordingFileUi ui;
+        PointProgress progress(ui);
+        for (uint64_t consumed = 0; consumed <= length; ++consumed) {
+            progress.Read(consumed, length);
+            ASSERT_EQ(ui.progress.back(), ReadProgress(consumed, length))
+                << consumed << " of " << length;
+        }
+        EXPECT_EQ(ui.served, static_cast<int>(length + 1));
+    }
+}
+
 TEST(StatusLine, TextBlankAndPathShortenedTo50LessText) {
     test::RecordingFileUi ui;  // "Reading" is 7 characters: the path may have 43
     const std::string longPath = "/home/operator/measurements/2026/december/week50/part-0001.csv";
@@ -86,6 +103,8 @@ TEST(PointTable, GrowsAcrossBlocksKeepingValuesAndZeroesReusedRows) {
     table.Resize(PointTable<3>::kBlockRows + 2);
     EXPECT_EQ(table(0, 4), 0);  // no value left from before the shrink
     EXPECT_EQ(table(2, PointTable<3>::kBlockRows + 1), 0);
+    table.Grow();
+    EXPECT_EQ(table(0, PointTable<3>::kBlockRows + 3), 0);
 }
 
 }  // namespace
