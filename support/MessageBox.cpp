@@ -45,8 +45,10 @@ size_t DefaultIndex(int style, size_t count) {
     return 0;
 }
 
+}  // namespace
+
 // The platform's box, standing in until the system's own box is built.
-int ShowQtMessage(const QString& text, int style, const QString& title) {
+int ShowMessageWindow(const QString& text, int style, const QString& title) {
     QMessageBox box;
     box.setWindowTitle(title);
     box.setText(text);
@@ -85,8 +87,6 @@ int ShowQtMessage(const QString& text, int style, const QString& title) {
     return kCancel;
 }
 
-}  // namespace
-
 int DefaultButton(int style) {
     const auto specs = ButtonsOf(style);
     return specs[DefaultIndex(style, specs.size())].result;
@@ -97,7 +97,7 @@ int ShowMessage(const QString& text, int style, const QString& title) {
     if (Presenter()) {
         return Presenter()(text, style, shownTitle);
     }
-    return ShowQtMessage(text, style, shownTitle);
+    return ShowMessageWindow(text, style, shownTitle);
 }
 
 MessagePresenter SetMessagePresenter(MessagePresenter presenter) {

@@ -39,6 +39,9 @@ int ShowMessage(const QString& text, int style = 0, const QString& title = QStri
 // The button a box of `style` answers with when nobody presses one: its default button.
 int DefaultButton(int style);
 
+// The modal box itself, whatever presenter is installed.
+int ShowMessageWindow(const QString& text, int style, const QString& title);
+
 // Replaces the modal box (a program without windows, tests); nullptr restores it.
 using MessagePresenter = std::function<int(const QString& text, int style, const QString& title)>;
 MessagePresenter SetMessagePresenter(MessagePresenter presenter);

@@ -5,8 +5,8 @@
 namespace tervane {
 namespace {
 
-// Interim English texts, used until the language libraries are read: only the identifiers the
-// commands built so far ask for.
+// Interim English texts for every language, used until the language libraries are read: only
+// the identifiers the commands built so far ask for.
 const QHash<int32_t, QString>& EnglishTexts() {
     static const QHash<int32_t, QString> texts = {
         {110000, QStringLiteral("Text %0% is missing.")},
@@ -32,9 +32,32 @@ const QHash<int32_t, QString>& EnglishTexts() {
     return texts;
 }
 
+bool ready = false;
+int32_t currentLanguage = 0;
+
 }  // namespace
 
+void ResetStrings() {
+    ready = true;
+}
+
+bool SetLanguage(int32_t& language) {
+    if (language == 0) {
+        language = 1033;
+    }
+    currentLanguage = language;
+    return true;
+}
+
+void ReleaseStrings() {
+    ready = false;
+    currentLanguage = 0;
+}
+
 QString GetResString(int32_t id) {
+    if (!ready) {
+        return QString();
+    }
     const auto& texts = EnglishTexts();
     if (auto it = texts.find(id); it != texts.end()) {
         return *it;
@@ -46,6 +69,9 @@ QString GetResString(int32_t id) {
 }
 
 QString FormatResString(int32_t id, const QStringList& values) {
+    if (!ready) {
+        return QString();
+    }
     QString text = GetResString(id);
     for (int i = 0; i < values.size() && i < 10; ++i) {
         text.replace(QStringLiteral("%%1%").arg(i), values[i]);

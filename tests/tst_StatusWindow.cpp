@@ -7,6 +7,7 @@
 #include "Csv.h"
 #include "MessageBox.h"
 #include "StatusWindow.h"
+#include "StringRes.h"
 
 using namespace tervane;
 
@@ -41,6 +42,7 @@ private:
 };
 
 void tst_StatusWindow::initTestCase() {
+    ResetStrings();
     InstallQtFileUi();
     SetMessagePresenter([this](const QString& text, int style, const QString& title) {
         messages.append({text, title, style});

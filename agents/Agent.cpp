@@ -1,0 +1,197 @@
+#include "Agent.h"
+
+#include <QCoreApplication>
+
+#include <utility>
+
+#include "AgentFactory.h"
+#include "CommandForm.h"
+#include "Help.h"
+#include "MessageBox.h"
+#include "StringRes.h"
+
+namespace tervane {
+
+Agent::Agent(const AgentClass& agentClass, QObject* parent) : QObject(parent), class_(agentClass) {}
+
+Agent::~Agent() {
+    if (context_ || form_ || common_) {
+        Terminate();
+    }
+}
+
+std::shared_ptr<IHostContext> Agent::RequireContext() const {
+    if (!context_) {
+        throw HostError{kErrObjectNotSet, class_.progId,
+                        QStringLiteral("The agent holds no host context")};
+    }
+    return context_;
+}
+
+std::shared_ptr<ICommonData> Agent::Common() {
+    if (!common_) {
+        std::shared_ptr<ICommonData> created = CreateCommonData(kCommonDataProgId);
+        const std::shared_ptr<IHostContext> host = RequireContext();
+        const QVariant process = host->CommonDataProcess();
+        const QVariant handle = host->CommonDataHandle();
+        if (created->Initialize(process, handle)) {
+            common_ = std::move(created);
+        }
+    }
+    return common_;
+}
+
+void Agent::SaveInstructions(const QVariant& v) {
+    // A local reference keeps the host context alive through the call.
+    if (const std::shared_ptr<IHostContext> host = context_) {
+        host->InstructionAccumulator(v.toList());
+    }
+}
+
+void Agent::InternalLoadAccumulator(const QVariant& v) {
+    if (!class_.hasLoadAccumulator) {
+        throw HostError{
+            438, class_.progId,
+            QStringLiteral(
+                "Object doesn't support this property or method: InternalLoadAccumulator")};
+    }
+    if (terminateRequested_) {
+        return;
+    }
+    SaveInstructions(v);
+}
+
+void Agent::CommandComplete(int32_t) {
+    commandPending_ = false;
+}
+
+QString Agent::MachineKey() {
+    return RequireContext()->MachineKey();
+}
+
+QString Agent::UserKey() {
+    return RequireContext()->UserKey();
+}
+
+int16_t Agent::Initialize(std::shared_ptr<IHostContext> obj, const QString& sCmdLine) {
+    context_ = std::move(obj);
+    try {
+        ResetStrings();
+        int32_t language = RequireContext()->Language();
+        SetLanguage(language);
+        if (class_.setsUpHelp) {
+            SetupHelp(RequireContext()->Language(), kHelpBaseName);
+        }
+        CommandForm* form = CreateForm(class_);
+        form_ = form;
+        // The window is shown out of sight: it is mapped only when the operator gets the
+        // dialog (an empty command line), so playback never flashes a window.
+        form->Start(this, sCmdLine);
+    } catch (const HostError&) {
+        Terminate();
+        throw;
+    }
+    return -1;
+}
+
+void Agent::Terminate() {
+    if (terminating_) {
+        return;  // re-entered through the form's unload: the outer call finishes the work
+    }
+    terminating_ = true;
+    if (commandPending_) {
+        // The waiting send finishes the termination when it wakes.
+        terminateRequested_ = true;
+    } else {
+        if (QPointer<CommandForm> form = std::exchange(form_, nullptr)) {
+            form->Unload();
+        }
+        ReleaseStrings();
+        common_.reset();
+    }
+    context_.reset();
+    terminating_ = false;
+}
+
+void Agent::InternalTerminate() {
+    if (commandPending_) {
+        endRequested_ = true;  // the waiting send aborts the command and comes back here
+        return;
+    }
+    const std::shared_ptr<IHostContext> host = context_;
+    if (!host) {
+        Terminate();
+        return;
+    }
+    try {
+        host->AgentComplete(false);
+    } catch (const HostError&) {
+        Terminate();
+    }
+}
+
+bool Agent::InternalSendCommand(const QVariant& v, const QVariant*) {
+    const std::shared_ptr<IHostContext> host = context_;
+    if (!host) {
+        return false;
+    }
+    ++busy_;
+    const QPointer<Agent> self(this);
+    bool result = false;
+    try {
+        endRequested_ = false;
+        cancelRequested_ = false;
+        commandPending_ = true;
+        int32_t commandId = host->CommandPost(v.toString(), true, true);
+        // Calls from the host (CommandComplete, Terminate ...) arrive through the loop.
+        while (commandPending_ && !terminateRequested_ && !endRequested_ && !cancelRequested_) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        commandPending_ = false;
+        if (terminateRequested_) {
+            terminateRequested_ = false;
+            Terminate();
+        } else if (endRequested_) {
+            endRequested_ = false;
+            host->CommandAbort(commandId);
+            InternalTerminate();
+        } else if (cancelRequested_) {
+            cancelRequested_ = false;
+            host->CommandAbort(commandId);
+        } else {
+            result = InternalLastError() == 0;
+        }
+    } catch (const HostError& e) {
+        commandPending_ = false;
+        ShowMessage(QStringLiteral("InternalSendError: ") + e.description);
+        result = false;
+    }
+    if (self) {
+        --busy_;
+        if (busy_ == 0 && releasePending_) {
+            DeleteWhenIdle();
+        }
+    }
+    return result;
+}
+
+void Agent::InternalCancelCommand() {
+    if (commandPending_) {
+        cancelRequested_ = true;
+    }
+}
+
+void Agent::Release() {
+    if (busy_ > 0) {
+        releasePending_ = true;
+    } else {
+        DeleteWhenIdle();
+    }
+}
+
+void Agent::DeleteWhenIdle() {
+    releasePending_ = false;
+    deleteLater();
+}
+
+}  // namespace tervane

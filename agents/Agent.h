@@ -1,0 +1,77 @@
+// The agent object the host creates: it opens its command's window and relays between the
+// window and the host.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QVariant>
+
+#include <cstdint>
+#include <memory>
+
+#include "AgentClasses.h"
+#include "CommandForm.h"
+#include "HostInterfaces.h"
+
+namespace tervane {
+
+class Agent : public QObject {
+    Q_OBJECT
+public:
+    explicit Agent(const AgentClass& agentClass, QObject* parent = nullptr);
+    // An agent let go without Terminate still closes its window.
+    ~Agent() override;
+
+    const AgentClass& Class() const { return class_; }
+
+    // The members of the agent interface.
+    std::shared_ptr<IHostContext> Context() const { return context_; }
+    // Creates the common-data object on first demand; nullptr when it refused to initialise.
+    // Throws HostError.
+    std::shared_ptr<ICommonData> Common();
+    void SaveInstructions(const QVariant& v);
+    bool IsActive() const { return context_ && form_; }
+    void CommandComplete(int32_t lCndId);
+    bool CommandPending() const { return commandPending_; }
+    void InternalTerminate();
+    QString Name() const { return class_.name; }
+    QString MachineKey();  // throws HostError
+    QString UserKey();     // throws HostError
+    // Opens the command's window and returns -1. Throws the HostError of a failed step after
+    // terminating itself.
+    int16_t Initialize(std::shared_ptr<IHostContext> obj, const QString& sCmdLine);
+    void Terminate();
+    int32_t InternalLastError() { return 0; }
+    // Posts a host command and waits, serving the message loop, until the host completes it
+    // or the command is cancelled, ended or terminated. True when it completed.
+    bool InternalSendCommand(const QVariant& v, const QVariant* vError = nullptr);
+    void InternalCancelCommand();
+    void PostDisable() {}
+    void PostEnable() {}
+    // Only Import, Merge and OutputTo have it; the others throw HostError 438.
+    void InternalLoadAccumulator(const QVariant& v);
+
+    // The host lets go of its reference: the agent terminates and is deleted once none of
+    // its own code is running.
+    void Release();
+
+    CommandForm* Form() const { return form_; }
+
+private:
+    std::shared_ptr<IHostContext> RequireContext() const;
+    void DeleteWhenIdle();
+
+    const AgentClass& class_;
+    std::shared_ptr<IHostContext> context_;
+    QPointer<CommandForm> form_;
+    std::shared_ptr<ICommonData> common_;
+    bool commandPending_ = false;
+    bool terminateRequested_ = false;
+    bool endRequested_ = false;
+    bool cancelRequested_ = false;
+    bool terminating_ = false;
+    int busy_ = 0;  // nested message loops of our own on the stack
+    bool releasePending_ = false;
+};
+
+}  // namespace tervane

@@ -1,0 +1,58 @@
+#include "AgentFactory.h"
+
+#include <QHash>
+
+#include "Agent.h"
+#include "CommandForm.h"
+#include "HostInterfaces.h"
+
+namespace tervane {
+namespace {
+
+QHash<QString, FormFactory>& Forms() {
+    static QHash<QString, FormFactory> forms;
+    return forms;
+}
+
+QHash<QString, CommonDataFactory>& CommonDataFactories() {
+    static QHash<QString, CommonDataFactory> factories;
+    return factories;
+}
+
+}  // namespace
+
+void RegisterForm(const QString& className, FormFactory factory) {
+    Forms()[className] = std::move(factory);
+}
+
+Agent* CreateAgent(const QString& progId) {
+    const AgentClass* agentClass = FindAgentClass(progId);
+    return agentClass ? new Agent(*agentClass) : nullptr;
+}
+
+CommandForm* CreateForm(const AgentClass& agentClass) {
+    const auto it = Forms().constFind(agentClass.className);
+    if (it == Forms().constEnd() || !*it) {
+        throw HostError{kErrCannotCreateObject, agentClass.progId,
+                        QStringLiteral("The window %1 of %2 is not available in this build")
+                            .arg(agentClass.formName, agentClass.progId)};
+    }
+    return (*it)();
+}
+
+void RegisterCommonDataFactory(const QString& progId, CommonDataFactory factory) {
+    CommonDataFactories()[progId] = std::move(factory);
+}
+
+std::shared_ptr<ICommonData> CreateCommonData(const QString& progId) {
+    const auto it = CommonDataFactories().constFind(progId);
+    std::shared_ptr<ICommonData> object =
+        it != CommonDataFactories().constEnd() && *it ? (*it)() : nullptr;
+    if (!object) {
+        throw HostError{kErrCannotCreateObject, progId,
+                        QStringLiteral("Cannot create object %1").arg(progId)};
+    }
+    return object;
+}
+
+}  // namespace tervane

@@ -1,0 +1,26 @@
+// Creating agents by programmatic identifier, and the windows they open.
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+#include "AgentClasses.h"
+
+namespace tervane {
+
+class Agent;
+class CommandForm;
+
+// The command windows register themselves by their agent's class name ("OutputTo").
+using FormFactory = std::function<CommandForm*()>;
+void RegisterForm(const QString& className, FormFactory factory);
+
+// The agent of `progId` ("Tervane.OutputTo" ...), or nullptr for an unknown identifier. The
+// caller lets go of it with Agent::Release.
+Agent* CreateAgent(const QString& progId);
+
+// A new window of the agent's class. Throws HostError when none is registered.
+CommandForm* CreateForm(const AgentClass& agentClass);
+
+}  // namespace tervane

@@ -1,0 +1,54 @@
+// The base of every command window: what the agent calls on its form, and the unload that
+// may arrive while one of the form's own handlers is still running.
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+#include <QString>
+
+namespace tervane {
+
+class Agent;
+
+class CommandForm : public QDialog {
+    Q_OBJECT
+public:
+    explicit CommandForm(QWidget* parent = nullptr);
+    ~CommandForm() override;
+
+    // Keeps the agent and the command line; the work begins later from a queued click.
+    virtual void Start(Agent* agent, const QString& commandLine) = 0;
+
+    // Unloads the form: its unload handler runs once, the window closes, and the form is
+    // deleted once none of its handlers is on the stack any more. Host calls and operator
+    // clicks that arrive while a handler waits (for the host, a read, a modal box) may unload
+    // it; the handler then finds IsUnloaded() true and stops.
+    void Unload();
+    bool IsUnloaded() const { return unloaded_; }
+
+protected:
+    // The form's unload handler.
+    virtual void OnUnload() {}
+
+    // Put one at the start of every handler that may run a nested message loop.
+    class HandlerScope {
+    public:
+        explicit HandlerScope(CommandForm* form);
+        ~HandlerScope();
+        HandlerScope(const HandlerScope&) = delete;
+        HandlerScope& operator=(const HandlerScope&) = delete;
+
+    private:
+        CommandForm* form_;
+    };
+
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private:
+    int handlerDepth_ = 0;
+    bool unloaded_ = false;
+    bool deletePending_ = false;
+};
+
+}  // namespace tervane

@@ -1,0 +1,68 @@
+// What the agents need of the host application: its context object and the common-data
+// object. Both belong to the host; the agents call them and nothing else.
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+namespace tervane {
+
+// An error raised by a host member or by an agent, passed on with its number, source and
+// description unchanged.
+struct HostError {
+    int32_t number;
+    QString source;
+    QString description;
+    QString Text() const { return QString::number(number) + QStringLiteral(" - ") + description; }
+};
+
+// Numbers of the errors the agents and forms raise themselves.
+enum AgentErrorNumber : int32_t {
+    kErrSubscriptOutOfRange = 9,
+    kErrObjectNotSet = 91,
+    kErrCannotCreateObject = 429,
+};
+
+class ICommonData {
+public:
+    virtual ~ICommonData() = default;
+    // False: the object is unusable.
+    virtual bool Initialize(const QVariant& process, const QVariant& handle) = 0;
+    // The host's current units: true inches, false millimetres.
+    virtual bool Inches() = 0;
+    // The probe tip's diameter, current after a "PR" command.
+    virtual double s7() = 0;
+};
+
+class IHostContext {
+public:
+    virtual ~IHostContext() = default;
+    virtual int32_t Language() = 0;
+    virtual QVariant CommonDataProcess() = 0;
+    virtual QVariant CommonDataHandle() = 0;
+    // Posts one host command; the host reports its end through the agent's CommandComplete,
+    // inside this call or later.
+    virtual int32_t CommandPost(const QString& command, bool flag1, bool flag2) = 0;
+    virtual void CommandAbort(int32_t& commandId) = 0;
+    virtual void AgentComplete(bool flag) = 0;
+    // Adds an instruction (16-bit 2, then the instruction text) to the part program being recorded.
+    virtual void InstructionAccumulator(const QVariantList& instruction) = 0;
+    virtual QString MachineKey() = 0;
+    virtual QString UserKey() = 0;
+};
+
+// The programmatic identifier of the common-data object.
+inline const QString kCommonDataProgId = QStringLiteral("DovrinCoreData.DovrinCoreData");
+
+// Objects the host makes creatable by programmatic identifier, as it registers them.
+using CommonDataFactory = std::function<std::shared_ptr<ICommonData>()>;
+void RegisterCommonDataFactory(const QString& progId, CommonDataFactory factory);
+// Throws HostError 429 when nothing is registered under `progId` or the factory fails.
+std::shared_ptr<ICommonData> CreateCommonData(const QString& progId);
+
+}  // namespace tervane

@@ -1,0 +1,22 @@
+// The question for the units of a file that has none of its own.
+#pragma once
+
+#include <QString>
+
+namespace tervane {
+
+class UnitsQuestion {
+public:
+    virtual ~UnitsQuestion() = default;
+    // Lets the operator choose; `fileInches` comes preset with the host's units and holds the
+    // choice afterwards (true inches). `fileName` is shown to the operator when not empty.
+    virtual void Invoke(bool& fileInches, const QString& fileName) = 0;
+};
+
+// The question the commands ask. Until the units dialog is installed it keeps the preset
+// units, the host's own.
+UnitsQuestion& CurrentUnitsQuestion();
+// Installs `question` (nullptr restores the preset answer); returns the previous one.
+UnitsQuestion* SetUnitsQuestion(UnitsQuestion* question);
+
+}  // namespace tervane

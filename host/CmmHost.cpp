@@ -1,0 +1,189 @@
+#include "CmmHost.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QTextStream>
+#include <QTimer>
+
+#include <cstdio>
+
+#include "Agent.h"
+#include "AgentFactory.h"
+
+namespace tervane {
+namespace {
+
+QString Bool(bool b) {
+    return b ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+void AppendLine(QFile& file, const QString& line) {
+    if (file.isOpen()) {
+        file.write(line.toUtf8() + '\n');
+        file.flush();
+    }
+}
+
+}  // namespace
+
+CmmHost::CmmHost(HostOptions options) : options_(std::move(options)) {
+    if (!options_.recordFile.isEmpty()) {
+        recordFile_.setFileName(options_.recordFile);
+        if (!recordFile_.open(QIODevice::Append | QIODevice::Text)) {
+            std::fprintf(stderr, "tervane-host: cannot open %s: %s\n",
+                         qPrintable(options_.recordFile), qPrintable(recordFile_.errorString()));
+        }
+    }
+    if (!options_.summationDir.isEmpty()) {
+        QDir().mkpath(options_.summationDir);
+        internalSums_.setFileName(
+            QDir(options_.summationDir).filePath(QStringLiteral("internal.csv")));
+        userSums_.setFileName(QDir(options_.summationDir).filePath(QStringLiteral("user.csv")));
+        internalSums_.open(QIODevice::Append);
+        userSums_.open(QIODevice::Append);
+    }
+    RegisterCommonDataFactory(kCommonDataProgId,
+                              [this] { return std::make_shared<HostCommonData>(*this); });
+}
+
+CmmHost::~CmmHost() {
+    RegisterCommonDataFactory(kCommonDataProgId, nullptr);
+}
+
+void CmmHost::Log(const QString& line) {
+    if (options_.log) {
+        std::fprintf(stdout, "%s\n", qPrintable(line));
+        std::fflush(stdout);
+    }
+}
+
+void CmmHost::Execute(const QString& command) {
+    if (command == QLatin1String("PR")) {
+        s7_ = options_.probeDiameter;
+    } else if (command.startsWith(QLatin1String("BM INTERNAL,"))) {
+        AppendLine(internalSums_, command.mid(12));
+    } else if (command.startsWith(QLatin1String("BM "))) {
+        AppendLine(userSums_, command.mid(3));
+    }
+}
+
+void CmmHost::Record(const QString& instruction) {
+    AppendLine(recordFile_, instruction);
+}
+
+bool CmmHost::RunAgent(const QString& progId, const QString& commandLine) {
+    QPointer<Agent> agent = CreateAgent(progId);
+    if (!agent) {
+        return false;
+    }
+    Log(QStringLiteral("host: create %1").arg(progId));
+    auto context = std::make_shared<HostContext>(*this, agent);
+    QEventLoop loop;
+    context->onComplete = [&loop] { loop.quit(); };
+    bool started = true;
+    try {
+        Log(QStringLiteral("host: Initialize(\"%1\")").arg(commandLine));
+        agent->Initialize(context, commandLine);
+    } catch (const HostError& e) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(progId), qPrintable(e.Text()));
+        CountError();
+        started = false;
+    }
+    if (started && !context->Completed()) {
+        loop.exec();
+    }
+    if (agent) {
+        Log(QStringLiteral("host: Terminate"));
+        agent->Terminate();
+        agent->Release();
+    }
+    context->onComplete = nullptr;
+    // Let the agent and its window go before the next instruction.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return true;
+}
+
+HostContext::HostContext(CmmHost& host, Agent* agent) : host_(host), agent_(agent) {}
+
+int32_t HostContext::Language() {
+    host_.Log(QStringLiteral("host: Language -> %1").arg(host_.Options().language));
+    return host_.Options().language;
+}
+
+QVariant HostContext::CommonDataProcess() {
+    host_.Log(QStringLiteral("host: CommonDataProcess"));
+    return QCoreApplication::applicationPid();
+}
+
+QVariant HostContext::CommonDataHandle() {
+    host_.Log(QStringLiteral("host: CommonDataHandle"));
+    return 1;
+}
+
+int32_t HostContext::CommandPost(const QString& command, bool flag1, bool flag2) {
+    const int32_t id = nextCommandId_++;
+    host_.Log(QStringLiteral("host: CommandPost(\"%1\", %2, %3) -> %4")
+                  .arg(command, Bool(flag1), Bool(flag2))
+                  .arg(id));
+    host_.Execute(command);
+    if (host_.Options().completeInline) {
+        if (agent_) {
+            agent_->CommandComplete(id);
+        }
+    } else {
+        // The machine answers later, from the event loop.
+        QTimer::singleShot(0, agent_.data(), [agent = agent_, id] {
+            if (agent) {
+                agent->CommandComplete(id);
+            }
+        });
+    }
+    return id;
+}
+
+void HostContext::CommandAbort(int32_t& commandId) {
+    host_.Log(QStringLiteral("host: CommandAbort(%1)").arg(commandId));
+}
+
+void HostContext::AgentComplete(bool flag) {
+    host_.Log(QStringLiteral("host: AgentComplete(%1)").arg(Bool(flag)));
+    completed_ = true;
+    if (onComplete) {
+        onComplete();
+    }
+}
+
+void HostContext::InstructionAccumulator(const QVariantList& instruction) {
+    const QString text = instruction.value(1).toString();
+    host_.Log(QStringLiteral("host: InstructionAccumulator(%1, \"%2\")")
+                  .arg(instruction.value(0).toInt())
+                  .arg(text));
+    host_.Record(text);
+}
+
+QString HostContext::MachineKey() {
+    return QStringLiteral("TERVANE-HOST");
+}
+
+QString HostContext::UserKey() {
+    return QStringLiteral("operator");
+}
+
+bool HostCommonData::Initialize(const QVariant& process, const QVariant& handle) {
+    host_.Log(QStringLiteral("common: Initialize(%1, %2) -> true")
+                  .arg(process.toString(), handle.toString()));
+    return true;
+}
+
+bool HostCommonData::Inches() {
+    host_.Log(QStringLiteral("common: Inches -> %1").arg(Bool(host_.Options().inches)));
+    return host_.Options().inches;
+}
+
+double HostCommonData::s7() {
+    host_.Log(QStringLiteral("common: s7 -> %1").arg(host_.s7()));
+    return host_.s7();
+}
+
+}  // namespace tervane

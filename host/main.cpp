@@ -1,0 +1,201 @@
+// tervane-host: a stand-in for the CMM host application. It plays part programs whose
+// instructions start the Tervane agents, and runs an agent for the operator.
+#include <QApplication>
+#include <QFile>
+#include <QTextStream>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "CmmHost.h"
+#include "MessageBox.h"
+#include "StatusWindow.h"
+#include "frmOutputTo.h"
+
+using namespace tervane;
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitErrorShown = 1;
+constexpr int kExitBadInput = 2;
+
+const char* kUsage = R"(Usage:
+  tervane-host [options] play PROGRAM
+  tervane-host [options] run CLASS
+
+A stand-in for the CMM host application that starts the Tervane scan-data commands.
+
+play PROGRAM   Plays a part program: a text file with one instruction per line. A line
+               "AG Tervane.<Class> <arguments>" creates the agent "Tervane.<Class>", starts
+               it with the text after "AG Tervane.<Class> " as its command line (a line
+               "AG Tervane.<Class>" alone gives an empty command line: the operator's
+               dialog), waits until the agent reports that it is complete, terminates and
+               releases it, and goes on with the next line. Empty lines and lines starting
+               with "#" are skipped; any other line stops the play.
+run CLASS      Operator mode: starts the agent of CLASS (OutputTo, Merge, Import,
+               FileViewer, Explore) with an empty command line; ends when it completes.
+
+Options:
+  --inches, --mm         the host's units (default millimetres)
+  --language N           the host's language, a Windows locale number (default 1033)
+  --probe-diameter D     the probe diameter the host reports after a "PR" command
+                         (default 2)
+  --record FILE          append every instruction an agent hands over to FILE, one per
+                         line, so that the recorded program can be played back
+  --summation DIR        append the points of "BM INTERNAL,x,y,z" and "BM x,y,z" commands
+                         to DIR/internal.csv and DIR/user.csv
+  --complete-inline      complete each command inside CommandPost instead of later from
+                         the event loop
+  --unattended           show no modal window: every message goes to standard error as
+                         title, ": ", text, and is answered with its default button
+  --log                  print every call the agents make on the host, one per line
+  --help                 show this text
+
+Exit status: 0 when every command completed without an error report, 1 when one was
+shown, 2 for bad arguments or a bad program line.
+)";
+
+int BadArguments(const QString& message) {
+    std::fprintf(stderr, "tervane-host: %s\n\n%s", qPrintable(message), kUsage);
+    return kExitBadInput;
+}
+
+// Plays `path`; returns the exit status.
+int Play(CmmHost& host, const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        std::fprintf(stderr, "tervane-host: cannot open %s: %s\n", qPrintable(path),
+                     qPrintable(file.errorString()));
+        return kExitBadInput;
+    }
+    QTextStream in(&file);
+    const QString prefix = QStringLiteral("AG Tervane.");
+    for (int lineNumber = 1; !in.atEnd(); ++lineNumber) {
+        QString line = in.readLine();
+        if (line.endsWith(u'\r')) {
+            line.chop(1);
+        }
+        if (line.trimmed().isEmpty() || line.startsWith(u'#')) {
+            continue;
+        }
+        if (!line.startsWith(prefix)) {
+            std::fprintf(stderr, "%s:%d: not an instruction: %s\n", qPrintable(path), lineNumber,
+                         qPrintable(line));
+            return kExitBadInput;
+        }
+        const qsizetype blank = line.indexOf(u' ', prefix.size());
+        const QString progId = blank < 0 ? line.mid(3) : line.mid(3, blank - 3);
+        const QString commandLine = blank < 0 ? QString() : line.mid(blank + 1);
+        host.Log(QStringLiteral("host: line %1: %2").arg(lineNumber).arg(line));
+        if (!host.RunAgent(progId, commandLine)) {
+            std::fprintf(stderr, "%s:%d: unknown class: %s\n", qPrintable(path), lineNumber,
+                         qPrintable(progId));
+            return kExitBadInput;
+        }
+    }
+    return host.Errors() ? kExitErrorShown : kExitOk;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    HostOptions options;
+    QStringList positional;
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        auto value = [&](const char* name) -> QString {
+            if (i + 1 >= argc) {
+                throw QStringLiteral("%1 needs a value").arg(QLatin1String(name));
+            }
+            return QString::fromLocal8Bit(argv[++i]);
+        };
+        try {
+            if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+                std::fputs(kUsage, stdout);
+                return kExitOk;
+            } else if (arg == QLatin1String("--inches")) {
+                options.inches = true;
+            } else if (arg == QLatin1String("--mm")) {
+                options.inches = false;
+            } else if (arg == QLatin1String("--language")) {
+                bool ok = false;
+                options.language = value("--language").toInt(&ok);
+                if (!ok) {
+                    return BadArguments(QStringLiteral("--language needs a whole number"));
+                }
+            } else if (arg == QLatin1String("--probe-diameter")) {
+                bool ok = false;
+                options.probeDiameter = value("--probe-diameter").toDouble(&ok);
+                if (!ok || options.probeDiameter < 0) {
+                    return BadArguments(
+                        QStringLiteral("--probe-diameter needs a number of 0 or more"));
+                }
+            } else if (arg == QLatin1String("--record")) {
+                options.recordFile = value("--record");
+            } else if (arg == QLatin1String("--summation")) {
+                options.summationDir = value("--summation");
+            } else if (arg == QLatin1String("--complete-inline")) {
+                options.completeInline = true;
+            } else if (arg == QLatin1String("--unattended")) {
+                options.unattended = true;
+            } else if (arg == QLatin1String("--log")) {
+                options.log = true;
+            } else if (arg.startsWith(QLatin1String("--"))) {
+                return BadArguments(QStringLiteral("unknown option %1").arg(arg));
+            } else {
+                positional.append(arg);
+            }
+        } catch (const QString& message) {
+            return BadArguments(message);
+        }
+    }
+    if (positional.size() != 2 ||
+        (positional[0] != QLatin1String("play") && positional[0] != QLatin1String("run"))) {
+        return BadArguments(QStringLiteral("expected \"play PROGRAM\" or \"run CLASS\""));
+    }
+
+    // Without a display there is nothing to show windows on; unattended runs need none.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
+        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        // Qt wants a private runtime folder and complains when the session has none.
+        const QByteArray runtime =
+            QByteArray("/tmp/tervane-runtime-") + QByteArray::number(getuid());
+        ::mkdir(runtime.constData(), 0700);
+        qputenv("XDG_RUNTIME_DIR", runtime);
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("tervane-host"));
+
+    CmmHost host(options);
+    InstallQtFileUi();
+    RegisterCommandForms();
+    SetMessagePresenter([&host, unattended = options.unattended](const QString& text, int style,
+                                                                 const QString& title) {
+        // Notes and questions are not error reports.
+        const int icon = style & 240;
+        if (icon != kInformation && icon != kQuestion) {
+            host.CountError();
+        }
+        if (unattended) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
+            return DefaultButton(style);
+        }
+        return ShowMessageWindow(text, style, title);
+    });
+
+    if (positional[0] == QLatin1String("play")) {
+        return Play(host, positional[1]);
+    }
+    const QString progId = QStringLiteral("Tervane.") + positional[1];
+    if (!host.RunAgent(progId, QString())) {
+        return BadArguments(QStringLiteral("unknown class %1").arg(positional[1]));
+    }
+    return host.Errors() ? kExitErrorShown : kExitOk;
+}
