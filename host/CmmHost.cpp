@@ -99,7 +99,9 @@ bool CmmHost::RunAgent(const QString& progId, const QString& commandLine) {
         agent->Release();
     }
     context->onComplete = nullptr;
-    // Let the agent and its window go before the next instruction.
+    // Let the agent and its window go before the next instruction; a window unloaded by the
+    // agent's deletion is deleted in the second round.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return true;
 }
