@@ -118,11 +118,16 @@ void tst_Agent::classTable_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("help");
     QTest::addColumn<bool>("accumulator");
-    QTest::newRow("Explore") << "Tervane.Explore" << "Tervane.Explore" << false << false;
-    QTest::newRow("Import") << "Tervane.Import" << "Tervane.Import" << true << true;
-    QTest::newRow("Merge") << "Tervane.Merge" << "Tervane.Merge" << true << true;
-    QTest::newRow("OutputTo") << "Tervane.OutputTo" << "Tervane.OuputTo" << true << true;
-    QTest::newRow("FileViewer") << "Tervane.FileViewer" << "Tervane.FileViewer" << true << false;
+    QTest::newRow("Explore") << "Tervane.Explore"
+                             << "Tervane.Explore" << false << false;
+    QTest::newRow("Import") << "Tervane.Import"
+                            << "Tervane.Import" << true << true;
+    QTest::newRow("Merge") << "Tervane.Merge"
+                           << "Tervane.Merge" << true << true;
+    QTest::newRow("OutputTo") << "Tervane.OutputTo"
+                              << "Tervane.OuputTo" << true << true;
+    QTest::newRow("FileViewer") << "Tervane.FileViewer"
+                                << "Tervane.FileViewer" << true << false;
 }
 
 void tst_Agent::classTable() {
@@ -263,9 +268,11 @@ void tst_Agent::accumulatorAfterTerminateReachesNobody() {
 }
 
 void tst_Agent::accumulatorMissingOnExploreAndFileViewer() {
-    for (const QString& progId : {QStringLiteral("Tervane.Explore"), QStringLiteral("Tervane.FileViewer")}) {
+    for (const QString& progId :
+         {QStringLiteral("Tervane.Explore"), QStringLiteral("Tervane.FileViewer")}) {
         Start(progId, QStringLiteral("x"));
-        QVERIFY_THROWS_EXCEPTION(HostError, agent->InternalLoadAccumulator(QVariantList{2, QStringLiteral("AG")}));
+        QVERIFY_THROWS_EXCEPTION(
+            HostError, agent->InternalLoadAccumulator(QVariantList{2, QStringLiteral("AG")}));
         agent->Release();
     }
     QVERIFY(host->instructions.isEmpty());
@@ -284,7 +291,8 @@ void tst_Agent::commonRefusedIsTriedAgain() {
 }
 
 void tst_Agent::languageErrorIsRaisedUnchangedWithoutForm() {
-    host->languageError = HostError{1234, QStringLiteral("Host.Language"), QStringLiteral("No language")};
+    host->languageError =
+        HostError{1234, QStringLiteral("Host.Language"), QStringLiteral("No language")};
     agent = CreateAgent(QStringLiteral("Tervane.OutputTo"));
     try {
         agent->Initialize(host, QStringLiteral("x"));
@@ -305,13 +313,15 @@ void tst_Agent::commonCreationErrorDuringStartUnloadsForm() {
     agent = CreateAgent(QStringLiteral("Tervane.Merge"));
     QVERIFY_THROWS_EXCEPTION(HostError, agent->Initialize(host, QStringLiteral("x")));
     QCOMPARE(FakeForm::unloads, 1);
-    QCOMPARE(host->calls.filter(QStringLiteral("AgentComplete")), QStringList{QStringLiteral("AgentComplete false")});
+    QCOMPARE(host->calls.filter(QStringLiteral("AgentComplete")),
+             QStringList{QStringLiteral("AgentComplete false")});
     QVERIFY(!agent->IsActive());
 }
 
 void tst_Agent::terminateReenteredThroughUnloadRunsOnce() {
     Start(QStringLiteral("Tervane.Import"), QStringLiteral("x"));
-    agent->Terminate();  // unload -> InternalTerminate -> AgentComplete; the host context is still held
+    agent->Terminate();  // unload -> InternalTerminate -> AgentComplete; the host context is still
+                         // held
     QCOMPARE(FakeForm::unloads, 1);
     QCOMPARE(host->completions, 1);
     agent->InternalTerminate();  // without a host context: Terminate again, nothing left to do

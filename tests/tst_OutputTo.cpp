@@ -1,0 +1,449 @@
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+#include <fstream>
+#include <sstream>
+
+#include "AgentFactory.h"
+#include "FakeHost.h"
+#include "MessageBox.h"
+#include "PointSet.h"
+#include "StatusWindow.h"
+#include "StringRes.h"
+#include "UnitsQuestion.h"
+#include "frmOutputTo.h"
+
+using namespace tervane;
+using test::FakeHost;
+
+namespace {
+
+class ChosenUnits : public UnitsQuestion {
+public:
+    void Invoke(bool& fileInches, const QString& fileName) override {
+        asked << fileName;
+        presets << fileInches;
+        fileInches = inches;
+    }
+    bool inches = true;
+    QStringList asked;
+    QList<bool> presets;
+};
+
+// A text as the running agent sees it (the service is released whenever an agent ends).
+QString Text(int32_t id) {
+    ResetStrings();
+    return GetResString(id);
+}
+
+std::string ReadAll(const QString& path) {
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace
+
+class tst_OutputTo : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void cutCommandLine_data();
+    void cutCommandLine();
+    void unitsSwitch_data();
+    void unitsSwitch();
+
+    void playbackConverts_data();
+    void playbackConverts();
+    void playbackShapesThatEndTheCommand_data();
+    void playbackShapesThatEndTheCommand();
+    void playbackChecks_data();
+    void playbackChecks();
+    void fourPartFormAsksProbeFirst();
+    void missingCommonDataEndsWithMessage();
+
+    void operatorRunLeavesInstructionThatPlaysBack();
+    void operatorReadFailureReturnsToDialog();
+    void operatorCancelDuringProbeWait();
+    void hostTerminateDuringProbeWait();
+    void hostTerminateDuringRead();
+    void hostTerminateDuringMessageBox();
+
+private:
+    QString Path(const QString& name) const { return dir.filePath(name); }
+    QString WriteFile(const QString& name, const std::string& content) const {
+        std::ofstream(Path(name).toStdString(), std::ios::binary) << content;
+        return Path(name);
+    }
+    // Starts Output To with `commandLine` as the host does.
+    frmOutputTo* StartAgent(const QString& commandLine);
+    // Plays `commandLine` until the agent reports completion, then ends the agent.
+    void Play(const QString& commandLine);
+    void EndAgent();
+
+    QTemporaryDir dir;
+    std::shared_ptr<FakeHost> host;
+    QPointer<Agent> agent;
+    QStringList messages;
+    ChosenUnits units;
+};
+
+void tst_OutputTo::initTestCase() {
+    InstallQtFileUi();
+    RegisterCommandForms();
+    SetUnitsQuestion(&units);
+}
+
+void tst_OutputTo::init() {
+    host = std::make_shared<FakeHost>();
+    RegisterCommonDataFactory(kCommonDataProgId, [this] { return host->common; });
+    messages.clear();
+    units = ChosenUnits();
+    SetMessagePresenter([this](const QString& text, int, const QString& title) {
+        messages << title + QStringLiteral(": ") + text;
+        return 1;
+    });
+}
+
+void tst_OutputTo::cleanup() {
+    EndAgent();
+    DestroyStatusForm();
+    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+frmOutputTo* tst_OutputTo::StartAgent(const QString& commandLine) {
+    agent = CreateAgent(QStringLiteral("Tervane.OutputTo"));
+    host->CompleteLater(agent);
+    agent->Initialize(host, commandLine);
+    return static_cast<frmOutputTo*>(agent->Form());
+}
+
+void tst_OutputTo::Play(const QString& commandLine) {
+    StartAgent(commandLine);
+    QVERIFY(QTest::qWaitFor([&] { return host->completions > 0; }, 5000));
+    EndAgent();
+}
+
+void tst_OutputTo::EndAgent() {
+    if (agent) {
+        agent->Terminate();
+        agent->Release();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(agent.isNull());
+}
+
+void tst_OutputTo::cutCommandLine_data() {
+    QTest::addColumn<QString>("commandLine");
+    QTest::addColumn<QStringList>("parts");
+    QTest::newRow("two parts") << "/a.csv /I,/b.igs" << QStringList{"/a.csv /I", "/b.igs"};
+    QTest::newRow("later parts trimmed, case kept")
+        << " /Data/a.csv , /Out/B.csv ,c" << QStringList{" /Data/a.csv ", "/Out/B.csv ", "c"};
+    QTest::newRow("no comma") << "/a.csv" << QStringList{"/a.csv"};
+    QTest::newRow("six parts") << "a,b,c,d,e,f" << QStringList{"a", "b", "c", "d", "e", "f"};
+}
+
+void tst_OutputTo::cutCommandLine() {
+    QFETCH(QString, commandLine);
+    QFETCH(QStringList, parts);
+    QCOMPARE(CutCommandLine(commandLine), parts);
+    QVERIFY_THROWS_EXCEPTION(HostError, CutCommandLine(QStringLiteral("a,b,c,d,e,f,g")));
+}
+
+void tst_OutputTo::unitsSwitch_data() {
+    QTest::addColumn<QString>("part");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("switchLetter");
+    QTest::newRow("inches, lower case") << "/data/Scan.csv /i"
+                                        << "/data/Scan.csv" << int('I');
+    QTest::newRow("millimetres with blanks") << "  /a b/x.csv   /M  "
+                                             << "/a b/x.csv" << int('M');
+    QTest::newRow("/m inside a path is no switch") << "/mnt/in.csv"
+                                                   << "/mnt/in.csv" << 0;
+    QTest::newRow("/I inside a path is no switch") << "/data/Inch/in.csv"
+                                                   << "/data/Inch/in.csv" << 0;
+    QTest::newRow("needs a blank before it") << "/data/in.csv/I"
+                                             << "/data/in.csv/I" << 0;
+    QTest::newRow("other letter") << "/data/in.csv /X"
+                                  << "/data/in.csv /X" << 0;
+}
+
+void tst_OutputTo::unitsSwitch() {
+    QFETCH(QString, part);
+    QFETCH(QString, path);
+    QFETCH(int, switchLetter);
+    const UnitsSwitch result = SplitUnitsSwitch(part);
+    QCOMPARE(result.path, path);
+    QCOMPARE(int(result.units), switchLetter);
+}
+
+void tst_OutputTo::playbackConverts_data() {
+    QTest::addColumn<QString>("switchText");
+    QTest::addColumn<bool>("hostInches");
+    QTest::addColumn<std::string>("expected");
+    // The file holds 1,2,3 and 10,-0.5,0.
+    QTest::newRow("inches into a millimetre host")
+        << " /I" << false << std::string(" 25.4, 50.8, 76.2\r\n 254,-12.7, 0\r\n");
+    QTest::newRow("lower-case switch")
+        << " /i" << false << std::string(" 25.4, 50.8, 76.2\r\n 254,-12.7, 0\r\n");
+    QTest::newRow("millimetres into a millimetre host")
+        << " /M" << false << std::string(" 1, 2, 3\r\n 10,-.5, 0\r\n");
+    QTest::newRow("no switch takes the host's units")
+        << "" << true << std::string(" 1, 2, 3\r\n 10,-.5, 0\r\n");
+}
+
+void tst_OutputTo::playbackConverts() {
+    QFETCH(QString, switchText);
+    QFETCH(bool, hostInches);
+    QFETCH(std::string, expected);
+    host->common->inches = hostInches;
+    // A folder whose name holds "/M" and "/I" must not be taken for a switch.
+    QDir(dir.path()).mkpath(QStringLiteral("Mdata/Inch"));
+    const QString input =
+        WriteFile(QStringLiteral("Mdata/Inch/Scan.csv"), "1,2,3\r\n10,-0.5,0\r\n");
+    const QString output = Path(QStringLiteral("Mdata/Out.csv"));
+    QFile::remove(output);
+    Scan().StatusVisible = true;
+    Play(input + switchText + u',' + output);
+    QCOMPARE(ReadAll(output), expected);
+    QVERIFY(messages.isEmpty());
+    QVERIFY(host->instructions.isEmpty());
+    QCOMPARE(Scan().StatusVisible, false);  // playback shows no status window
+    QVERIFY(host->calls.filter(QStringLiteral("CommandPost")).isEmpty());
+}
+
+void tst_OutputTo::playbackShapesThatEndTheCommand_data() {
+    QTest::addColumn<QString>("commandLine");
+    QTest::addColumn<QStringList>("expectedMessages");
+    QTest::newRow("one path without comma") << "/a.csv" << QStringList{};
+    QTest::newRow("blank only") << "   " << QStringList{};
+    QTest::newRow("two commas") << "/a.csv,/b.csv,/c.csv" << QStringList{};
+    QTest::newRow("one comma, nothing after") << "/a.csv," << QStringList{};
+    QTest::newRow("five commas") << "a,b,c,d,e,f" << QStringList{};
+    QTest::newRow("four commas, nothing after") << "a,b,c,d," << QStringList{};
+    QTest::newRow("output txt") << "/a.csv /M,/b.txt" << QStringList{"Tervane: " + Text(124237)};
+    QTest::newRow("six commas overflow the parts")
+        << "a,b,c,d,e,f,g"
+        << QStringList{
+               "Tervane: 9 - Subscript out of range: the command line has more than six parts"};
+}
+
+void tst_OutputTo::playbackShapesThatEndTheCommand() {
+    QFETCH(QString, commandLine);
+    QFETCH(QStringList, expectedMessages);
+    Play(commandLine);
+    QCOMPARE(messages, expectedMessages);
+    QCOMPARE(host->calls.filter(QStringLiteral("AgentComplete")).first(),
+             QStringLiteral("AgentComplete false"));
+}
+
+void tst_OutputTo::playbackChecks_data() {
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<int>("messageId");  // 0: none
+    QTest::addColumn<QString>("title");
+    QTest::newRow("same file") << "x.csv"
+                               << "x.csv" << 124155 << "Output To";
+    QTest::newRow("case differs: not the same") << "x.csv"
+                                                << "X.csv" << 0 << "";
+    QTest::newRow("unknown input") << "x.txt"
+                                   << "y.csv" << 0 << "";
+    QTest::newRow("dat input has no reader") << "x.dat"
+                                             << "y.csv" << 0 << "";
+    QTest::newRow("csv to trg refused") << "x.csv"
+                                        << "y.trg" << 124157 << "Tervane";
+}
+
+void tst_OutputTo::playbackChecks() {
+    QFETCH(QString, input);
+    QFETCH(QString, output);
+    QFETCH(int, messageId);
+    QFETCH(QString, title);
+    const QString in = WriteFile(input, "1,2,3\r\n");
+    const QString out = Path(output);
+    Play(in + QStringLiteral(" /M,") + out);
+    if (messageId) {
+        QCOMPARE(messages, QStringList{title + QStringLiteral(": ") + Text(messageId)});
+        QVERIFY(!QFile::exists(out) || out == in);
+    } else if (output == QLatin1String("X.csv")) {
+        QVERIFY(messages.isEmpty());
+        QCOMPARE(ReadAll(out), std::string(" 1, 2, 3\r\n"));
+    } else {
+        QVERIFY(messages.isEmpty());
+        QVERIFY(!QFile::exists(out));
+    }
+    QCOMPARE(host->completions,
+             2);  // the command's end, and once more as Terminate unloads the form
+}
+
+void tst_OutputTo::fourPartFormAsksProbeFirst() {
+    const QString in = WriteFile(QStringLiteral("p.csv"), "1,2,3\r\n");
+    Play(in + QStringLiteral(",") + Path(QStringLiteral("o.csv")) + QStringLiteral(",x,y"));
+    QCOMPARE(host->calls.filter(QStringLiteral("CommandPost")),
+             QStringList{QStringLiteral("CommandPost PR -> 1")});
+    QVERIFY(!QFile::exists(Path(QStringLiteral("o.csv"))));  // only IQ-ASCII output converts
+    QVERIFY(messages.isEmpty());
+}
+
+void tst_OutputTo::missingCommonDataEndsWithMessage() {
+    host->common->accept = false;
+    const QString in = WriteFile(QStringLiteral("p.csv"), "1,2,3\r\n");
+    Play(in + QStringLiteral(",") + Path(QStringLiteral("o.csv")));
+    QCOMPARE(messages, QStringList{QStringLiteral(
+                           "Tervane: 91 - The host's common data object is not available")});
+    QCOMPARE(host->completions, 2);
+}
+
+void tst_OutputTo::operatorRunLeavesInstructionThatPlaysBack() {
+    host->common->inches = false;
+    host->probeDiameter = 3;
+    const QString in = WriteFile(QStringLiteral("scan.csv"), "1,2,3\r\n");
+    const QString out = Path(QStringLiteral("scan-out.csv"));
+    frmOutputTo* form = StartAgent(QString());
+    QVERIFY(QTest::qWaitFor([&] { return form->isVisible(); }));
+    QVERIFY(QTest::qWaitFor([&] { return form->ProbeRadius == 1.5; }));
+    QVERIFY(form->Interactive);
+    QVERIFY(Scan().StatusVisible);
+    QCOMPARE(form->windowTitle(), Text(124168));
+    QCOMPARE(form->cmdOk->text(), Text(110004));
+    QVERIFY(!form->cmdOk->isEnabled());
+
+    form->txtInput->setText(in);
+    form->txtOutput->setText(out);
+    form->chkInsertPartProg->setChecked(true);
+    form->txtOutput->setFocus();
+    form->txtInput->setFocus();  // leaving a box updates OK
+    QVERIFY(form->cmdOk->isEnabled());
+    units.inches = true;
+    QTest::mouseClick(form->cmdOk, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return host->completions > 0; }));
+
+    QCOMPARE(units.asked, QStringList{in});
+    QCOMPARE(units.presets, QList<bool>{false});
+    QCOMPARE(ReadAll(out), std::string(" 25.4, 50.8, 76.2\r\n"));
+    const QString instruction =
+        QStringLiteral("AG Tervane.OutputTo ") + in + QStringLiteral(" /I,") + out;
+    QCOMPARE(host->instructions, QStringList{instruction});
+    QVERIFY(host->calls.contains(QStringLiteral("InstructionAccumulator 2 ") + instruction));
+    EndAgent();
+
+    // Played back, the instruction converts again, reading inches without asking.
+    QFile::remove(out);
+    host = std::make_shared<FakeHost>();
+    Play(instruction.mid(QStringLiteral("AG Tervane.OutputTo ").size()));
+    QCOMPARE(ReadAll(out), std::string(" 25.4, 50.8, 76.2\r\n"));
+    QCOMPARE(units.asked.size(), 1);
+}
+
+void tst_OutputTo::operatorReadFailureReturnsToDialog() {
+    const QString bad = WriteFile(QStringLiteral("bad.csv"), "1,2\r\n");
+    const QString good = WriteFile(QStringLiteral("good.csv"), "7,8,9\r\n");
+    const QString out = Path(QStringLiteral("o.csv"));
+    units.inches = false;
+    frmOutputTo* form = StartAgent(QString());
+    QVERIFY(QTest::qWaitFor([&] { return form->Interactive; }));
+    form->txtInput->setText(bad);
+    form->txtOutput->setText(out);
+    emit form->cmdOk->clicked();
+    QVERIFY(form->isVisible());
+    QCOMPARE(form->focusWidget(), form->txtInput);
+    QCOMPARE(messages.size(), 1);
+    QVERIFY(messages[0].startsWith(QStringLiteral("ReadCSV: 1002 - ")));
+    QVERIFY(!QFile::exists(out));
+    QCOMPARE(host->completions, 0);
+
+    form->txtInput->setText(good);
+    emit form->cmdOk->clicked();
+    QCOMPARE(host->completions, 1);
+    QCOMPARE(Scan().PointCount, 1);  // a fresh read, not appended to the failed one
+    QCOMPARE(ReadAll(out), std::string(" 7, 8, 9\r\n"));
+}
+
+void tst_OutputTo::operatorCancelDuringProbeWait() {
+    agent = CreateAgent(QStringLiteral("Tervane.OutputTo"));
+    QPointer<frmOutputTo> form;
+    // The host never answers "PR"; the operator cancels meanwhile.
+    host->OnPostLater([&] { QTest::mouseClick(form->cmdCancel, Qt::LeftButton); });
+    agent->Initialize(host, QString());
+    form = static_cast<frmOutputTo*>(agent->Form());
+    QVERIFY(QTest::qWaitFor([&] { return host->completions > 0; }));
+    QVERIFY(host->calls.contains(QStringLiteral("CommandAbort 1")));
+    QCOMPARE(host->calls.filter(QStringLiteral("AgentComplete")).size(), 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(form.isNull());
+}
+
+void tst_OutputTo::hostTerminateDuringProbeWait() {
+    agent = CreateAgent(QStringLiteral("Tervane.OutputTo"));
+    host->OnPostLater([&] {
+        agent->Terminate();
+        agent->Release();
+    });
+    QPointer<CommandForm> form;
+    agent->Initialize(host, QString());
+    form = agent->Form();
+    QVERIFY(QTest::qWaitFor([&] { return agent.isNull(); }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(form.isNull());
+    QVERIFY(host->calls.filter(QStringLiteral("CommandAbort")).isEmpty());
+    QVERIFY(messages.isEmpty());
+}
+
+void tst_OutputTo::hostTerminateDuringRead() {
+    std::string content;
+    for (int i = 0; i < 5000; ++i) {
+        content += "1.25,2.5,3.75\r\n";
+    }
+    const QString in = WriteFile(QStringLiteral("big.csv"), content);
+    const QString out = Path(QStringLiteral("big-out.csv"));
+    // The host's Terminate and release arrive while the read serves the message loop.
+    struct TerminatingUi : QtFileUi {
+        QPointer<Agent>* agent;
+        int served = 0;
+        void Serve() override {
+            if (++served == 1000 && *agent) {
+                (*agent)->Terminate();
+                (*agent)->Release();
+            }
+            QtFileUi::Serve();
+        }
+    } ui;
+    ui.agent = &agent;
+    FileUi* previous = SetFileUi(&ui);
+    StartAgent(in + QStringLiteral(" /M,") + out);
+    const bool ended = QTest::qWaitFor([&] { return agent.isNull(); }, 10000);
+    SetFileUi(previous);
+    QVERIFY(ended);
+    QCOMPARE(Scan().PointCount, 5000);  // the read itself ran to its end
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!QFile::exists(out));  // the run stopped after it
+    QVERIFY(messages.isEmpty());
+}
+
+void tst_OutputTo::hostTerminateDuringMessageBox() {
+    // The box is modal: host calls arrive while it is shown.
+    SetMessagePresenter([this](const QString& text, int, const QString&) {
+        messages << text;
+        agent->Terminate();
+        agent->Release();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return 1;
+    });
+    QPointer<CommandForm> form = StartAgent(QStringLiteral("/a.csv /M,/b.txt"));
+    QVERIFY(QTest::qWaitFor([&] { return agent.isNull(); }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(form.isNull());
+    QCOMPARE(messages.size(), 1);
+    // The form's unload told the host once; the run did not end the command again.
+    QCOMPARE(host->completions, 1);
+}
+
+QTEST_MAIN(tst_OutputTo)
+#include "tst_OutputTo.moc"
