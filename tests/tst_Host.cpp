@@ -1,0 +1,172 @@
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QtTest>
+
+#include "CmmHost.h"
+#include "StatusWindow.h"
+#include "frmOutputTo.h"
+
+using namespace tervane;
+
+// tervane-host as a user runs it: part programs played end to end.
+class tst_Host : public QObject {
+    Q_OBJECT
+private slots:
+    void playConvertsAndRecords();
+    void recordedProgramPlaysBack();
+    void completeInlineGivesSameResult();
+    void exitStatus_data();
+    void exitStatus();
+    void badArguments_data();
+    void badArguments();
+
+private:
+    struct Result {
+        int exitCode;
+        QString out, err;
+    };
+    Result Host(const QStringList& arguments);
+    QString WriteFile(const QString& name, const QByteArray& content) {
+        QFile f(dir.filePath(name));
+        f.open(QIODevice::WriteOnly);
+        f.write(content);
+        return f.fileName();
+    }
+    QByteArray ReadFile(const QString& name) {
+        QFile f(dir.filePath(name));
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }
+
+    QTemporaryDir dir;
+};
+
+tst_Host::Result tst_Host::Host(const QStringList& arguments) {
+    QProcess process;
+    process.setWorkingDirectory(dir.path());
+    process.start(QStringLiteral(TERVANE_HOST), arguments);
+    if (!process.waitForFinished(60000)) {
+        process.kill();
+        return {-1, {}, QStringLiteral("timed out")};
+    }
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2,
+            QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+void tst_Host::playConvertsAndRecords() {
+    WriteFile(QStringLiteral("in.csv"), "1,2,3\r\n-4,0.5,0\r\n");
+    const QString program = WriteFile(QStringLiteral("convert.prg"),
+                                      "# inches into a millimetre host\n"
+                                      "\n"
+                                      "AG Tervane.OutputTo in.csv /I,out.csv\r\n"
+                                      "AG Tervane.OutputTo out.csv,again.csv\n");
+    const Result r = Host(
+        {QStringLiteral("--unattended"), QStringLiteral("--log"), QStringLiteral("play"), program});
+    QCOMPARE(r.err, QString());
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(ReadFile(QStringLiteral("out.csv")),
+             QByteArray(" 25.4, 50.8, 76.2\r\n-101.6, 12.7, 0\r\n"));
+    QCOMPARE(ReadFile(QStringLiteral("again.csv")), ReadFile(QStringLiteral("out.csv")));
+    QVERIFY(r.out.contains(QStringLiteral("host: Initialize(\"in.csv /I,out.csv\")")));
+    QCOMPARE(r.out.count(QStringLiteral("host: AgentComplete(false)")), 4);
+}
+
+void tst_Host::recordedProgramPlaysBack() {
+    // An operator converts with "Insert into part program" ticked; the host records the
+    // instruction, and the recorded program plays the conversion back.
+    WriteFile(QStringLiteral("a.csv"), "1,1,1\r\n");
+    const QString input = dir.filePath(QStringLiteral("a.csv"));
+    const QString output = dir.filePath(QStringLiteral("b.csv"));
+    const QString record = dir.filePath(QStringLiteral("recorded.prg"));
+    {
+        HostOptions options;
+        options.recordFile = record;
+        CmmHost host(options);
+        InstallQtFileUi();
+        RegisterCommandForms();
+        QTimer operatorHand;
+        connect(&operatorHand, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                auto* form = qobject_cast<frmOutputTo*>(w);
+                if (form && form->isVisible() && form->Interactive && form->ProbeRadius > 0) {
+                    operatorHand.stop();
+                    form->txtInput->setText(input);
+                    form->txtOutput->setText(output);
+                    form->chkInsertPartProg->setChecked(true);
+                    emit form->cmdOk->clicked();
+                }
+            }
+        });
+        operatorHand.start(5);
+        QVERIFY(host.RunAgent(QStringLiteral("Tervane.OutputTo"), QString()));
+        QCOMPARE(host.Errors(), 0);
+        SetFileUi(nullptr);
+    }
+    QCOMPARE(QString::fromUtf8(ReadFile(QStringLiteral("recorded.prg"))),
+             QStringLiteral("AG Tervane.OutputTo %1 /M,%2\n").arg(input, output));
+    QFile::remove(output);
+    const Result r = Host({QStringLiteral("--unattended"), QStringLiteral("play"), record});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(ReadFile(QStringLiteral("b.csv")), QByteArray(" 1, 1, 1\r\n"));
+}
+
+void tst_Host::completeInlineGivesSameResult() {
+    WriteFile(QStringLiteral("c.csv"), "5,6,7\r\n");
+    const QString program =
+        WriteFile(QStringLiteral("inline.prg"), "AG Tervane.OutputTo c.csv,d.csv\n");
+    const Result r = Host({QStringLiteral("--unattended"), QStringLiteral("--complete-inline"),
+                           QStringLiteral("--inches"), QStringLiteral("play"), program});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(ReadFile(QStringLiteral("d.csv")), QByteArray(" 5, 6, 7\r\n"));
+}
+
+void tst_Host::exitStatus_data() {
+    QTest::addColumn<QByteArray>("program");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("missing input: error report")
+        << QByteArray("AG Tervane.OutputTo nothing.csv /M,x.csv\n") << 1
+        << "ReadCSV: 2 - No such file or directory: nothing.csv";
+    QTest::newRow("not an instruction") << QByteArray("# ok\nAG Tervane.OutputTo a,b,c\nPR\n") << 2
+                                        << "bad.prg:3: not an instruction: PR";
+    QTest::newRow("unknown class") << QByteArray("AG Tervane.Nothing a,b\n") << 2
+                                   << "bad.prg:1: unknown class: Tervane.Nothing";
+    QTest::newRow("window not built yet")
+        << QByteArray("AG Tervane.Explore\n") << 1
+        << "Tervane.Explore: 429 - The window frmExplore of Tervane.Explore "
+           "is not available in this build";
+}
+
+void tst_Host::exitStatus() {
+    QFETCH(QByteArray, program);
+    QFETCH(int, exitCode);
+    QFETCH(QString, error);
+    const Result r = Host({QStringLiteral("--unattended"), QStringLiteral("play"),
+                           WriteFile(QStringLiteral("bad.prg"), program)});
+    QCOMPARE(r.exitCode, exitCode);
+    QVERIFY2(r.err.contains(error), qPrintable(r.err));
+}
+
+void tst_Host::badArguments_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::newRow("nothing") << QStringList{};
+    QTest::newRow("unknown option") << QStringList{"--fast", "play", "x.prg"};
+    QTest::newRow("language not a number") << QStringList{"--language", "en", "run", "OutputTo"};
+    QTest::newRow("missing value") << QStringList{"play", "x.prg", "--record"};
+    QTest::newRow("unknown mode") << QStringList{"stop", "x"};
+    QTest::newRow("missing program") << QStringList{"play", "does-not-exist.prg"};
+    QTest::newRow("unknown class") << QStringList{"run", "Nothing"};
+}
+
+void tst_Host::badArguments() {
+    QFETCH(QStringList, arguments);
+    const Result r = Host(arguments);
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY(!r.err.isEmpty());
+}
+
+QTEST_MAIN(tst_Host)
+#include "tst_Host.moc"
