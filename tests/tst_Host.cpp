@@ -17,6 +17,7 @@ private slots:
     void playConvertsAndRecords();
     void recordedProgramPlaysBack();
     void completeInlineGivesSameResult();
+    void pointCommandsGoToSummationArrays();
     void exitStatus_data();
     void exitStatus();
     void badArguments_data();
@@ -121,6 +122,24 @@ void tst_Host::completeInlineGivesSameResult() {
                            QStringLiteral("--inches"), QStringLiteral("play"), program});
     QCOMPARE(r.exitCode, 0);
     QCOMPARE(ReadFile(QStringLiteral("d.csv")), QByteArray(" 5, 6, 7\r\n"));
+}
+
+void tst_Host::pointCommandsGoToSummationArrays() {
+    HostOptions options;
+    options.summationDir = dir.filePath(QStringLiteral("sums"));
+    options.probeDiameter = 4;
+    {
+        CmmHost host(options);
+        host.Execute(QStringLiteral("BM INTERNAL,1.0000,2.0000,3.0000"));
+        host.Execute(QStringLiteral("BM 4.0000,5.0000,6.0000"));
+        host.Execute(QStringLiteral("BM INTERNAL,7.0000,8.0000,9.0000"));
+        QCOMPARE(host.s7(), 0.0);
+        host.Execute(QStringLiteral("PR"));
+        QCOMPARE(host.s7(), 4.0);
+    }
+    QCOMPARE(ReadFile(QStringLiteral("sums/internal.csv")),
+             QByteArray("1.0000,2.0000,3.0000\n7.0000,8.0000,9.0000\n"));
+    QCOMPARE(ReadFile(QStringLiteral("sums/user.csv")), QByteArray("4.0000,5.0000,6.0000\n"));
 }
 
 void tst_Host::exitStatus_data() {
