@@ -63,7 +63,6 @@ private:
 
 namespace detail {
 void BeginStatus(FileContext& ctx, int textId, std::string_view path, const Caption& caption);
-void FinishFile(FileContext& ctx);
 int16_t Fail(FileContext& ctx, std::string_view operation, const FileError& error);
 int16_t FailOutOfMemory(FileContext& ctx, std::string_view operation);
 }  // namespace detail
@@ -77,7 +76,7 @@ int16_t RunReader(FileContext& ctx, std::string_view operation, const std::strin
         detail::BeginStatus(ctx, kIdsReadingFile, path, caption);
         PointProgress progress(ctx.ui);
         body(in, progress);
-        detail::FinishFile(ctx);
+        FinishFile(ctx);
         return 0;
     } catch (const FileError& e) {
         return detail::Fail(ctx, operation, e);
@@ -96,7 +95,7 @@ int16_t RunWriter(FileContext& ctx, std::string_view operation, const std::strin
         PointProgress progress(ctx.ui);
         body(out, progress);
         out.Commit();
-        detail::FinishFile(ctx);
+        FinishFile(ctx);
         return 0;
     } catch (const FileError& e) {
         return detail::Fail(ctx, operation, e);

@@ -154,6 +154,10 @@ void ReportError(FileUi& ui, std::string_view operation, int number, std::string
     ui.ShowError(std::string(operation), std::to_string(number) + " - " + std::string(description));
 }
 
+void FinishFile(FileContext& ctx) {
+    ctx.ui.DestroyStatus();
+}
+
 namespace detail {
 
 void BeginStatus(FileContext& ctx, int textId, std::string_view path, const Caption& caption) {

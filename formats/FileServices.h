@@ -76,6 +76,9 @@ int ReadProgress(uint64_t consumed, uint64_t length);
 // Puts `line` into the status window when the point set's StatusVisible is set.
 void ShowStatus(FileContext& ctx, const std::string& line);
 
+// Ends a successful read or write: destroys the status window (the file is closed by its owner).
+void FinishFile(FileContext& ctx);
+
 // The status line of a read or write of `path`: the text `textId`, a blank, and the path
 // shortened to 50 characters less that text.
 std::string StatusLine(FileUi& ui, int textId, std::string_view path);

@@ -60,11 +60,6 @@ public:
         std::fill_n(Row(size_), Width, 0.0);
     }
 
-    // Gives back the blocks beyond the rows in use.
-    void ReleaseUnused() {
-        blocks_.resize(static_cast<size_t>((size_ + kBlockRows - 1) / kBlockRows));
-    }
-
 private:
     struct FreeBlock {
         void operator()(double* p) const { FreePointBlock(p); }

@@ -271,6 +271,16 @@ TEST_F(Csv, FailedWritesReportAndLeaveNoPartialFile) {
     EXPECT_TRUE(Leftovers({}).empty());
 }
 
+// sysfs refuses new files even to root: an unwritable folder wherever the tests run.
+TEST_F(Csv, UnwritableFolderIsReported) {
+    SetPoints({{1, 2, 3}});
+    EXPECT_EQ(Write("/sys/tervane-test.csv"), -1);
+    ASSERT_EQ(ui.errors.size(), 1u);
+    EXPECT_TRUE(ui.errors[0] == "WriteCSV: 13 - Permission denied: /sys/tervane-test.csv" ||
+                ui.errors[0] == "WriteCSV: 30 - Read-only file system: /sys/tervane-test.csv")
+        << ui.errors[0];
+}
+
 TEST_F(Csv, ExistingFileSurvivesAWriteThatFailsHalfway) {
     const std::string target = WriteFile("source.csv", "7,8,9\r\n");
     points.PointCount = 0;
