@@ -21,20 +21,6 @@ using namespace tervane;
 
 constexpr int32_t kPoints = 1'000'000;
 
-class SilentUi : public FileUi {
-public:
-    std::string Text(int) override { return "Reading"; }
-    void ShowStatus(const std::string&) override {}
-    void SetStatusCaption(const std::string&) override {}
-    void SetProgress(int) override {}
-    void Serve() override {}
-    void DestroyStatus() override {}
-    void HideStatus() override {}
-    void ShowError(const std::string& op, const std::string& message) override {
-        std::fprintf(stderr, "%s: %s\n", op.c_str(), message.c_str());
-    }
-};
-
 // Resident memory now and its peak since the last ResetPeakRss, in MiB.
 double StatusMiB(const char* key) {
     std::ifstream status("/proc/self/status");
@@ -83,7 +69,7 @@ const std::string& InputFile() {
     static const std::string path = [] {
         ScanPointSet points;
         FillPoints(points);
-        SilentUi ui;
+        ConsoleFileUi ui;  // shows nothing but errors
         const std::string p = BenchFolder() + "/input.csv";
         WriteCSV(p, std::nullopt, FileContext{points, ui});
         return p;
@@ -96,7 +82,7 @@ const std::string& InputFile() {
 // the 24 bytes a point takes in the set.
 void BM_ReadCSV(benchmark::State& state) {
     const std::string& path = InputFile();
-    SilentUi ui;
+    ConsoleFileUi ui;  // shows nothing but errors
     double extra = 0;
     for (auto _ : state) {
         ScanPointSet points;
@@ -117,7 +103,7 @@ void BM_ReadCSV(benchmark::State& state) {
 // Reads again into the same set, whose memory is already touched: the parsing cost alone.
 void BM_ReadCSVAgain(benchmark::State& state) {
     const std::string& path = InputFile();
-    SilentUi ui;
+    ConsoleFileUi ui;  // shows nothing but errors
     ScanPointSet points;
     points.ReplacePoints = true;
     ReadCSV(path, false, false, std::nullopt, FileContext{points, ui});
@@ -164,7 +150,7 @@ ScanPointSet& OutputPoints() {
 
 void BM_WriteCSV(benchmark::State& state) {
     ScanPointSet& points = OutputPoints();
-    SilentUi ui;
+    ConsoleFileUi ui;  // shows nothing but errors
     const std::string path = BenchFolder() + "/output.csv";
     for (auto _ : state) {
         if (WriteCSV(path, std::nullopt, FileContext{points, ui}) != 0) {
