@@ -13,12 +13,12 @@ MessagePresenter& Presenter() {
     return presenter;
 }
 
-struct ButtonSpec {
+struct ButtonChoice {
     int result;
     int32_t textId;
 };
 
-std::vector<ButtonSpec> ButtonsOf(int style) {
+std::vector<ButtonChoice> ButtonsOf(int style) {
     switch (style & 15) {
         case kOkCancel:
             return {{kOk, 110004}, {kCancel, 110005}};
@@ -68,12 +68,12 @@ int ShowMessageWindow(const QString& text, int style, const QString& title) {
         default:
             break;
     }
-    const auto specs = ButtonsOf(style);
+    const auto choices = ButtonsOf(style);
     std::vector<QPushButton*> buttons;
-    for (const ButtonSpec& spec : specs) {
-        QPushButton* button = box.addButton(GetResString(spec.textId), QMessageBox::AcceptRole);
-        button->setProperty("tervaneResult", spec.result);
-        if (spec.result == kCancel) {
+    for (const ButtonChoice& choice : choices) {
+        QPushButton* button = box.addButton(GetResString(choice.textId), QMessageBox::AcceptRole);
+        button->setProperty("tervaneResult", choice.result);
+        if (choice.result == kCancel) {
             box.setEscapeButton(button);
         }
         buttons.push_back(button);
@@ -88,8 +88,8 @@ int ShowMessageWindow(const QString& text, int style, const QString& title) {
 }
 
 int DefaultButton(int style) {
-    const auto specs = ButtonsOf(style);
-    return specs[DefaultIndex(style, specs.size())].result;
+    const auto choices = ButtonsOf(style);
+    return choices[DefaultIndex(style, choices.size())].result;
 }
 
 int ShowMessage(const QString& text, int style, const QString& title) {
