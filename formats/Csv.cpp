@@ -1,5 +1,7 @@
 #include "Csv.h"
 
+#include <cmath>
+
 #include "NumberText.h"
 
 namespace tervane {
@@ -16,8 +18,9 @@ int16_t ReadCSV(const std::string& path, bool inchesWanted, bool fileInches, con
         // end, starts another point.
         while (!in.AtEnd()) {
             const int32_t point = points.AddPoint();
-            double xyz[3];
-            for (double& value : xyz) {
+            double* row = points.ScanPoints.Row(point);
+            for (int k = 0; k < 3; ++k) {
+                double value = 0;
                 TextInput::Field field;
                 switch (in.NextNumber(value, field)) {
                     case TextInput::NumberResult::Number:
@@ -29,11 +32,13 @@ int16_t ReadCSV(const std::string& path, bool inchesWanted, bool fileInches, con
                     case TextInput::NumberResult::NotANumber:
                         throw FieldError(kErrNotANumber, field.text, field.line, path);
                 }
+                // A value near the largest double can overflow when converted to other units.
+                const double scaled = value * factor;
+                if (!std::isfinite(scaled)) {
+                    throw FieldError(kErrNumberOutOfRange, GeneralText(value), field.line, path);
+                }
+                row[k] = scaled;
             }
-            double* row = points.ScanPoints.Row(point);
-            row[0] = xyz[0] * factor;
-            row[1] = xyz[1] * factor;
-            row[2] = xyz[2] * factor;
             progress.Read(in);
         }
     });

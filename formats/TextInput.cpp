@@ -179,6 +179,7 @@ TextInput::NumberResult TextInput::NextNumber(double& value, Field& field) {
         field.line = line_;
         return NumberResult::End;
     }
+    field.line = line_;
     // Fast path: parse in place when the buffer surely holds the whole field. A plain decimal
     // number that ends at a delimiter is all ParseNumber would accept here too.
     if (end_ - pos_ <= kMaxFieldLength && !eof_) {

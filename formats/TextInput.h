@@ -42,8 +42,8 @@ public:
     // one line end are consumed. Two commas in a row give an empty field.
     Field NextField();
 
-    // The next field as a number (see ParseNumber). When it is not Number, `field` holds the
-    // field as NextField gives it, for the error report.
+    // The next field as a number (see ParseNumber). `field.line` is the field's line; when the
+    // result is not Number, `field` holds the field as NextField gives it, for the error report.
     enum class NumberResult { Number, End, NotANumber, OutOfRange };
     NumberResult NextNumber(double& value, Field& field);
 

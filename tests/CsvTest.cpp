@@ -249,6 +249,15 @@ TEST_F(Csv, BadInputIsReportedExactlyAndKeepsPointsReadSoFar) {
     }
 }
 
+TEST_F(Csv, ValueOverflowingInConversionIsReported) {
+    const std::string path = WriteFile("huge.csv", "1,2,3\r\n4,1e307,6\r\n");
+    EXPECT_EQ(Read(path, /*inchesWanted=*/false, /*fileInches=*/true), -1);
+    EXPECT_EQ(ui.errors,
+              std::vector<std::string>{
+                  "ReadCSV: 1003 - Number out of range: \"1E+307\" (line 2) in " + path});
+    EXPECT_EQ(Read(path, /*inchesWanted=*/true, /*fileInches=*/true), 0);
+}
+
 TEST_F(Csv, UnopenableInputIsReportedWithSystemError) {
     EXPECT_EQ(Read(PathOf("missing.csv")), -1);
     EXPECT_EQ(Read(dir.string()), -1);
