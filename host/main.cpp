@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "AgentClasses.h"
 #include "CmmHost.h"
 #include "MessageBox.h"
 #include "StatusWindow.h"
@@ -65,7 +66,11 @@ int BadArguments(const QString& message) {
 }
 
 // Plays `path`; returns the exit status.
-int Play(CmmHost& host, const QString& path) {
+// An empty command line gives the operator's dialog, which waits for an operator.
+const char* kNoOperator =
+    "an empty command line opens the operator's dialog, and nobody can answer it";
+
+int Play(CmmHost& host, const QString& path, bool operatorPresent) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         std::fprintf(stderr, "tervane-host: cannot open %s: %s\n", qPrintable(path),
@@ -90,6 +95,15 @@ int Play(CmmHost& host, const QString& path) {
         const qsizetype blank = line.indexOf(u' ', prefix.size());
         const QString progId = blank < 0 ? line.mid(3) : line.mid(3, blank - 3);
         const QString commandLine = blank < 0 ? QString() : line.mid(blank + 1);
+        // Explore opens the file browser whatever its command line; the others give the
+        // operator's dialog for an empty one.
+        const AgentClass* agentClass = FindAgentClass(progId);
+        const bool needsOperator = agentClass && agentClass->className != QLatin1String("Explore");
+        if (commandLine.isEmpty() && needsOperator && !operatorPresent) {
+            std::fprintf(stderr, "%s:%d: %s %s\n", qPrintable(path), lineNumber, kNoOperator,
+                         host.Options().unattended ? "unattended" : "without a display");
+            return kExitBadInput;
+        }
         host.Log(QStringLiteral("host: line %1: %2").arg(lineNumber).arg(line));
         if (!host.RunAgent(progId, commandLine)) {
             std::fprintf(stderr, "%s:%d: unknown class: %s\n", qPrintable(path), lineNumber,
@@ -159,9 +173,16 @@ int main(int argc, char** argv) {
     }
 
     // Without a display there is nothing to show windows on; unattended runs need none.
+    bool operatorPresent = !options.unattended;
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
         qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        operatorPresent = false;
+    }
+    if (positional[0] == QLatin1String("run") && !operatorPresent) {
+        return BadArguments(
+            QStringLiteral("operator mode needs an operator: %1")
+                .arg(QLatin1String(options.unattended ? "not with --unattended" : "no display")));
     }
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
         // Qt wants a private runtime folder and complains when the session has none.
@@ -191,7 +212,7 @@ int main(int argc, char** argv) {
     });
 
     if (positional[0] == QLatin1String("play")) {
-        return Play(host, positional[1]);
+        return Play(host, positional[1], operatorPresent);
     }
     const QString progId = QStringLiteral("Tervane.") + positional[1];
     if (!host.RunAgent(progId, QString())) {

@@ -153,6 +153,9 @@ void tst_Host::exitStatus_data() {
                                         << "bad.prg:3: not an instruction: PR";
     QTest::newRow("unknown class") << QByteArray("AG Tervane.Nothing a,b\n") << 2
                                    << "bad.prg:1: unknown class: Tervane.Nothing";
+    QTest::newRow("operator's dialog unattended")
+        << QByteArray("AG Tervane.OutputTo a.csv,b.csv\nAG Tervane.OutputTo\n") << 2
+        << "bad.prg:2: an empty command line opens the operator's dialog";
     QTest::newRow("window not built yet")
         << QByteArray("AG Tervane.Explore\n") << 1
         << "Tervane.Explore: 429 - The window frmExplore of Tervane.Explore "
@@ -178,6 +181,7 @@ void tst_Host::badArguments_data() {
     QTest::newRow("unknown mode") << QStringList{"stop", "x"};
     QTest::newRow("missing program") << QStringList{"play", "does-not-exist.prg"};
     QTest::newRow("unknown class") << QStringList{"run", "Nothing"};
+    QTest::newRow("operator mode unattended") << QStringList{"--unattended", "run", "OutputTo"};
 }
 
 void tst_Host::badArguments() {
