@@ -16,6 +16,7 @@ private slots:
     void setFormFonts();
     void setFormFontsPassesOverTimersAndMenus();
     void windowsLocaleNumbers();
+    void setFormFontsReadsUserLocale();
     void postClickRunsLaterEvenForHiddenDisabledButtons();
     void postClickOfDeletedButtonRunsNothing();
     void cleanup() { QVERIFY(QApplication::topLevelWidgets().isEmpty()); }
@@ -77,6 +78,19 @@ void tst_FormSetup::windowsLocaleNumbers() {
     QCOMPARE(WindowsLocaleNumber(QLocale(QLocale::Chinese, QLocale::China)), 2052);
     QCOMPARE(WindowsLocaleNumber(QLocale(QLocale::Chinese, QLocale::Taiwan)), 1028);
     QCOMPARE(WindowsLocaleNumber(QLocale(QLocale::Korean, QLocale::SouthKorea)), 1042);
+}
+
+void tst_FormSetup::setFormFontsReadsUserLocale() {
+    const QLocale saved;
+    QWidget form;
+    auto* label = new QLabel(&form);
+    QFont small = label->font();
+    small.setPointSizeF(8);
+    label->setFont(small);
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+    SetFormFonts(&form);
+    QLocale::setDefault(saved);
+    QCOMPARE(label->font().pointSizeF(), 9.0);
 }
 
 void tst_FormSetup::postClickRunsLaterEvenForHiddenDisabledButtons() {
