@@ -111,7 +111,6 @@ bool TextInput::SkipToField() {
 }
 
 void TextInput::ScanField(Field& field) {
-    field.found = true;
     field.line = line_;
     // The field runs to the next delimiter; a comma right here makes it empty. Refill keeps
     // the bytes from pos_ on, so the field's start survives it.
@@ -161,16 +160,6 @@ void TextInput::ConsumeDelimiter() {
         }
         return;
     }
-}
-
-TextInput::Field TextInput::NextField() {
-    Field field;
-    if (!SkipToField()) {
-        field.line = line_;
-        return field;
-    }
-    ScanField(field);
-    return field;
 }
 
 TextInput::NumberResult TextInput::NextNumber(double& value, Field& field) {

@@ -33,17 +33,14 @@ public:
     struct Field {
         std::string_view text;  // valid until the next call
         int64_t line = 0;
-        bool found = false;    // false: the input ended before a field began
         bool tooLong = false;  // the field was cut at kMaxFieldLength
     };
 
-    // The next field of a stream of fields separated by commas, blanks, tabs and line ends.
-    // Blanks, tabs and line ends before a field are skipped; after it, blanks and one comma or
-    // one line end are consumed. Two commas in a row give an empty field.
-    Field NextField();
-
-    // The next field as a number (see ParseNumber). `field.line` is the field's line; when the
-    // result is not Number, `field` holds the field as NextField gives it, for the error report.
+    // The next field of a stream of fields separated by commas, blanks, tabs and line ends, as
+    // a number (see ParseNumber). Blanks, tabs and line ends before a field are skipped; after
+    // it, blanks and one comma or one line end are consumed; two commas in a row give an empty
+    // field. `field.line` is the field's line; when the result is not Number, `field.text`
+    // holds the field (cut at kMaxFieldLength), for the error report.
     enum class NumberResult { Number, End, NotANumber, OutOfRange };
     NumberResult NextNumber(double& value, Field& field);
 
