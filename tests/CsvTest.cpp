@@ -282,6 +282,9 @@ TEST_F(Csv, FailedWritesReportAndLeaveNoPartialFile) {
 
 // sysfs refuses new files even to root: an unwritable folder wherever the tests run.
 TEST_F(Csv, UnwritableFolderIsReported) {
+    if (!fs::is_directory("/sys/kernel")) {
+        GTEST_SKIP() << "no sysfs here";
+    }
     SetPoints({{1, 2, 3}});
     EXPECT_EQ(Write("/sys/tervane-test.csv"), -1);
     ASSERT_EQ(ui.errors.size(), 1u);
