@@ -28,11 +28,10 @@ const FileFormat kFormats[] = {
 };
 
 int16_t Unavailable(const char* operation, const char* what, const std::string& path) {
-    FileUi& ui = CurrentFileUi();
-    ui.HideStatus();
-    ReportError(ui, operation, kErrFormatUnavailable,
-                std::string(what) + " is not available in this build: " + path);
-    return -1;
+    FileContext ctx = DefaultFileContext();
+    return detail::Fail(ctx, operation,
+                        FileError{kErrFormatUnavailable,
+                                  std::string(what) + " is not available in this build: " + path});
 }
 
 }  // namespace
