@@ -33,7 +33,6 @@ const QHash<int32_t, QString>& EnglishTexts() {
 }
 
 bool ready = false;
-int32_t currentLanguage = 0;
 
 }  // namespace
 
@@ -41,17 +40,16 @@ void ResetStrings() {
     ready = true;
 }
 
+// Every language reads the interim English texts, so only the default is filled in.
 bool SetLanguage(int32_t& language) {
     if (language == 0) {
         language = 1033;
     }
-    currentLanguage = language;
     return true;
 }
 
 void ReleaseStrings() {
     ready = false;
-    currentLanguage = 0;
 }
 
 QString GetResString(int32_t id) {
