@@ -23,11 +23,6 @@
 namespace tervane {
 namespace {
 
-// Extensions the run reads and writes.
-const QStringList kInputExtensions = {"cdl", "csv", "dxf", "igs", "ncc", "nc", "dat", "trg"};
-const QStringList kOutputExtensions = {"cdl", "csv", "dxf", "igs", "ncc", "nc", "dat"};
-const QStringList kPlaybackOutputs = {"cdl", "csv", "dxf", "igs", "nc", "ncc", "trg"};
-
 struct FormatEntry {
     const char* text;
     const char* extension;
@@ -42,8 +37,13 @@ const FormatEntry kFormatList[] = {
     {"IQ-ASCII (*.dat)", "dat"},
 };
 
-QString Extension(const QString& path) {
-    return QString::fromStdString(FileExtension(path.toStdString()));
+// The format the run reads or writes for `path`, or nullptr for an extension it refuses.
+const FileFormat* FormatOf(const QString& path) {
+    return FindFormat(FileExtension(path.toStdString()));
+}
+
+bool Is(const FileFormat* format, std::string_view extension) {
+    return format && format->extension == extension;
 }
 
 template <class W>
@@ -283,18 +283,18 @@ void frmOutputTo::TwoPartForm(const QStringList& parts) {
     } else {
         FileInches = RequireCommonData()->Inches();
     }
-    const QString extension = Extension(OutputFile);
-    if (kPlaybackOutputs.contains(extension)) {
-        FillBoxesAndQueueOk();
-    } else if (extension == QLatin1String("dat")) {
-        if (AskProbeRadius()) {
-            FillBoxesAndQueueOk();
-        }
-    } else {
+    const FileFormat* output = FormatOf(OutputFile);
+    if (!output) {
         ShowMessage(msgBadCommandLineOutput, kCritical);
         if (!IsUnloaded()) {
             EndCommand();
         }
+    } else if (Is(output, "dat")) {
+        if (AskProbeRadius()) {
+            FillBoxesAndQueueOk();
+        }
+    } else {
+        FillBoxesAndQueueOk();
     }
 }
 
@@ -304,7 +304,7 @@ void frmOutputTo::FourPartForm(const QStringList& parts) {
     if (!AskProbeRadius()) {
         return;
     }
-    if (Extension(OutputFile) == QLatin1String("dat")) {
+    if (Is(FormatOf(OutputFile), "dat")) {
         FileInches = false;
         FillBoxesAndQueueOk();
     } else {
@@ -329,7 +329,7 @@ void frmOutputTo::CheckFailed(const QString& message, const QString& title, QLin
 }
 
 QString frmOutputTo::Instruction() const {
-    const FileFormat* format = FindFormat(FileExtension(InputFile.toStdString()));
+    const FileFormat* format = FormatOf(InputFile);
     const bool askedUnits = format && !format->statesUnits;
     const QString unitsSwitch =
         askedUnits ? (FileInches ? QStringLiteral(" /I") : QStringLiteral(" /M")) : QString();
@@ -353,14 +353,13 @@ void frmOutputTo::cmdOk_Click() {
         if (OutputFile == InputFile) {
             return CheckFailed(msgSameFile, DialogTitle, txtOutput);
         }
-        const QString inputExtension = Extension(InputFile);
-        const QString outputExtension = Extension(OutputFile);
-        if (!kInputExtensions.contains(inputExtension)) {
+        const FileFormat* inputFormat = FormatOf(InputFile);
+        const FileFormat* outputFormat = FormatOf(OutputFile);
+        if (!inputFormat) {
             return CheckFailed(QString(), QString(), txtInput);
         }
-        const bool targetToTarget =
-            outputExtension == QLatin1String("trg") && inputExtension == QLatin1String("trg");
-        if (!kOutputExtensions.contains(outputExtension) && !targetToTarget) {
+        // Target files are written only from Target files.
+        if (!outputFormat || (Is(outputFormat, "trg") && !Is(inputFormat, "trg"))) {
             return CheckFailed(msgBadOutput, QString(), txtOutput);
         }
 
@@ -369,8 +368,7 @@ void frmOutputTo::cmdOk_Click() {
         StatusForm()->setWindowTitle(StatusCaption);
 
         const bool inchesWanted = RequireCommonData()->Inches();
-        const FileFormat* inputFormat = FindFormat(inputExtension.toStdString());
-        if (Interactive && inputFormat && inputFormat->readerName && !inputFormat->statesUnits) {
+        if (Interactive && inputFormat->readerName && !inputFormat->statesUnits) {
             FileInches = inchesWanted;
             CurrentUnitsQuestion().Invoke(FileInches, InputFile);
             if (IsUnloaded()) {
