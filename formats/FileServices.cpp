@@ -1,11 +1,7 @@
 #include "FileServices.h"
 
-#include <sys/mman.h>
-
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <new>
 
 #include "FileRun.h"
 #include "PointSet.h"
@@ -36,25 +32,6 @@ std::string_view Trim(std::string_view s) {
 }
 
 }  // namespace
-
-void* AllocatePointBlock(size_t bytes) {
-    constexpr size_t kHugePage = size_t{2} << 20;
-    void* block = std::aligned_alloc(kHugePage, (bytes + kHugePage - 1) / kHugePage * kHugePage);
-    if (!block) {
-        throw std::bad_alloc();
-    }
-    ::madvise(block, bytes, MADV_HUGEPAGE);
-    return block;
-}
-
-void FreePointBlock(void* block) noexcept {
-    std::free(block);
-}
-
-ScanPointSet& Scan() {
-    static ScanPointSet points;
-    return points;
-}
 
 std::string ConsoleFileUi::Text(int id) {
     return "[" + std::to_string(id) + "]";
