@@ -28,39 +28,67 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Follows symbolic links to the name that is finally written, whether or not a file of that
+// name exists yet. Throws FileError (ELOOP) for a cycle.
+std::string ResolveLinks(const std::string& path, const std::string& shownPath) {
+    std::string current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            return current;
+        }
+        std::string link(static_cast<size_t>(st.st_size > 0 ? st.st_size : PATH_MAX), '\0');
+        const ssize_t n = ::readlink(current.c_str(), link.data(), link.size());
+        if (n < 0) {
+            throw SystemError(errno, shownPath);
+        }
+        link.resize(static_cast<size_t>(n));
+        current = link.starts_with('/') ? link : DirectoryOf(current) + "/" + link;
+    }
+    throw SystemError(ELOOP, shownPath);
+}
+
 }  // namespace
 
-TextOutput::TextOutput(std::string path) : path_(std::move(path)), target_(path_) {
+TextOutput::TextOutput(std::string path) : path_(std::move(path)) {
     if (path_.empty()) {
         throw SystemError(ENOENT, path_);
     }
+    target_ = ResolveLinks(path_, path_);
     struct stat st {};
-    if (::lstat(path_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        // Replace the file the link points to, not the link.
-        if (char* real = ::realpath(path_.c_str(), nullptr)) {
-            target_ = real;
-            std::free(real);
-        }
-    }
+    bool inPlace = false;
     if (::stat(target_.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) {
             throw SystemError(EISDIR, path_);
         }
-        if (!S_ISREG(st.st_mode)) {
-            fd_ = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-            if (fd_ < 0) {
-                throw SystemError(errno, path_);
-            }
-            buffer_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
-            return;
+        // As opening it for writing would: a protected file is not the user's to replace.
+        if (::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) {
+            throw SystemError(errno, path_);
         }
-        targetExisted_ = true;
+        targetExisted_ = S_ISREG(st.st_mode);
         targetMode_ = st.st_mode & 07777;
         targetUid_ = st.st_uid;
         targetGid_ = st.st_gid;
+        // Renaming over a file with other names would leave them with the old content.
+        inPlace = !S_ISREG(st.st_mode) || st.st_nlink > 1;
     } else if (errno != ENOENT) {
         throw SystemError(errno, path_);
     }
+    int error = 0;
+    if (!inPlace && !OpenTemporary(error)) {
+        // The target itself is writable, so writing it in place works where a new file does not.
+        if (!targetExisted_) {
+            throw SystemError(error, path_);
+        }
+        inPlace = true;
+    }
+    if (inPlace) {
+        OpenInPlace();
+    }
+    buffer_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
+}
+
+bool TextOutput::OpenTemporary(int& error) {
     // A fresh name beside the target; O_EXCL makes it ours, mode 0666 lets the umask apply.
     const std::string prefix = DirectoryOf(target_) + "/." + BaseName(target_) + ".";
     unsigned seed = static_cast<unsigned>(::getpid()) ^ static_cast<unsigned>(std::time(nullptr));
@@ -73,11 +101,26 @@ TextOutput::TextOutput(std::string path) : path_(std::move(path)), target_(path_
         }
     }
     if (fd_ < 0) {
-        const int err = errno;
+        error = errno;
         temporary_.clear();
-        throw SystemError(err, path_);
+        return false;
     }
-    buffer_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
+    // Only a privileged process may give a file away, and others only to their own groups:
+    // where the new file cannot be the target's, the target is written in place instead.
+    if (targetExisted_ && (targetUid_ != ::geteuid() || targetGid_ != ::getegid()) &&
+        ::fchown(fd_, targetUid_, targetGid_) != 0) {
+        Discard();
+        error = EPERM;
+        return false;
+    }
+    return true;
+}
+
+void TextOutput::OpenInPlace() {
+    fd_ = ::open(target_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd_ < 0) {
+        throw SystemError(errno, path_);
+    }
 }
 
 TextOutput::~TextOutput() {
@@ -126,9 +169,8 @@ void TextOutput::Flush() {
 
 void TextOutput::Commit() {
     Flush();
-    if (targetExisted_) {
-        // Only a privileged process may give the file away; others keep their own ownership.
-        [[maybe_unused]] const int chowned = ::fchown(fd_, targetUid_, targetGid_);
+    if (targetExisted_ && !temporary_.empty()) {
+        // After the owner: a change of owner clears the set-user and set-group bits.
         ::fchmod(fd_, targetMode_);
     }
     const int fd = fd_;

@@ -9,10 +9,17 @@
 namespace tervane {
 
 // Writes into a new file beside the target and renames it over the target on Commit, keeping
-// an existing target's permissions. A failure at any point (full disk, no room left by a
-// quota, an unwritable folder) leaves an existing target as it was and no partial file: Merge
-// may name one of its sources as its destination. Targets that are not regular files (a
-// device, a pipe) are written in place.
+// an existing target's mode, owner and group. A failure at any point (full disk, no room left
+// by a quota) leaves an existing target as it was and no partial file: Merge may name one of
+// its sources as its destination.
+//
+// Otherwise it does what creating or emptying the target would do:
+// - a target the user may not write is refused with the system's error, untouched;
+// - symbolic links are followed, also to a file that does not exist yet, which is created;
+// - the target is written in place (emptied, then written) where a new file could not take
+//   its place: it has other hard links, its folder refuses new files, or the new file could
+//   not be given the target's owner and group. A failure halfway then leaves the target as
+//   far as it was written, as a plain write would. Devices and pipes are written in place too.
 class TextOutput {
 public:
     static constexpr size_t kBufferSize = size_t{1} << 20;
@@ -40,9 +47,12 @@ public:
 private:
     void Flush();
     void Discard() noexcept;
+    // A new file beside target_, owned like the target; false when the system will not have it.
+    bool OpenTemporary(int& error);
+    void OpenInPlace();
 
     std::string path_;       // the target as given, for messages
-    std::string target_;     // where the file ends up (a symbolic link's destination)
+    std::string target_;     // where the file ends up (the end of any symbolic links)
     std::string temporary_;  // empty when writing in place
     int fd_ = -1;
     bool targetExisted_ = false;
