@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace tervane {
 namespace {
@@ -122,6 +123,74 @@ bool AllZeroDigits(const char* begin, const char* end) {
     return true;
 }
 
+// A decimal text, without its sign, as the decimal exponent of its first significant digit
+// and its significant digits without trailing zeros (at most 18: more decide no comparison
+// made here). `text` is a valid number for ParseNumber.
+struct Magnitude {
+    int64_t exponent = 0;
+    std::string digits;  // empty for zero
+};
+
+Magnitude MagnitudeOf(std::string_view text) {
+    Magnitude m;
+    int64_t integerDigits = 0;
+    int64_t leadingZeros = 0;
+    bool afterPoint = false;
+    size_t i = 0;
+    for (; i < text.size() && text[i] != 'e' && text[i] != 'E'; ++i) {
+        const char c = text[i];
+        if (c == '.') {
+            afterPoint = true;
+            continue;
+        }
+        integerDigits += afterPoint ? 0 : 1;
+        if (m.digits.empty() && c == '0') {
+            ++leadingZeros;
+        } else if (m.digits.size() < 18) {
+            m.digits += c;
+        }
+    }
+    int64_t exponent = 0;
+    if (i < text.size()) {
+        ++i;
+        const bool negative = text[i] == '-';
+        i += (text[i] == '+' || text[i] == '-') ? 1 : 0;
+        for (; i < text.size(); ++i) {
+            exponent = std::min<int64_t>(exponent * 10 + (text[i] - '0'), 1'000'000'000);
+        }
+        exponent = negative ? -exponent : exponent;
+    }
+    while (!m.digits.empty() && m.digits.back() == '0') {
+        m.digits.pop_back();
+    }
+    m.exponent = integerDigits - 1 - leadingZeros + exponent;
+    return m;
+}
+
+// The value of a text that std::from_chars finds out of range. The 15-digit forms write the
+// largest double as 1.79769313486232E+308, just above it: every text that rounds to that at
+// 15 digits reads as the largest double, so whatever a writer writes reads back. A value too
+// small for a double is 0, as other readers of decimal text take it.
+bool OutOfRangeValue(std::string_view text, double& value) {
+    const bool negative = !text.empty() && text.front() == '-';
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+        text.remove_prefix(1);
+    }
+    const Magnitude m = MagnitudeOf(text);
+    double magnitude = 0;
+    if (m.exponent >= 308) {
+        // Below 1.797693134862325E+308, the first value that rounds higher at 15 digits.
+        if (m.exponent > 308 || m.digits >= std::string_view("1797693134862325")) {
+            return false;
+        }
+        magnitude = std::numeric_limits<double>::max();
+    } else if (m.exponent > -300) {
+        return false;  // from_chars has no other reason to refuse a number of this size
+    }
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
 }  // namespace
 
 char* WriteSignedBlank(char* out, double value) {
@@ -207,7 +276,10 @@ ParseStatus ParseNumber(std::string_view text, double& value) {
     double parsed = 0;
     const auto res = std::from_chars(first, last, parsed, std::chars_format::general);
     if (res.ec == std::errc::result_out_of_range && res.ptr == last) {
-        return ParseStatus::OutOfRange;
+        if (!OutOfRangeValue(std::string_view(first, static_cast<size_t>(last - first)), value)) {
+            return ParseStatus::OutOfRange;
+        }
+        return ParseStatus::Ok;
     }
     if (res.ec != std::errc() || res.ptr != last) {
         return ParseStatus::NotANumber;

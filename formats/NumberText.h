@@ -42,7 +42,9 @@ std::string NCText(double value);
 
 // A decimal number, the whole text: an optional sign ("+" or "-"), digits with an optional ".",
 // an optional exponent ("E" or "e", optional sign, digits). No blanks, no "nan" or "inf", no
-// hexadecimal. Empty when the text is not such a number or its value is not a finite double.
+// hexadecimal. `value` is set only for Ok. A value too small for a double reads as 0; one that
+// rounds to the largest double at 15 significant digits (as the forms above write it) reads
+// as the largest double; larger ones are OutOfRange.
 enum class ParseStatus { Ok, NotANumber, OutOfRange };
 ParseStatus ParseNumber(std::string_view text, double& value);
 

@@ -89,6 +89,17 @@ bool TextInput::Refill() {
     return false;
 }
 
+int64_t TextInput::LastLine() const {
+    // A final line end closes the last line rather than opening another.
+    const uint64_t total = bufferOffset_ + end_;
+    char last = 0;
+    if (line_ > 1 && total > 0 && ::pread(fd_, &last, 1, static_cast<off_t>(total - 1)) == 1 &&
+        last == '\n') {
+        return line_ - 1;
+    }
+    return line_;
+}
+
 bool TextInput::AtEnd() {
     return pos_ == end_ && !Refill();
 }
@@ -165,7 +176,7 @@ void TextInput::ConsumeDelimiter() {
 TextInput::NumberResult TextInput::NextNumber(double& value, Field& field) {
     if (!SkipToField()) {
         field = Field{};
-        field.line = line_;
+        field.line = LastLine();
         return NumberResult::End;
     }
     field.line = line_;

@@ -26,6 +26,8 @@ public:
     uint64_t Consumed() const { return bufferOffset_ + pos_; }
     // Line number (from 1) of the next byte to be read.
     int64_t Line() const { return line_; }
+    // At the end of the input: the number of its last line, the one a final line end closes.
+    int64_t LastLine() const;
 
     // True when not a single byte is left, not even a line end.
     bool AtEnd();
@@ -39,8 +41,8 @@ public:
     // The next field of a stream of fields separated by commas, blanks, tabs and line ends, as
     // a number (see ParseNumber). Blanks, tabs and line ends before a field are skipped; after
     // it, blanks and one comma or one line end are consumed; two commas in a row give an empty
-    // field. `field.line` is the field's line; when the result is not Number, `field.text`
-    // holds the field (cut at kMaxFieldLength), for the error report.
+    // field. `field.line` is the field's line (at the end, the last line); when the result is not
+    // Number, `field.text` holds the field (cut at kMaxFieldLength), for the error report.
     enum class NumberResult { Number, End, NotANumber, OutOfRange };
     NumberResult NextNumber(double& value, Field& field);
 

@@ -187,6 +187,23 @@ TEST_F(Csv, WrittenFileReadsBackTo15SignificantDigits) {
     }
 }
 
+// Whatever the writer writes reads back: the extremes of a double included.
+TEST_F(Csv, ExtremeValuesReadBack) {
+    constexpr double kMax = std::numeric_limits<double>::max();
+    constexpr double kMin = std::numeric_limits<double>::min();
+    constexpr double kTiny = std::numeric_limits<double>::denorm_min();
+    SetPoints({{kMax, -kMax, 0}, {kMin, -kMin, kTiny}, {-kTiny, 1e-320, -0.0}});
+    ASSERT_EQ(Write(PathOf("extremes.csv")), 0);
+    ASSERT_EQ(Read(PathOf("extremes.csv")), 0) << (ui.errors.empty() ? "" : ui.errors.back());
+    ASSERT_EQ(points.PointCount, 3);
+    EXPECT_EQ(Point(1), (std::array<double, 3>{kMax, -kMax, 0}));
+    EXPECT_NEAR(Point(2)[0], kMin, kMin * 1e-14);
+    EXPECT_NEAR(Point(2)[1], -kMin, kMin * 1e-14);
+    EXPECT_EQ(Point(2)[2], kTiny);
+    EXPECT_EQ(Point(3)[0], -kTiny);
+    EXPECT_NEAR(Point(3)[1], 1e-320, kTiny);
+}
+
 TEST_F(Csv, ShowsStatusCaptionProgressAndFinishes) {
     const std::string path = WriteFile("p.csv", "1,2,3\n4,5,6\n");
     ASSERT_EQ(Read(path, false, false, std::string("Converting")), 0);
@@ -227,9 +244,13 @@ TEST_F(Csv, BadInputIsReportedExactlyAndKeepsPointsReadSoFar) {
         {"overflow", "1,2,3\n\n1e999,0,0\n",
          "ReadCSV: 1003 - Number out of range: \"1e999\" (line 3) in FILE", 2},
         {"ends inside a point", "1,2,3\r\n4,5\r\n",
-         "ReadCSV: 1002 - Unexpected end of file inside point 2 (line 3) in FILE", 2},
+         "ReadCSV: 1002 - Unexpected end of file inside point 2 (line 2) in FILE", 2},
+        {"ends inside a point without a line end", "1,2,3\n4,5",
+         "ReadCSV: 1002 - Unexpected end of file inside point 2 (line 2) in FILE", 2},
         {"extra empty line at end", "1,2,3\r\n\r\n",
-         "ReadCSV: 1002 - Unexpected end of file inside point 2 (line 3) in FILE", 2},
+         "ReadCSV: 1002 - Unexpected end of file inside point 2 (line 2) in FILE", 2},
+        {"lone line end", "\n",
+         "ReadCSV: 1002 - Unexpected end of file inside point 1 (line 1) in FILE", 1},
         {"binary", std::string("1,2,\x01\x02\xff\0z", 9) + "\n",
          "ReadCSV: 1001 - Not a number: \"\\x01\\x02\\xFF\\x00z\" (line 1) in FILE", 1},
         {"huge garbage line", "1,2,3\n" + std::string(10 << 20, 'x') + "\n",

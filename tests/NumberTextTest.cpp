@@ -97,8 +97,8 @@ INSTANTIATE_TEST_SUITE_P(Examples, NCForm,
                          test::RowName());
 
 struct ParseCase {
-    const char* name;
-    const char* text;
+    std::string name;
+    std::string text;
     ParseStatus status;
     double value;
 };
@@ -133,20 +133,46 @@ INSTANTIATE_TEST_SUITE_P(
                     ParseCase{"NegativeInfinity", "-inf", ParseStatus::NotANumber, 0},
                     ParseCase{"Infinity", "Infinity", ParseStatus::NotANumber, 0},
                     ParseCase{"Hex", "0x10", ParseStatus::NotANumber, 0},
-                    ParseCase{"Overflow", "1e999", ParseStatus::OutOfRange, 0}),
+                    ParseCase{"Overflow", "1e999", ParseStatus::OutOfRange, 0},
+                    // The largest double as the 15-digit forms write it, and the bounds of the
+                    // texts that round to it at 15 digits.
+                    ParseCase{"LargestAsWritten", "1.79769313486232E+308", ParseStatus::Ok,
+                              std::numeric_limits<double>::max()},
+                    ParseCase{"NegativeLargestAsWritten", "-1.79769313486232E+308", ParseStatus::Ok,
+                              -std::numeric_limits<double>::max()},
+                    ParseCase{"LargestPlainDigits", "179769313486232" + std::string(294, '0'),
+                              ParseStatus::Ok, std::numeric_limits<double>::max()},
+                    ParseCase{"JustBelowNextRounding", "1.7976931348623249999E308", ParseStatus::Ok,
+                              std::numeric_limits<double>::max()},
+                    ParseCase{"NextRounding", "1.797693134862325E+308", ParseStatus::OutOfRange, 0},
+                    ParseCase{"ScaledDigitsAboveLargest", "0.0000179769313486233E+313",
+                              ParseStatus::OutOfRange, 0},
+                    ParseCase{"Underflow", "1E-400", ParseStatus::Ok, 0},
+                    ParseCase{"NegativeUnderflow", "-2.5e-330", ParseStatus::Ok, -0.0},
+                    ParseCase{"Subnormal", "1e-310", ParseStatus::Ok, 1e-310}),
     test::RowName());
 
 // Every written text parses back to the value rounded to 15 significant digits.
 TEST(NumberText, SignedBlankRoundTripsTo15Digits) {
-    const double values[] = {
-        1.0 / 3,         -2.0 / 7, 1e-9 / 3,   12345.678901234567,
-        -9.87654321e200, 25.4,     1.0 / 25.4, std::numeric_limits<double>::denorm_min() * 1e10};
+    const double values[] = {1.0 / 3,
+                             -2.0 / 7,
+                             1e-9 / 3,
+                             12345.678901234567,
+                             -9.87654321e200,
+                             25.4,
+                             1.0 / 25.4,
+                             std::numeric_limits<double>::denorm_min() * 1e10,
+                             std::numeric_limits<double>::max(),
+                             -std::numeric_limits<double>::max(),
+                             std::numeric_limits<double>::min(),
+                             std::numeric_limits<double>::denorm_min()};
     for (const double v : values) {
         const std::string text = SignedBlankText(v);
         double back = 0;
         ASSERT_EQ(ParseNumber(text.substr(text[0] == ' ' ? 1 : 0), back), ParseStatus::Ok) << text;
         EXPECT_EQ(SignedBlankText(back), text);
         EXPECT_NEAR(back, v, std::fabs(v) * 1e-14) << text;
+        EXPECT_EQ(std::signbit(back), std::signbit(v)) << text;
     }
 }
 
