@@ -29,6 +29,8 @@ int WindowsLocaleNumber(const QLocale& locale) {
     static const Entry table[] = {
         {QLocale::Chinese, QLocale::Taiwan, 1028},
         {QLocale::Chinese, QLocale::HongKong, 3076},
+        {QLocale::Chinese, QLocale::Singapore, 4100},
+        {QLocale::Chinese, QLocale::Macao, 5124},
         {QLocale::Chinese, QLocale::AnyTerritory, 2052},
         {QLocale::Danish, QLocale::AnyTerritory, 1030},
         {QLocale::German, QLocale::Switzerland, 2055},
@@ -61,7 +63,7 @@ int WindowsLocaleNumber(const QLocale& locale) {
     // Traditional Chinese script without a territory we list is Taiwan's.
     if (locale.language() == QLocale::Chinese &&
         locale.script() == QLocale::TraditionalChineseScript &&
-        locale.territory() != QLocale::HongKong) {
+        locale.territory() != QLocale::HongKong && locale.territory() != QLocale::Macao) {
         return 1028;
     }
     for (const Entry& e : table) {

@@ -15,6 +15,7 @@ private slots:
     void setFormFonts_data();
     void setFormFonts();
     void setFormFontsPassesOverTimersAndMenus();
+    void windowsLocaleNumbers_data();
     void windowsLocaleNumbers();
     void setFormFontsReadsUserLocale();
     void postClickRunsLaterEvenForHiddenDisabledButtons();
@@ -33,6 +34,8 @@ void tst_FormSetup::setFormFonts_data() {
     QTest::newRow("english 6 -> 8") << 1033 << 6.0 << false << 8.0;
     QTest::newRow("english 8.25 kept") << 1033 << 8.25 << false << 8.25;
     QTest::newRow("german 8 stays 8") << 1031 << 8.0 << false << 8.0;
+    QTest::newRow("chinese (singapore) 8 stays 8") << 4100 << 8.0 << false << 8.0;
+    QTest::newRow("chinese (china) 8 -> 9") << 2052 << 8.0 << false << 9.0;
 }
 
 void tst_FormSetup::setFormFonts() {
@@ -70,14 +73,29 @@ void tst_FormSetup::setFormFontsPassesOverTimersAndMenus() {
              QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
 }
 
+void tst_FormSetup::windowsLocaleNumbers_data() {
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<int>("number");
+    QTest::newRow("English (United States)")
+        << QLocale(QLocale::English, QLocale::UnitedStates) << 1033;
+    QTest::newRow("English (United Kingdom)")
+        << QLocale(QLocale::English, QLocale::UnitedKingdom) << 2057;
+    QTest::newRow("German (Germany)") << QLocale(QLocale::German, QLocale::Germany) << 1031;
+    QTest::newRow("Japanese") << QLocale(QLocale::Japanese, QLocale::Japan) << 1041;
+    QTest::newRow("Korean") << QLocale(QLocale::Korean, QLocale::SouthKorea) << 1042;
+    QTest::newRow("Chinese (China)") << QLocale(QLocale::Chinese, QLocale::China) << 2052;
+    QTest::newRow("Chinese (Taiwan)") << QLocale(QLocale::Chinese, QLocale::Taiwan) << 1028;
+    QTest::newRow("Chinese (Hong Kong)") << QLocale(QLocale::Chinese, QLocale::HongKong) << 3076;
+    QTest::newRow("Chinese (Singapore)") << QLocale(QLocale::Chinese, QLocale::Singapore) << 4100;
+    QTest::newRow("Chinese (Macao)") << QLocale(QLocale::Chinese, QLocale::Macao) << 5124;
+    QTest::newRow("Chinese, traditional, Macao")
+        << QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Macao) << 5124;
+}
+
 void tst_FormSetup::windowsLocaleNumbers() {
-    QCOMPARE(WindowsLocaleNumber(QLocale(QLocale::English, QLocale::UnitedStates)), 1033);
-    QCOMPARE(WindowsLocaleNumber(QLocale(QLocale::English, QLocale::UnitedKingdom)), 2057);
-    QCOMPARE(WindowsLocaleNumber(QLocale(QLocale::German, QLocale::Germany)), 1031);
-    QCOMPARE(WindowsLocaleNumber(QLocale(QLocale::Japanese, QLocale::Japan)), 1041);
-    QCOMPARE(WindowsLocaleNumber(QLocale(QLocale::Chinese, QLocale::China)), 2052);
-    QCOMPARE(WindowsLocaleNumber(QLocale(QLocale::Chinese, QLocale::Taiwan)), 1028);
-    QCOMPARE(WindowsLocaleNumber(QLocale(QLocale::Korean, QLocale::SouthKorea)), 1042);
+    QFETCH(QLocale, locale);
+    QFETCH(int, number);
+    QCOMPARE(WindowsLocaleNumber(locale), number);
 }
 
 void tst_FormSetup::setFormFontsReadsUserLocale() {
