@@ -51,11 +51,11 @@ void Agent::SaveInstructions(const QVariant& v) {
 void Agent::InternalLoadAccumulator(const QVariant& v) {
     if (!class_.hasLoadAccumulator) {
         throw HostError{
-            438, class_.progId,
+            kErrMemberNotSupported, class_.progId,
             QStringLiteral(
                 "Object doesn't support this property or method: InternalLoadAccumulator")};
     }
-    if (terminateRequested_) {
+    if (stopRequest_ == StopRequest::Terminate) {
         return;
     }
     SaveInstructions(v);
@@ -101,7 +101,7 @@ void Agent::Terminate() {
     terminating_ = true;
     if (commandPending_) {
         // The waiting send finishes the termination when it wakes.
-        terminateRequested_ = true;
+        RequestStop(StopRequest::Terminate);
     } else {
         if (QPointer<CommandForm> form = std::exchange(form_, nullptr)) {
             form->Unload();
@@ -115,7 +115,7 @@ void Agent::Terminate() {
 
 void Agent::InternalTerminate() {
     if (commandPending_) {
-        endRequested_ = true;  // the waiting send aborts the command and comes back here
+        RequestStop(StopRequest::End);  // the waiting send aborts the command and comes back here
         return;
     }
     const std::shared_ptr<IHostContext> host = context_;
@@ -135,63 +135,48 @@ bool Agent::InternalSendCommand(const QVariant& v, const QVariant*) {
     if (!host) {
         return false;
     }
-    ++busy_;
-    const QPointer<Agent> self(this);
+    DeferredDelete::Scope scope(deleteGuard_);
     bool result = false;
     try {
-        endRequested_ = false;
-        cancelRequested_ = false;
+        stopRequest_ = StopRequest::None;
         commandPending_ = true;
         int32_t commandId = host->CommandPost(v.toString(), true, true);
         // Calls from the host (CommandComplete, Terminate ...) arrive through the loop.
-        while (commandPending_ && !terminateRequested_ && !endRequested_ && !cancelRequested_) {
+        while (commandPending_ && stopRequest_ == StopRequest::None) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
         commandPending_ = false;
-        if (terminateRequested_) {
-            terminateRequested_ = false;
-            Terminate();
-        } else if (endRequested_) {
-            endRequested_ = false;
-            host->CommandAbort(commandId);
-            InternalTerminate();
-        } else if (cancelRequested_) {
-            cancelRequested_ = false;
-            host->CommandAbort(commandId);
-        } else {
-            result = InternalLastError() == 0;
+        switch (std::exchange(stopRequest_, StopRequest::None)) {
+            case StopRequest::Terminate:
+                Terminate();
+                break;
+            case StopRequest::End:
+                host->CommandAbort(commandId);
+                InternalTerminate();
+                break;
+            case StopRequest::Cancel:
+                host->CommandAbort(commandId);
+                break;
+            case StopRequest::None:
+                result = InternalLastError() == 0;
+                break;
         }
     } catch (const HostError& e) {
         commandPending_ = false;
         ShowMessage(QStringLiteral("InternalSendError: ") + e.description);
         result = false;
     }
-    if (self) {
-        --busy_;
-        if (busy_ == 0 && releasePending_) {
-            DeleteWhenIdle();
-        }
-    }
     return result;
 }
 
 void Agent::InternalCancelCommand() {
     if (commandPending_) {
-        cancelRequested_ = true;
+        RequestStop(StopRequest::Cancel);
     }
 }
 
 void Agent::Release() {
-    if (busy_ > 0) {
-        releasePending_ = true;
-    } else {
-        DeleteWhenIdle();
-    }
-}
-
-void Agent::DeleteWhenIdle() {
-    releasePending_ = false;
-    deleteLater();
+    deleteGuard_.Request();
 }
 
 }  // namespace tervane

@@ -6,11 +6,13 @@
 #include <QPointer>
 #include <QVariant>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
 #include "AgentClasses.h"
 #include "CommandForm.h"
+#include "DeferredDelete.h"
 #include "HostInterfaces.h"
 
 namespace tervane {
@@ -59,19 +61,20 @@ public:
 
 private:
     std::shared_ptr<IHostContext> RequireContext() const;
-    void DeleteWhenIdle();
+
+    // Why a waiting InternalSendCommand stops before the host completes its command, weakest
+    // first: a stronger reason arriving during the wait wins over a weaker one.
+    enum class StopRequest { None, Cancel, End, Terminate };
+    void RequestStop(StopRequest reason) { stopRequest_ = std::max(stopRequest_, reason); }
 
     const AgentClass& class_;
     std::shared_ptr<IHostContext> context_;
     QPointer<CommandForm> form_;
     std::shared_ptr<ICommonData> common_;
     bool commandPending_ = false;
-    bool terminateRequested_ = false;
-    bool endRequested_ = false;
-    bool cancelRequested_ = false;
+    StopRequest stopRequest_ = StopRequest::None;
     bool terminating_ = false;
-    int busy_ = 0;  // nested message loops of our own on the stack
-    bool releasePending_ = false;
+    DeferredDelete deleteGuard_{this};  // nested message loops of our own on the stack
 };
 
 }  // namespace tervane

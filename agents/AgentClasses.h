@@ -11,6 +11,13 @@ namespace tervane {
 inline const QString kTypeLibraryId = QStringLiteral("{D304948A-6DE8-4BC3-9A47-E54F0AD64600}");
 inline const QString kTypeLibraryName = QStringLiteral("Tervane");
 
+// When a command's window waits for an operator.
+enum class OperatorNeed {
+    Never,                // Explore opens the file browser whatever its command line
+    ForEmptyCommandLine,  // the conversion commands: an empty line gives the dialog
+    Always,               // the file viewer ignores its command line
+};
+
 struct AgentClass {
     QString className;  // "OutputTo"
     QString progId;     // "Tervane.OutputTo"
@@ -21,6 +28,13 @@ struct AgentClass {
     QString classId;
     QString interfaceName;  // "_OutputTo"
     QString interfaceId;
+    OperatorNeed operatorNeed;
+
+    // True when a command started with `commandLine` waits for an operator.
+    bool NeedsOperator(const QString& commandLine) const {
+        return operatorNeed == OperatorNeed::Always ||
+               (operatorNeed == OperatorNeed::ForEmptyCommandLine && commandLine.isEmpty());
+    }
 };
 
 const std::vector<AgentClass>& AgentClasses();

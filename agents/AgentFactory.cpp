@@ -2,6 +2,8 @@
 
 #include <QHash>
 
+#include <utility>
+
 #include "Agent.h"
 #include "CommandForm.h"
 #include "HostInterfaces.h"
@@ -9,8 +11,8 @@
 namespace tervane {
 namespace {
 
-QHash<QString, FormFactory>& Forms() {
-    static QHash<QString, FormFactory> forms;
+FormFactories& Forms() {
+    static FormFactories forms;
     return forms;
 }
 
@@ -23,6 +25,10 @@ QHash<QString, CommonDataFactory>& CommonDataFactories() {
 
 void RegisterForm(const QString& className, FormFactory factory) {
     Forms()[className] = std::move(factory);
+}
+
+FormFactories SetForms(FormFactories forms) {
+    return std::exchange(Forms(), std::move(forms));
 }
 
 Agent* CreateAgent(const QString& progId) {
@@ -42,6 +48,10 @@ CommandForm* CreateForm(const AgentClass& agentClass) {
 
 void RegisterCommonDataFactory(const QString& progId, CommonDataFactory factory) {
     CommonDataFactories()[progId] = std::move(factory);
+}
+
+CommonDataFactory CommonDataFactoryOf(const QString& progId) {
+    return CommonDataFactories().value(progId);
 }
 
 std::shared_ptr<ICommonData> CreateCommonData(const QString& progId) {

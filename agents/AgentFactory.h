@@ -1,6 +1,7 @@
 // Creating agents by programmatic identifier, and the windows they open.
 #pragma once
 
+#include <QHash>
 #include <QString>
 
 #include <functional>
@@ -12,9 +13,12 @@ namespace tervane {
 class Agent;
 class CommandForm;
 
-// The command windows register themselves by their agent's class name ("OutputTo").
+// The command windows, by their agent's class name ("OutputTo").
 using FormFactory = std::function<CommandForm*()>;
+using FormFactories = QHash<QString, FormFactory>;
 void RegisterForm(const QString& className, FormFactory factory);
+// Replaces every registered window; returns those registered before.
+FormFactories SetForms(FormFactories forms);
 
 // The agent of `progId` ("Tervane.OutputTo" ...), or nullptr for an unknown identifier. The
 // caller lets go of it with Agent::Release.

@@ -15,22 +15,7 @@ void CommandForm::Unload() {
     unloaded_ = true;
     OnUnload();
     hide();
-    if (handlerDepth_ == 0) {
-        deleteLater();
-    } else {
-        deletePending_ = true;
-    }
-}
-
-CommandForm::HandlerScope::HandlerScope(CommandForm* form) : form_(form) {
-    ++form_->handlerDepth_;
-}
-
-CommandForm::HandlerScope::~HandlerScope() {
-    if (--form_->handlerDepth_ == 0 && form_->deletePending_) {
-        form_->deletePending_ = false;
-        form_->deleteLater();
-    }
+    deleteGuard_.Request();
 }
 
 void CommandForm::closeEvent(QCloseEvent* event) {

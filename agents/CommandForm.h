@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QString>
 
+#include "DeferredDelete.h"
+
 namespace tervane {
 
 class Agent;
@@ -31,24 +33,17 @@ protected:
     virtual void OnUnload() {}
 
     // Put one at the start of every handler that may run a nested message loop.
-    class HandlerScope {
+    class HandlerScope : public DeferredDelete::Scope {
     public:
-        explicit HandlerScope(CommandForm* form);
-        ~HandlerScope();
-        HandlerScope(const HandlerScope&) = delete;
-        HandlerScope& operator=(const HandlerScope&) = delete;
-
-    private:
-        CommandForm* form_;
+        explicit HandlerScope(CommandForm* form) : DeferredDelete::Scope(form->deleteGuard_) {}
     };
 
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
 
 private:
-    int handlerDepth_ = 0;
+    DeferredDelete deleteGuard_{this};
     bool unloaded_ = false;
-    bool deletePending_ = false;
 };
 
 }  // namespace tervane

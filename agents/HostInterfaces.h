@@ -21,11 +21,13 @@ struct HostError {
     QString Text() const { return QString::number(number) + QStringLiteral(" - ") + description; }
 };
 
-// Numbers of the errors the agents and forms raise themselves.
+// Numbers of the errors the agents and forms raise themselves, as the automation platform
+// numbers them.
 enum AgentErrorNumber : int32_t {
-    kErrSubscriptOutOfRange = 9,
-    kErrObjectNotSet = 91,
-    kErrCannotCreateObject = 429,
+    kErrSubscriptOutOfRange = 9,   // a command line with more parts than the command takes
+    kErrObjectNotSet = 91,         // no host context, no common data, no agent
+    kErrCannotCreateObject = 429,  // no window or common-data object of that name
+    kErrMemberNotSupported = 438,  // a member this agent class does not have
 };
 
 class ICommonData {
@@ -64,5 +66,7 @@ using CommonDataFactory = std::function<std::shared_ptr<ICommonData>()>;
 void RegisterCommonDataFactory(const QString& progId, CommonDataFactory factory);
 // Throws HostError 429 when nothing is registered under `progId` or the factory fails.
 std::shared_ptr<ICommonData> CreateCommonData(const QString& progId);
+// The factory registered under `progId`, or an empty one.
+CommonDataFactory CommonDataFactoryOf(const QString& progId);
 
 }  // namespace tervane

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "Csv.h"
+#include "PointSet.h"
 
 namespace {
 

@@ -26,6 +26,8 @@ void BM_PlayOutputToInstruction(benchmark::State& state) {
     const QString commandLine = input + QStringLiteral(" /M,") + dir + QStringLiteral("/out.csv");
 
     CmmHost host(HostOptions{});
+    QtFileUi fileUi;
+    const ScopedServices services(host.ProgramServices(fileUi));
     for (auto _ : state) {
         host.RunAgent(QStringLiteral("Tervane.OutputTo"), commandLine);
     }
@@ -41,8 +43,6 @@ BENCHMARK(BM_PlayOutputToInstruction)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    InstallQtFileUi();
-    RegisterCommandForms();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "FileRun.h"
 #include "NumberText.h"
 
 namespace tervane {
@@ -64,5 +65,21 @@ int16_t WriteCSV(const std::string& path, const Caption& caption, FileContext ct
         }
     });
 }
+
+namespace {
+
+constexpr std::string_view kExtensions[] = {"csv"};
+
+int16_t Read(const ReadRequest& r, FileContext ctx) {
+    return ReadCSV(r.path, r.inchesWanted, r.fileInches, r.caption, ctx);
+}
+
+int16_t Write(const WriteRequest& r, FileContext ctx) {
+    return WriteCSV(r.path, r.caption, ctx);
+}
+
+}  // namespace
+
+const FileFormat kCsvFormat{kExtensions, "ReadCSV", "WriteCSV", false, false, false, Read, Write};
 
 }  // namespace tervane

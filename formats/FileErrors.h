@@ -8,12 +8,14 @@
 
 namespace tervane {
 
-// Our own numbers for conversion errors, clear of the system's errno values.
-enum ConversionError : int {
-    kErrNotANumber = 1001,
-    kErrEndInsidePoint = 1002,
-    kErrNumberOutOfRange = 1003,
-    kErrPointsMissing = 1004,
+// The numbers of the errors readers and writers report besides the system's errno values,
+// clear of those.
+enum FormatError : int {
+    kErrNotANumber = 1001,         // a field that is not a number
+    kErrEndInsidePoint = 1002,     // the file ends before a point has all its values
+    kErrNumberOutOfRange = 1003,   // a number too large for a double, or made so by the units
+    kErrPointsMissing = 1004,      // the set holds fewer coordinates than points
+    kErrFormatUnavailable = 1005,  // no reader or writer for the file's extension in this build
 };
 
 struct FileError {

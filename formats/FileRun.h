@@ -9,14 +9,14 @@
 #include <string_view>
 
 #include "FileErrors.h"
+#include "FileFormat.h"
 #include "FileServices.h"
 #include "PointSet.h"
+#include "TextIds.h"
 #include "TextInput.h"
 #include "TextOutput.h"
 
 namespace tervane {
-
-using Caption = std::optional<std::string>;
 
 // Shows progress and serves the message loop after each point.
 class PointProgress {
@@ -46,15 +46,7 @@ public:
 
 private:
     // The least byte count whose percentage, rounded half to even, exceeds `percent`.
-    static uint64_t NextChange(int percent, uint64_t length) {
-        const uint64_t t =
-            (2 * static_cast<uint64_t>(percent) + 1) * length;  // (p + 0.5) * len * 200
-        uint64_t c = (t + 199) / 200;
-        if (t % 200 == 0 && (percent + 1) % 2 != 0) {
-            ++c;  // exactly halfway rounds to the even `percent`
-        }
-        return c;
-    }
+    static uint64_t NextChange(int percent, uint64_t length);
 
     FileUi& ui_;
     int last_ = -1;
@@ -73,7 +65,7 @@ int16_t RunReader(FileContext& ctx, std::string_view operation, const std::strin
                   const Caption& caption, Body&& body) {
     try {
         TextInput in(path);
-        detail::BeginStatus(ctx, kIdsReadingFile, path, caption);
+        detail::BeginStatus(ctx, ids::kStatusReading, path, caption);
         PointProgress progress(ctx.ui);
         body(in, progress);
         FinishFile(ctx);
@@ -91,7 +83,7 @@ int16_t RunWriter(FileContext& ctx, std::string_view operation, const std::strin
                   const Caption& caption, Body&& body) {
     try {
         TextOutput out(path);
-        detail::BeginStatus(ctx, kIdsWritingFile, path, caption);
+        detail::BeginStatus(ctx, ids::kStatusWriting, path, caption);
         PointProgress progress(ctx.ui);
         body(out, progress);
         out.Commit();

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cstdio>
 
-#include "FileRun.h"
 #include "PointSet.h"
 
 namespace tervane {
@@ -133,44 +132,6 @@ void ReportError(FileUi& ui, std::string_view operation, int number, std::string
 
 void FinishFile(FileContext& ctx) {
     ctx.ui.DestroyStatus();
-}
-
-namespace detail {
-
-void BeginStatus(FileContext& ctx, int textId, std::string_view path, const Caption& caption) {
-    ShowStatus(ctx, StatusLine(ctx.ui, textId, path));
-    if (caption) {
-        ctx.ui.SetStatusCaption(*caption);
-    }
-}
-
-void FinishFile(FileContext& ctx) {
-    ctx.ui.DestroyStatus();
-}
-
-int16_t Fail(FileContext& ctx, std::string_view operation, const FileError& error) {
-    // Hide first: the report is modal and must not sit behind a status window.
-    ctx.ui.HideStatus();
-    ReportError(ctx.ui, operation, error.number, error.description);
-    return -1;
-}
-
-int16_t FailOutOfMemory(FileContext& ctx, std::string_view operation) {
-    ctx.ui.HideStatus();
-    ReportError(ctx.ui, operation, ENOMEM, "Out of memory");
-    return -1;
-}
-
-}  // namespace detail
-
-void RequirePoints(const ScanPointSet& points, std::string_view path) {
-    if (points.ScanPoints.Size() < points.PointCount) {
-        throw FileError{kErrPointsMissing, "The point set holds " +
-                                               std::to_string(points.PointCount) +
-                                               " points but coordinates for only " +
-                                               std::to_string(points.ScanPoints.Size()) +
-                                               "; nothing written to " + std::string(path)};
-    }
 }
 
 }  // namespace tervane

@@ -10,10 +10,6 @@ namespace tervane {
 
 struct ScanPointSet;
 
-// String identifiers of the status lines.
-inline constexpr int kIdsWritingFile = 124135;
-inline constexpr int kIdsReadingFile = 124136;
-
 // What readers and writers show: the status window, the message loop, the error report. The
 // Qt program installs the real one; tests install a recorder.
 class FileUi {

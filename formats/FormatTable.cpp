@@ -1,72 +1,93 @@
 #include "FormatTable.h"
 
+#include <array>
+
 #include "Csv.h"
+#include "FileErrors.h"
+#include "FileRun.h"
 
 namespace tervane {
 namespace {
 
-int16_t CsvReader(const std::string& path, bool inchesWanted, bool fileInches,
-                  const Caption& caption) {
-    return ReadCSV(path, inchesWanted, fileInches, caption);
-}
+// Formats whose reader and writer have not arrived yet keep their names, so that their report
+// is titled as their own would be. Each becomes a descriptor in its own file when it arrives.
+constexpr std::string_view kCadlExtensions[] = {"cdl"};
+constexpr std::string_view kDxfExtensions[] = {"dxf"};
+constexpr std::string_view kIgesExtensions[] = {"igs"};
+constexpr std::string_view kNccExtensions[] = {"nc", "ncc"};
+constexpr std::string_view kTargetExtensions[] = {"trg"};
+constexpr std::string_view kIqDataExtensions[] = {"dat"};
 
-int16_t CsvWriter(const std::string& path, bool, double, const Caption& caption) {
-    return WriteCSV(path, caption);
-}
+constexpr FileFormat kCadlPending{kCadlExtensions, "ReadCADL", "WriteCADL", false,
+                                  false,           false,      nullptr,     nullptr};
+constexpr FileFormat kDxfPending{kDxfExtensions, "ReadDXF", "WriteDXF", false,
+                                 false,          false,     nullptr,    nullptr};
+constexpr FileFormat kIgesPending{kIgesExtensions, "ReadIGES", "WriteIGES", true,
+                                  false,           false,      nullptr,     nullptr};
+constexpr FileFormat kNccPending{kNccExtensions, "ReadNCC", "WriteNCC", false,
+                                 false,          false,     nullptr,    nullptr};
+constexpr FileFormat kTargetPending{
+    kTargetExtensions, "ReadTARGET", "WriteTARGET", true, false, true, nullptr, nullptr};
+constexpr FileFormat kIqDataPending{kIqDataExtensions, nullptr, "WriteIQData", true, true, false,
+                                    nullptr,           nullptr};
 
-// Formats without a reader or writer yet keep their names, so that their report is titled as
-// their own would be.
-const FileFormat kFormats[] = {
-    {"csv", "ReadCSV", "WriteCSV", false, CsvReader, CsvWriter},
-    {"cdl", "ReadCADL", "WriteCADL", false, nullptr, nullptr},
-    {"dxf", "ReadDXF", "WriteDXF", false, nullptr, nullptr},
-    {"igs", "ReadIGES", "WriteIGES", true, nullptr, nullptr},
-    {"nc", "ReadNCC", "WriteNCC", false, nullptr, nullptr},
-    {"ncc", "ReadNCC", "WriteNCC", false, nullptr, nullptr},
-    {"trg", "ReadTARGET", "WriteTARGET", true, nullptr, nullptr},
-    {"dat", nullptr, "WriteIQData", true, nullptr, nullptr},
+const std::array<const FileFormat*, 7> kFormats = {
+    &kCsvFormat,  &kCadlPending,   &kDxfPending,    &kIgesPending,
+    &kNccPending, &kTargetPending, &kIqDataPending,
 };
 
-int16_t Unavailable(const char* operation, const char* what, const std::string& path) {
-    FileContext ctx = DefaultFileContext();
-    return detail::Fail(ctx, operation,
-                        FileError{kErrFormatUnavailable,
-                                  std::string(what) + " is not available in this build: " + path});
+int16_t Unavailable(FileContext& ctx, const char* operation, const std::string& what,
+                    const std::string& path) {
+    return detail::Fail(ctx, operation, FileError{kErrFormatUnavailable, what + ": " + path});
 }
 
 }  // namespace
 
+std::span<const FileFormat* const> Formats() {
+    return kFormats;
+}
+
 const FileFormat* FindFormat(std::string_view extension) {
-    for (const FileFormat& format : kFormats) {
-        if (extension == format.extension) {
-            return &format;
+    for (const FileFormat* format : kFormats) {
+        for (const std::string_view e : format->extensions) {
+            if (extension == e) {
+                return format;
+            }
         }
     }
     return nullptr;
 }
 
-int16_t ReadByExtension(const std::string& path, bool inchesWanted, bool fileInches,
-                        const Caption& caption) {
-    const FileFormat* format = FindFormat(FileExtension(path));
-    if (!format || !format->readerName) {
-        return -1;  // callers refuse these extensions before reading
-    }
-    if (!format->reader) {
-        return Unavailable(format->readerName, "Reading this format", path);
-    }
-    return format->reader(path, inchesWanted, fileInches, caption);
+const FileFormat* FormatOfPath(std::string_view path) {
+    return FindFormat(FileExtension(path));
 }
 
-int16_t WriteByExtension(const std::string& path, bool inches, double probeRadius,
-                         const Caption& caption) {
-    const FileFormat* format = FindFormat(FileExtension(path));
+bool CanWrite(const FileFormat& input, const FileFormat& output) {
+    return !output.writtenOnlyFromItself || &input == &output;
+}
+
+int16_t ReadByExtension(const ReadRequest& request, FileContext ctx) {
+    const FileFormat* format = FormatOfPath(request.path);
+    if (!format || !format->Readable()) {
+        return Unavailable(ctx, "Read", "No reader for this file's extension", request.path);
+    }
+    if (!format->reader) {
+        return Unavailable(ctx, format->readerName,
+                           "Reading this format is not available in this build", request.path);
+    }
+    return format->reader(request, ctx);
+}
+
+int16_t WriteByExtension(const WriteRequest& request, FileContext ctx) {
+    const FileFormat* format = FormatOfPath(request.path);
     if (!format) {
-        return -1;
+        return Unavailable(ctx, "Write", "No writer for this file's extension", request.path);
     }
     if (!format->writer) {
-        return Unavailable(format->writerName, "Writing this format", path);
+        return Unavailable(ctx, format->writerName,
+                           "Writing this format is not available in this build", request.path);
     }
-    return format->writer(path, inches, probeRadius, caption);
+    return format->writer(request, ctx);
 }
 
 }  // namespace tervane

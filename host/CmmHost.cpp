@@ -10,6 +10,7 @@
 
 #include "Agent.h"
 #include "AgentFactory.h"
+#include "CommandForms.h"
 
 namespace tervane {
 namespace {
@@ -43,12 +44,27 @@ CmmHost::CmmHost(HostOptions options) : options_(std::move(options)) {
         internalSums_.open(QIODevice::Append);
         userSums_.open(QIODevice::Append);
     }
-    RegisterCommonDataFactory(kCommonDataProgId,
-                              [this] { return std::make_shared<HostCommonData>(*this); });
 }
 
-CmmHost::~CmmHost() {
-    RegisterCommonDataFactory(kCommonDataProgId, nullptr);
+CmmHost::~CmmHost() = default;
+
+Services CmmHost::ProgramServices(FileUi& fileUi) {
+    Services services;
+    services.fileUi = &fileUi;
+    services.forms = CommandForms();
+    services.commonData = [this] { return std::make_shared<HostCommonData>(*this); };
+    services.messages = [this](const QString& text, int style, const QString& title) {
+        const int icon = style & kIconMask;
+        if (icon != kInformation && icon != kQuestion) {
+            CountError();
+        }
+        if (options_.unattended) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
+            return DefaultButton(style);
+        }
+        return ShowMessageWindow(text, style, title);
+    };
+    return services;
 }
 
 void CmmHost::Log(const QString& line) {

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "HostInterfaces.h"
+#include "Services.h"
 
 namespace tervane {
 
@@ -51,6 +52,11 @@ public:
     void Record(const QString& instruction);
 
     double s7() const { return s7_; }
+
+    // What the host program installs: `fileUi` for reads and writes, the command windows, this
+    // host's common data, and messages counted as error reports unless they are notes or
+    // questions (with --unattended, written to standard error and answered by default).
+    Services ProgramServices(FileUi& fileUi);
 
 private:
     HostOptions options_;

@@ -12,17 +12,18 @@
 
 #include "AgentClasses.h"
 #include "CmmHost.h"
-#include "MessageBox.h"
 #include "StatusWindow.h"
-#include "frmOutputTo.h"
 
 using namespace tervane;
 
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitErrorShown = 1;
-constexpr int kExitBadInput = 2;
+// The exit status of the host program.
+enum HostExit : int {
+    kExitOk = 0,          // every command completed without an error report
+    kExitErrorShown = 1,  // an error report was shown
+    kExitBadInput = 2,    // bad arguments or a bad program line
+};
 
 const char* kUsage = R"(Usage:
   tervane-host [options] play PROGRAM
@@ -66,9 +67,12 @@ int BadArguments(const QString& message) {
 }
 
 // Plays `path`; returns the exit status.
-// An empty command line gives the operator's dialog, which waits for an operator.
-const char* kNoOperator =
-    "an empty command line opens the operator's dialog, and nobody can answer it";
+// The command's window waits for an operator (for the conversions, after an empty command line).
+const char* NoOperatorText(const AgentClass& agentClass) {
+    return agentClass.operatorNeed == OperatorNeed::Always
+               ? "the command opens the operator's window, and nobody can answer it"
+               : "an empty command line opens the operator's dialog, and nobody can answer it";
+}
 
 int Play(CmmHost& host, const QString& path, bool operatorPresent) {
     QFile file(path);
@@ -95,12 +99,10 @@ int Play(CmmHost& host, const QString& path, bool operatorPresent) {
         const qsizetype blank = line.indexOf(u' ', prefix.size());
         const QString progId = blank < 0 ? line.mid(3) : line.mid(3, blank - 3);
         const QString commandLine = blank < 0 ? QString() : line.mid(blank + 1);
-        // Explore opens the file browser whatever its command line; the others give the
-        // operator's dialog for an empty one.
         const AgentClass* agentClass = FindAgentClass(progId);
-        const bool needsOperator = agentClass && agentClass->className != QLatin1String("Explore");
-        if (commandLine.isEmpty() && needsOperator && !operatorPresent) {
-            std::fprintf(stderr, "%s:%d: %s %s\n", qPrintable(path), lineNumber, kNoOperator,
+        if (agentClass && agentClass->NeedsOperator(commandLine) && !operatorPresent) {
+            std::fprintf(stderr, "%s:%d: %s %s\n", qPrintable(path), lineNumber,
+                         NoOperatorText(*agentClass),
                          host.Options().unattended ? "unattended" : "without a display");
             return kExitBadInput;
         }
@@ -195,21 +197,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("tervane-host"));
 
     CmmHost host(options);
-    InstallQtFileUi();
-    RegisterCommandForms();
-    SetMessagePresenter([&host, unattended = options.unattended](const QString& text, int style,
-                                                                 const QString& title) {
-        // Notes and questions are not error reports.
-        const int icon = style & 240;
-        if (icon != kInformation && icon != kQuestion) {
-            host.CountError();
-        }
-        if (unattended) {
-            std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
-            return DefaultButton(style);
-        }
-        return ShowMessageWindow(text, style, title);
-    });
+    QtFileUi fileUi;
+    const ScopedServices services(host.ProgramServices(fileUi));
 
     if (positional[0] == QLatin1String("play")) {
         return Play(host, positional[1], operatorPresent);

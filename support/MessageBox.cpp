@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "StringRes.h"
+#include "TextIds.h"
 
 namespace tervane {
 namespace {
@@ -19,27 +20,29 @@ struct ButtonChoice {
 };
 
 std::vector<ButtonChoice> ButtonsOf(int style) {
-    switch (style & 15) {
+    switch (style & kButtonsMask) {
         case kOkCancel:
-            return {{kOk, 110004}, {kCancel, 110005}};
+            return {{kOk, ids::kButtonOk}, {kCancel, ids::kButtonCancel}};
         case kAbortRetryIgnore:
-            return {{kAbort, 110090}, {kRetry, 110091}, {kIgnore, 110092}};
+            return {{kAbort, ids::kButtonAbort},
+                    {kRetry, ids::kButtonRetry},
+                    {kIgnore, ids::kButtonIgnore}};
         case kYesNoCancel:
-            return {{kYes, 110006}, {kNo, 110007}, {kCancel, 110005}};
+            return {{kYes, ids::kButtonYes}, {kNo, ids::kButtonNo}, {kCancel, ids::kButtonCancel}};
         case kYesNo:
-            return {{kYes, 110006}, {kNo, 110007}};
+            return {{kYes, ids::kButtonYes}, {kNo, ids::kButtonNo}};
         case kRetryCancel:
-            return {{kRetry, 110091}, {kCancel, 110005}};
+            return {{kRetry, ids::kButtonRetry}, {kCancel, ids::kButtonCancel}};
         default:
-            return {{kOk, 110004}};
+            return {{kOk, ids::kButtonOk}};
     }
 }
 
 size_t DefaultIndex(int style, size_t count) {
-    if ((style & 768) == kDefaultButton2 && count >= 2) {
+    if ((style & kDefaultButtonMask) == kDefaultButton2 && count >= 2) {
         return 1;
     }
-    if ((style & 768) == kDefaultButton3 && count >= 3) {
+    if ((style & kDefaultButtonMask) == kDefaultButton3 && count >= 3) {
         return 2;
     }
     return 0;
@@ -52,7 +55,7 @@ int ShowMessageWindow(const QString& text, int style, const QString& title) {
     QMessageBox box;
     box.setWindowTitle(title);
     box.setText(text);
-    switch (style & 240) {
+    switch (style & kIconMask) {
         case kCritical:
             box.setIcon(QMessageBox::Critical);
             break;

@@ -7,7 +7,8 @@
 
 namespace tervane {
 
-// Standard message-box style numbers and results.
+// Standard message-box style numbers and results. A style is one of the button sets, plus one
+// icon, plus one default button; each group has its mask.
 enum MessageStyle : int {
     kOkOnly = 0,
     kOkCancel = 1,
@@ -21,6 +22,9 @@ enum MessageStyle : int {
     kInformation = 64,
     kDefaultButton2 = 256,
     kDefaultButton3 = 512,
+    kButtonsMask = 15,
+    kIconMask = 240,
+    kDefaultButtonMask = 768,
 };
 enum MessageResult : int {
     kOk = 1,

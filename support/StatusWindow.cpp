@@ -108,9 +108,4 @@ void QtFileUi::ShowError(const std::string& operation, const std::string& messag
     ShowMessage(QString::fromStdString(message), kCritical, QString::fromStdString(operation));
 }
 
-void InstallQtFileUi() {
-    static QtFileUi ui;
-    SetFileUi(&ui);
-}
-
 }  // namespace tervane

@@ -39,7 +39,4 @@ public:
     void ShowError(const std::string& operation, const std::string& message) override;
 };
 
-// Installs a QtFileUi as the process-wide interface of readers and writers.
-void InstallQtFileUi();
-
 }  // namespace tervane

@@ -12,7 +12,9 @@
 
 #include "Csv.h"
 #include "NumberText.h"
+#include "PointSet.h"
 #include "RecordingFileUi.h"
+#include "TextInput.h"
 
 namespace tervane {
 namespace {

@@ -82,9 +82,9 @@ TEST(PointProgress, ReaderProgressEqualsReadProgressAtEveryPosition) {
 TEST(StatusLine, TextBlankAndPathShortenedTo50LessText) {
     test::RecordingFileUi ui;  // "Reading" is 7 characters: the path may have 43
     const std::string longPath = "/home/operator/measurements/2026/december/week50/part-0001.csv";
-    EXPECT_EQ(StatusLine(ui, kIdsReadingFile, longPath),
+    EXPECT_EQ(StatusLine(ui, ids::kStatusReading, longPath),
               "Reading /../../../2026/december/week50/part-0001.csv");
-    EXPECT_EQ(StatusLine(ui, kIdsWritingFile, "/tmp/a.csv"), "Writing /tmp/a.csv");
+    EXPECT_EQ(StatusLine(ui, ids::kStatusWriting, "/tmp/a.csv"), "Writing /tmp/a.csv");
 }
 
 TEST(PointTable, GrowsAcrossBlocksKeepingValuesAndZeroesReusedRows) {

@@ -5,12 +5,13 @@
 #include <vector>
 
 #include "FileServices.h"
+#include "TextIds.h"
 
 namespace tervane::test {
 
 class RecordingFileUi : public FileUi {
 public:
-    std::string Text(int id) override { return id == kIdsReadingFile ? "Reading" : "Writing"; }
+    std::string Text(int id) override { return id == ids::kStatusReading ? "Reading" : "Writing"; }
     void ShowStatus(const std::string& line) override { statusLines.push_back(line); }
     void SetStatusCaption(const std::string& caption) override { captions.push_back(caption); }
     void SetProgress(int percent) override { progress.push_back(percent); }

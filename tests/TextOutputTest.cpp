@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "Csv.h"
+#include "PointSet.h"
 #include "RecordingFileUi.h"
 
 namespace tervane {

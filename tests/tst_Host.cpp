@@ -86,13 +86,14 @@ void tst_Host::recordedProgramPlaysBack() {
         HostOptions options;
         options.recordFile = record;
         CmmHost host(options);
-        InstallQtFileUi();
-        RegisterCommandForms();
+        QtFileUi fileUi;
+        const ScopedServices services(host.ProgramServices(fileUi));
         QTimer operatorHand;
         connect(&operatorHand, &QTimer::timeout, [&] {
             for (QWidget* w : QApplication::topLevelWidgets()) {
                 auto* form = qobject_cast<frmOutputTo*>(w);
-                if (form && form->isVisible() && form->Interactive && form->ProbeRadius > 0) {
+                if (form && form->isVisible() && form->Run().Interactive &&
+                    form->Run().ProbeRadius > 0) {
                     operatorHand.stop();
                     form->txtInput->setText(input);
                     form->txtOutput->setText(output);
@@ -104,7 +105,6 @@ void tst_Host::recordedProgramPlaysBack() {
         operatorHand.start(5);
         QVERIFY(host.RunAgent(QStringLiteral("Tervane.OutputTo"), QString()));
         QCOMPARE(host.Errors(), 0);
-        SetFileUi(nullptr);
     }
     QCOMPARE(QString::fromUtf8(ReadFile(QStringLiteral("recorded.prg"))),
              QStringLiteral("AG Tervane.OutputTo %1 /M,%2\n").arg(input, output));

@@ -7,12 +7,14 @@
 #include <sstream>
 
 #include "AgentFactory.h"
+#include "CommandForms.h"
+#include "CommandLine.h"
 #include "FakeHost.h"
-#include "MessageBox.h"
 #include "PointSet.h"
+#include "Services.h"
 #include "StatusWindow.h"
 #include "StringRes.h"
-#include "UnitsQuestion.h"
+#include "TextIds.h"
 #include "frmOutputTo.h"
 
 using namespace tervane;
@@ -88,32 +90,36 @@ private:
     void EndAgent();
 
     QTemporaryDir dir;
+    QtFileUi fileUi;
+    std::optional<ScopedServices> services;
     std::shared_ptr<FakeHost> host;
     QPointer<Agent> agent;
     QStringList messages;
     ChosenUnits units;
 };
 
-void tst_OutputTo::initTestCase() {
-    InstallQtFileUi();
-    RegisterCommandForms();
-    SetUnitsQuestion(&units);
-}
+void tst_OutputTo::initTestCase() {}
 
 void tst_OutputTo::init() {
     host = std::make_shared<FakeHost>();
-    RegisterCommonDataFactory(kCommonDataProgId, [this] { return host->common; });
     messages.clear();
     units = ChosenUnits();
-    SetMessagePresenter([this](const QString& text, int, const QString& title) {
+    Services s;
+    s.fileUi = &fileUi;
+    s.unitsQuestion = &units;
+    s.forms = CommandForms();
+    s.commonData = [this] { return host->common; };
+    s.messages = [this](const QString& text, int, const QString& title) {
         messages << title + QStringLiteral(": ") + text;
         return 1;
-    });
+    };
+    services.emplace(std::move(s));
 }
 
 void tst_OutputTo::cleanup() {
     EndAgent();
     DestroyStatusForm();
+    services.reset();
     QVERIFY(QApplication::topLevelWidgets().isEmpty());
 }
 
@@ -153,8 +159,9 @@ void tst_OutputTo::cutCommandLine_data() {
 void tst_OutputTo::cutCommandLine() {
     QFETCH(QString, commandLine);
     QFETCH(QStringList, parts);
-    QCOMPARE(CutCommandLine(commandLine), parts);
-    QVERIFY_THROWS_EXCEPTION(HostError, CutCommandLine(QStringLiteral("a,b,c,d,e,f,g")));
+    QCOMPARE(CutCommandLine(commandLine, 6, QStringLiteral("frmOutputTo")), parts);
+    QVERIFY_THROWS_EXCEPTION(HostError, CutCommandLine(QStringLiteral("a,b,c,d,e,f,g"), 6,
+                                                       QStringLiteral("frmOutputTo")));
 }
 
 void tst_OutputTo::unitsSwitch_data() {
@@ -228,7 +235,9 @@ void tst_OutputTo::playbackShapesThatEndTheCommand_data() {
     QTest::newRow("one comma, nothing after") << "/a.csv," << QStringList{};
     QTest::newRow("five commas") << "a,b,c,d,e,f" << QStringList{};
     QTest::newRow("four commas, nothing after") << "a,b,c,d," << QStringList{};
-    QTest::newRow("output txt") << "/a.csv /M,/b.txt" << QStringList{"Tervane: " + Text(124237)};
+    QTest::newRow("output txt") << "/a.csv /M,/b.txt"
+                                << QStringList{"Tervane: " +
+                                               Text(ids::kOutputToBadCommandLineOutput)};
     QTest::newRow("six commas overflow the parts")
         << "a,b,c,d,e,f,g"
         << QStringList{
@@ -247,38 +256,37 @@ void tst_OutputTo::playbackShapesThatEndTheCommand() {
 void tst_OutputTo::playbackChecks_data() {
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("output");
-    QTest::addColumn<int>("messageId");  // 0: none
-    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("message");      // title and text; "" for none
+    QTest::addColumn<std::string>("written");  // the output file afterwards; "" for none
+    // The input file holds "1,2,3\r\n".
     QTest::newRow("same file") << "x.csv"
-                               << "x.csv" << 124155 << "Output To";
-    QTest::newRow("case differs: not the same") << "x.csv"
-                                                << "X.csv" << 0 << "";
+                               << "x.csv"
+                               << "Output To: " + Text(ids::kOutputToSameFile)
+                               << std::string("1,2,3\r\n");
+    QTest::newRow("case differs: not the same")
+        << "x.csv"
+        << "X.csv" << QString() << std::string(" 1, 2, 3\r\n");
     QTest::newRow("unknown input") << "x.txt"
-                                   << "y.csv" << 0 << "";
+                                   << "y.csv" << QString() << std::string();
     QTest::newRow("dat input has no reader") << "x.dat"
-                                             << "y.csv" << 0 << "";
-    QTest::newRow("csv to trg refused") << "x.csv"
-                                        << "y.trg" << 124157 << "Tervane";
+                                             << "y.csv" << QString() << std::string();
+    QTest::newRow("csv to trg refused")
+        << "x.csv"
+        << "y.trg"
+        << "Tervane: " + Text(ids::kOutputToBadOutput) << std::string();
 }
 
 void tst_OutputTo::playbackChecks() {
     QFETCH(QString, input);
     QFETCH(QString, output);
-    QFETCH(int, messageId);
-    QFETCH(QString, title);
+    QFETCH(QString, message);
+    QFETCH(std::string, written);
     const QString in = WriteFile(input, "1,2,3\r\n");
     const QString out = Path(output);
     Play(in + QStringLiteral(" /M,") + out);
-    if (messageId) {
-        QCOMPARE(messages, QStringList{title + QStringLiteral(": ") + Text(messageId)});
-        QVERIFY(!QFile::exists(out) || out == in);
-    } else if (output == QLatin1String("X.csv")) {
-        QVERIFY(messages.isEmpty());
-        QCOMPARE(ReadAll(out), std::string(" 1, 2, 3\r\n"));
-    } else {
-        QVERIFY(messages.isEmpty());
-        QVERIFY(!QFile::exists(out));
-    }
+    QCOMPARE(messages, message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(QFile::exists(out), !written.empty());
+    QCOMPARE(ReadAll(out), written);
     QCOMPARE(host->completions,
              2);  // the command's end, and once more as Terminate unloads the form
 }
@@ -308,11 +316,11 @@ void tst_OutputTo::operatorRunLeavesInstructionThatPlaysBack() {
     const QString out = Path(QStringLiteral("scan-out.csv"));
     frmOutputTo* form = StartAgent(QString());
     QVERIFY(QTest::qWaitFor([&] { return form->isVisible(); }));
-    QVERIFY(QTest::qWaitFor([&] { return form->ProbeRadius == 1.5; }));
-    QVERIFY(form->Interactive);
+    QVERIFY(QTest::qWaitFor([&] { return form->Run().ProbeRadius == 1.5; }));
+    QVERIFY(form->Run().Interactive);
     QVERIFY(Scan().StatusVisible);
-    QCOMPARE(form->windowTitle(), Text(124168));
-    QCOMPARE(form->cmdOk->text(), Text(110004));
+    QCOMPARE(form->windowTitle(), Text(ids::kOutputToCaption));
+    QCOMPARE(form->cmdOk->text(), Text(ids::kButtonOk));
     QVERIFY(!form->cmdOk->isEnabled());
 
     form->txtInput->setText(in);
@@ -348,7 +356,7 @@ void tst_OutputTo::operatorReadFailureReturnsToDialog() {
     const QString out = Path(QStringLiteral("o.csv"));
     units.inches = false;
     frmOutputTo* form = StartAgent(QString());
-    QVERIFY(QTest::qWaitFor([&] { return form->Interactive; }));
+    QVERIFY(QTest::qWaitFor([&] { return form->Run().Interactive; }));
     form->txtInput->setText(bad);
     form->txtOutput->setText(out);
     emit form->cmdOk->clicked();

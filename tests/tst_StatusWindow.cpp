@@ -6,6 +6,7 @@
 
 #include "Csv.h"
 #include "MessageBox.h"
+#include "PointSet.h"
 #include "StatusWindow.h"
 #include "StringRes.h"
 
@@ -30,7 +31,11 @@ private:
         return path;
     }
 
+    FileContext Files() { return FileContext{points, fileUi}; }
+
     QTemporaryDir dir;
+    ScanPointSet points;
+    QtFileUi fileUi;
     struct Shown {
         QString text, title;
         int style;
@@ -43,7 +48,6 @@ private:
 
 void tst_StatusWindow::initTestCase() {
     ResetStrings();
-    InstallQtFileUi();
     SetMessagePresenter([this](const QString& text, int style, const QString& title) {
         messages.append({text, title, style});
         return int{kOk};
@@ -52,8 +56,8 @@ void tst_StatusWindow::initTestCase() {
 
 void tst_StatusWindow::init() {
     messages.clear();
-    Scan().ReplacePoints = true;
-    Scan().StatusVisible = true;
+    points.ReplacePoints = true;
+    points.StatusVisible = true;
 }
 
 void tst_StatusWindow::cleanup() {
@@ -94,13 +98,13 @@ void tst_StatusWindow::readShowsStatusThenDestroysWindow() {
     });
     probe.start(0);
     StatusForm()->setWindowTitle(QStringLiteral("Converting"));
-    QCOMPARE(ReadCSV(path.toStdString(), false, false), int16_t{0});
+    QCOMPARE(ReadCSV(path.toStdString(), false, false, std::nullopt, Files()), int16_t{0});
     probe.stop();
     QVERIFY(sawVisibleWindow);
     QCOMPARE(seenStatus, QStringLiteral("Reading ") +
                              QString::fromStdString(ShortenPath(path.toStdString(), 43)));
     QCOMPARE(seenCaption, QStringLiteral("Converting"));
-    QCOMPARE(Scan().PointCount, 5000);
+    QCOMPARE(points.PointCount, 5000);
     QVERIFY(ExistingStatusForm() == nullptr);
     QVERIFY(messages.isEmpty());
 
@@ -110,7 +114,8 @@ void tst_StatusWindow::readShowsStatusThenDestroysWindow() {
 
 void tst_StatusWindow::failedReadHidesWindowAndReportsError() {
     const QString path = WriteFile(QStringLiteral("bad.csv"), "1,2,x\n");
-    QCOMPARE(ReadCSV(path.toStdString(), false, false, std::string("Converting")), int16_t{-1});
+    QCOMPARE(ReadCSV(path.toStdString(), false, false, std::string("Converting"), Files()),
+             int16_t{-1});
     QVERIFY(ExistingStatusForm() != nullptr);
     QVERIFY(!ExistingStatusForm()->isVisible());
     QCOMPARE(ExistingStatusForm()->windowTitle(), QStringLiteral("Converting"));
@@ -122,9 +127,11 @@ void tst_StatusWindow::failedReadHidesWindowAndReportsError() {
 }
 
 void tst_StatusWindow::hiddenStatusShowsNoWindow() {
-    Scan().StatusVisible = false;
-    QCOMPARE(WriteCSV(dir.filePath(QStringLiteral("o.csv")).toStdString()), int16_t{0});
-    QCOMPARE(ReadCSV(dir.filePath(QStringLiteral("none.csv")).toStdString(), false, false),
+    points.StatusVisible = false;
+    QCOMPARE(WriteCSV(dir.filePath(QStringLiteral("o.csv")).toStdString(), std::nullopt, Files()),
+             int16_t{0});
+    QCOMPARE(ReadCSV(dir.filePath(QStringLiteral("none.csv")).toStdString(), false, false,
+                     std::nullopt, Files()),
              int16_t{-1});
     QVERIFY(!ExistingStatusForm() || !ExistingStatusForm()->isVisible());
     QCOMPARE(messages.size(), 1);

@@ -1,0 +1,26 @@
+// Cutting the command lines of played-back instructions, shared by every command.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace tervane {
+
+// The parts of a command line cut at its commas: the first as written, every later one
+// trimmed; paths keep their letter case. Throws HostError 9 (source `source`) when the line
+// has more than `maxParts` parts.
+QStringList CutCommandLine(const QString& commandLine, int maxParts, const QString& source);
+
+// A units switch at the end of a command-line part: the part, trimmed, ends with a blank and
+// "/I" or "/M" in either case. Gives the path before it, trimmed, and 'I' or 'M'; else the part
+// unchanged and 0.
+struct UnitsSwitch {
+    QString path;
+    char units = 0;
+};
+UnitsSwitch SplitUnitsSwitch(const QString& part);
+
+// " /I" or " /M", the switch that records a file's units in an instruction.
+QString UnitsSwitchText(bool inches);
+
+}  // namespace tervane

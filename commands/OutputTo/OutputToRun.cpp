@@ -1,0 +1,212 @@
+#include "OutputToRun.h"
+
+#include "CommandLine.h"
+#include "FormatTable.h"
+#include "HostInterfaces.h"
+#include "MessageBox.h"
+#include "PointSet.h"
+#include "RunGate.h"
+#include "StringRes.h"
+#include "TextIds.h"
+
+namespace tervane {
+namespace {
+
+const FileFormat* FormatOf(const QString& path) {
+    return FormatOfPath(path.toStdString());
+}
+
+constexpr int kCommandLineParts = 6;
+
+}  // namespace
+
+OutputToRun::OutputToRun(CommandDialogue& dialogue, FileContext files)
+    : dialogue_(dialogue), files_(files) {}
+
+void OutputToRun::LoadTexts() {
+    DialogTitle = GetResString(ids::kOutputToCaption);
+    StatusCaption = GetResString(ids::kOutputToStatusCaption);
+    msgNoInput_ = GetResString(ids::kOutputToNoInput);
+    msgNoOutput_ = GetResString(ids::kOutputToNoOutput);
+    msgSameFile_ = GetResString(ids::kOutputToSameFile);
+    msgBadOutput_ = GetResString(ids::kOutputToBadOutput);
+    msgBadCommandLineOutput_ = GetResString(ids::kOutputToBadCommandLineOutput);
+}
+
+OutputToRun::Mode OutputToRun::FromCommandLine(const QString& commandLine) {
+    files_.points.StatusVisible = commandLine.isEmpty();
+    Interactive = false;
+    try {
+        const QStringList parts =
+            CutCommandLine(commandLine, kCommandLineParts, QStringLiteral("frmOutputTo"));
+        const qsizetype commas = parts.size() - 1;
+        if (commandLine.isEmpty()) {
+            Interactive = true;
+            return Mode::Operator;
+        }
+        if (commas == 1 && !parts[1].isEmpty()) {
+            return TwoPartForm(parts);
+        }
+        if (commas == 3 || (commas == 4 && !parts[4].isEmpty())) {
+            return FourPartForm(parts);
+        }
+        return Mode::End;
+    } catch (const HostError& e) {
+        return Fail(e);
+    }
+}
+
+OutputToRun::Mode OutputToRun::AwaitOperator() {
+    try {
+        return AskProbeRadius() ? Mode::Operator : Mode::Gone;
+    } catch (const HostError& e) {
+        return Fail(e);
+    }
+}
+
+OutputToRun::Mode OutputToRun::Fail(const HostError& error) {
+    if (dialogue_.Gone()) {
+        return Mode::Gone;
+    }
+    dialogue_.Message(error.Text(), kOkOnly, QString());
+    return dialogue_.Gone() ? Mode::Gone : Mode::End;
+}
+
+OutputToRun::Mode OutputToRun::TwoPartForm(const QStringList& parts) {
+    OutputFile = parts[1];
+    const UnitsSwitch units = SplitUnitsSwitch(parts[0]);
+    InputFile = units.path;
+    FileInches = units.units ? units.units == 'I' : dialogue_.HostInches();
+    const FileFormat* output = FormatOf(OutputFile);
+    if (!output) {
+        dialogue_.Message(msgBadCommandLineOutput_, kCritical, QString());
+        return dialogue_.Gone() ? Mode::Gone : Mode::End;
+    }
+    if (output->needsProbeRadius && !AskProbeRadius()) {
+        return Mode::Gone;
+    }
+    return Mode::Playback;
+}
+
+OutputToRun::Mode OutputToRun::FourPartForm(const QStringList& parts) {
+    InputFile = parts[0];
+    OutputFile = parts[1];
+    if (!AskProbeRadius()) {
+        return Mode::Gone;
+    }
+    // Only a file that records the probe is written from this form; anything else ends the
+    // command as a command line of any other shape does.
+    const FileFormat* output = FormatOf(OutputFile);
+    if (output && output->needsProbeRadius) {
+        FileInches = false;
+        return Mode::Playback;
+    }
+    return Mode::End;
+}
+
+bool OutputToRun::AskProbeRadius() {
+    const double diameter = dialogue_.ProbeDiameter();
+    if (dialogue_.Gone()) {
+        return false;
+    }
+    ProbeRadius = diameter * 0.5;
+    return true;
+}
+
+OutputToRun::Outcome OutputToRun::Failed(const QString& message, const QString& title,
+                                         Outcome operatorOutcome) {
+    if (!message.isNull()) {
+        dialogue_.Message(message, kCritical, title);
+        if (dialogue_.Gone()) {
+            return Outcome::Gone;
+        }
+    }
+    return Interactive ? operatorOutcome : Outcome::End;
+}
+
+std::optional<OutputToRun::Outcome> OutputToRun::Check(const QString& inputBox,
+                                                       const QString& outputBox) {
+    if (RunGate::Busy()) {
+        return Outcome::Wait;
+    }
+    if (inputBox.isEmpty()) {
+        return Failed(msgNoInput_, DialogTitle, Outcome::FixInput);
+    }
+    if (outputBox.isEmpty()) {
+        return Failed(msgNoOutput_, DialogTitle, Outcome::FixOutput);
+    }
+    if (OutputFile == InputFile) {
+        return Failed(msgSameFile_, DialogTitle, Outcome::FixOutput);
+    }
+    const FileFormat* input = FormatOf(InputFile);
+    const FileFormat* output = FormatOf(OutputFile);
+    if (!input) {
+        return Failed(QString(), QString(), Outcome::FixInput);
+    }
+    if (!output || !CanWrite(*input, *output)) {
+        return Failed(msgBadOutput_, QString(), Outcome::FixOutput);
+    }
+    return std::nullopt;
+}
+
+OutputToRun::Outcome OutputToRun::Convert(bool insertInstruction) {
+    const RunGate::Hold hold;
+    try {
+        files_.points.ReplacePoints = true;
+        files_.ui.SetStatusCaption(StatusCaption.toStdString());
+        const FileFormat* input = FormatOf(InputFile);
+        const bool inchesWanted = dialogue_.HostInches();
+        if (Interactive && input->Readable() && !input->statesUnits) {
+            FileInches = inchesWanted;
+            dialogue_.AskUnits(FileInches, InputFile);
+            if (dialogue_.Gone()) {
+                return Outcome::Gone;
+            }
+        }
+        // A format that is written only has nothing to read: the run stops as after a failed
+        // read, without a message.
+        const bool read =
+            input->Readable() &&
+            ReadByExtension({InputFile.toStdString(), inchesWanted, FileInches, std::nullopt},
+                            files_) == 0;
+        if (dialogue_.Gone()) {
+            return Outcome::Gone;
+        }
+        if (!read) {
+            return Interactive ? Outcome::FixInput : Outcome::End;
+        }
+
+        // The reader destroyed the status window.
+        files_.ui.SetStatusCaption(StatusCaption.toStdString());
+        const bool written = WriteByExtension({OutputFile.toStdString(), dialogue_.HostInches(),
+                                               ProbeRadius, std::nullopt},
+                                              files_) == 0;
+        if (dialogue_.Gone()) {
+            return Outcome::Gone;
+        }
+        if (Interactive) {
+            if (!written) {
+                return Outcome::FixOutput;
+            }
+            if (insertInstruction) {
+                dialogue_.SaveInstruction(Instruction());
+            }
+        }
+        return Unless(Outcome::Done);
+    } catch (const HostError& e) {
+        if (dialogue_.Gone()) {
+            return Outcome::Gone;
+        }
+        dialogue_.Message(e.Text(), kCritical, QString());
+        return Unless(Outcome::End);
+    }
+}
+
+QString OutputToRun::Instruction() const {
+    const FileFormat* format = FormatOf(InputFile);
+    const bool askedUnits = format && !format->statesUnits;
+    return QStringLiteral("AG Tervane.OutputTo ") + InputFile +
+           (askedUnits ? UnitsSwitchText(FileInches) : QString()) + u',' + OutputFile;
+}
+
+}  // namespace tervane

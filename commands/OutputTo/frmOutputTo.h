@@ -1,0 +1,57 @@
+// The Output To window: its layout, texts and focus. The conversion itself is OutputToRun.
+#pragma once
+
+#include <QString>
+
+#include "CommandWindow.h"
+#include "OutputToRun.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+namespace tervane {
+
+class frmOutputTo : public CommandWindow {
+    Q_OBJECT
+public:
+    frmOutputTo();
+    ~frmOutputTo() override;
+
+    OutputToRun& Run() { return run_; }
+
+    enum class BrowseBox { None, Input, Output };
+    BrowseBox BrowseTarget = BrowseBox::None;
+    int HelpContextID = 27009;
+
+    QLabel* lblInput;
+    QLineEdit* txtInput;
+    QLabel* lblOutput;
+    QLineEdit* txtOutput;
+    QLabel* lblFormat;
+    QListWidget* lstFormat;
+    QCheckBox* chkInsertPartProg;
+    QPushButton* cmdBrowse;
+    QPushButton* cmdOk;
+    QPushButton* cmdCancel;
+    QPushButton* cmdHelp;
+    QPushButton* cmdPost;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void cmdPost_Click();
+    void cmdOk_Click();
+    void LoadTexts();
+    void FillFormatList();
+    void UpdateOkButton();
+    // Does what a run's outcome asks of the window.
+    void Follow(OutputToRun::Outcome outcome);
+
+    OutputToRun run_;
+};
+
+}  // namespace tervane

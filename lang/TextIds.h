@@ -1,0 +1,84 @@
+// The string identifiers of every text an operator sees, by block. The texts live in the
+// language libraries; code asks for them only through these names.
+#pragma once
+
+#include <cstdint>
+
+namespace tervane::ids {
+
+// X(name, identifier) for every identifier in use, block bases included.
+#define TERVANE_TEXT_IDS(X)                   \
+    /* 110000: texts shared by all windows */ \
+    X(kSharedBlock, 110000)                   \
+    X(kRegistryKeyError, 110001)              \
+    X(kButtonOk, 110004)                      \
+    X(kButtonCancel, 110005)                  \
+    X(kButtonYes, 110006)                     \
+    X(kButtonNo, 110007)                      \
+    X(kButtonHelp, 110008)                    \
+    X(kButtonAbort, 110090)                   \
+    X(kButtonRetry, 110091)                   \
+    X(kButtonIgnore, 110092)                  \
+    /* 112000: the units question */          \
+    X(kUnitsBlock, 112000)                    \
+    X(kUnitsCaption, 112050)                  \
+    X(kUnitsMillimetres, 112051)              \
+    X(kUnitsInches, 112052)                   \
+    /* 124000: the commands */                \
+    X(kCommandsBlock, 124000)                 \
+    X(kImportFileFrame, 124129)               \
+    X(kImportArrayFrame, 124130)              \
+    X(kImportInternalArray, 124131)           \
+    X(kImportUserArray, 124132)               \
+    X(kImportBadType, 124133)                 \
+    X(kImportStatusCaption, 124134)           \
+    X(kStatusWriting, 124135)                 \
+    X(kStatusReading, 124136)                 \
+    X(kImportStatusReading, 124137)           \
+    X(kViewerFileMenu, 124138)                \
+    X(kViewerOpen, 124139)                    \
+    X(kViewerPrint, 124140)                   \
+    X(kViewerExit, 124141)                    \
+    X(kViewerSearchMenu, 124142)              \
+    X(kViewerFind, 124143)                    \
+    X(kViewerFindNext, 124144)                \
+    X(kViewerHelpMenu, 124145)                \
+    X(kMergeSourceFrame, 124147)              \
+    X(kMergeDestinationFrame, 124148)         \
+    X(kMergeStatusCaption, 124149)            \
+    X(kFindNotFound, 124151)                  \
+    X(kOutputToNoInput, 124153)               \
+    X(kOutputToNoOutput, 124154)              \
+    X(kOutputToSameFile, 124155)              \
+    X(kOutputToBadOutput, 124157)             \
+    X(kFindWhat, 124158)                      \
+    X(kFindNextButton, 124159)                \
+    X(kFindMatchCase, 124160)                 \
+    X(kFindWholeWord, 124161)                 \
+    X(kOutputToInputLabel, 124163)            \
+    X(kOutputToOutputLabel, 124164)           \
+    X(kOutputToFormatLabel, 124165)           \
+    X(kOutputToBrowse, 124167)                \
+    X(kOutputToCaption, 124168)               \
+    X(kFileBoxTip, 124169)                    \
+    X(kOutputToFormatTip, 124170)             \
+    X(kOutputToBrowseTip, 124171)             \
+    X(kOutputToStatusCaption, 124172)         \
+    X(kMergeCaption, 124173)                  \
+    X(kImportCaption, 124174)                 \
+    X(kInsertIntoPartProgram, 124234)         \
+    X(kOutputToBadCommandLineOutput, 124237)  \
+    X(kViewerHelpTopic, 124238)               \
+    X(kViewerHelpOverview, 124239)            \
+    X(kTargetDamaged, 124264)
+
+#define TERVANE_TEXT_ID_CONSTANT(name, id) inline constexpr int32_t name = id;
+TERVANE_TEXT_IDS(TERVANE_TEXT_ID_CONSTANT)
+#undef TERVANE_TEXT_ID_CONSTANT
+
+// Every identifier above, for checks that each has its text.
+#define TERVANE_TEXT_ID_ENTRY(name, id) id,
+inline constexpr int32_t kAll[] = {TERVANE_TEXT_IDS(TERVANE_TEXT_ID_ENTRY)};
+#undef TERVANE_TEXT_ID_ENTRY
+
+}  // namespace tervane::ids
