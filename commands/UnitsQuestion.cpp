@@ -1,5 +1,7 @@
 #include "UnitsQuestion.h"
 
+#include "Replaceable.h"
+
 namespace tervane {
 namespace {
 
@@ -9,18 +11,16 @@ public:
 };
 
 PresetUnits presetUnits;
-UnitsQuestion* current = &presetUnits;
+Replaceable<UnitsQuestion> current(presetUnits);
 
 }  // namespace
 
 UnitsQuestion& CurrentUnitsQuestion() {
-    return *current;
+    return current.Get();
 }
 
 UnitsQuestion* SetUnitsQuestion(UnitsQuestion* question) {
-    UnitsQuestion* previous = current;
-    current = question ? question : &presetUnits;
-    return previous;
+    return current.Set(question);
 }
 
 }  // namespace tervane

@@ -17,16 +17,16 @@ using Caption = std::optional<std::string>;
 
 struct ReadRequest {
     std::string path;
-    bool inchesWanted = false;  // the units the points are wanted in (true: inches)
-    bool fileInches = false;    // the file's units; unused by formats that state their own
-    Caption caption;            // the status window's caption, when given
+    bool inchesWanted = false;       // the units the points are wanted in (true: inches)
+    bool fileInches = false;         // the file's units; unused by formats that state their own
+    Caption caption = std::nullopt;  // the status window's caption, when given
 };
 
 struct WriteRequest {
     std::string path;
     bool inches = false;     // the units of the points, for formats that record them
     double probeRadius = 0;  // for formats that record the probe
-    Caption caption;
+    Caption caption = std::nullopt;
 };
 
 using ReaderFunction = int16_t (*)(const ReadRequest& request, FileContext ctx);

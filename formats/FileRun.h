@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "FileErrors.h"
 #include "FileFormat.h"
@@ -57,43 +58,46 @@ namespace detail {
 void BeginStatus(FileContext& ctx, int textId, std::string_view path, const Caption& caption);
 int16_t Fail(FileContext& ctx, std::string_view operation, const FileError& error);
 int16_t FailOutOfMemory(FileContext& ctx, std::string_view operation);
+
+// Opens `path` as a Stream, shows the status line `statusText` and runs body(stream, progress);
+// a stream that commits (an output) commits at the end. 0, or -1 once the error is reported.
+template <class Stream, class Body>
+int16_t RunFile(FileContext& ctx, std::string_view operation, int statusText,
+                const std::string& path, const Caption& caption, Body&& body) {
+    try {
+        Stream stream(path);
+        BeginStatus(ctx, statusText, path, caption);
+        PointProgress progress(ctx.ui);
+        body(stream, progress);
+        if constexpr (requires { stream.Commit(); }) {
+            stream.Commit();
+        }
+        FinishFile(ctx);
+        return 0;
+    } catch (const FileError& e) {
+        return Fail(ctx, operation, e);
+    } catch (const std::bad_alloc&) {
+        return FailOutOfMemory(ctx, operation);
+    }
+}
+
 }  // namespace detail
 
 // Runs body(TextInput&, PointProgress&) as the read `operation` of `path`: 0 or -1.
 template <class Body>
 int16_t RunReader(FileContext& ctx, std::string_view operation, const std::string& path,
                   const Caption& caption, Body&& body) {
-    try {
-        TextInput in(path);
-        detail::BeginStatus(ctx, ids::kStatusReading, path, caption);
-        PointProgress progress(ctx.ui);
-        body(in, progress);
-        FinishFile(ctx);
-        return 0;
-    } catch (const FileError& e) {
-        return detail::Fail(ctx, operation, e);
-    } catch (const std::bad_alloc&) {
-        return detail::FailOutOfMemory(ctx, operation);
-    }
+    return detail::RunFile<TextInput>(ctx, operation, ids::kStatusReading, path, caption,
+                                      std::forward<Body>(body));
 }
 
-// Runs body(TextOutput&, PointProgress&) as the write `operation` of `path`: 0 or -1.
+// Runs body(TextOutput&, PointProgress&) as the write `operation` of `path`: 0 or -1; the
+// target is replaced only when the whole file has been written.
 template <class Body>
 int16_t RunWriter(FileContext& ctx, std::string_view operation, const std::string& path,
                   const Caption& caption, Body&& body) {
-    try {
-        TextOutput out(path);
-        detail::BeginStatus(ctx, ids::kStatusWriting, path, caption);
-        PointProgress progress(ctx.ui);
-        body(out, progress);
-        out.Commit();
-        FinishFile(ctx);
-        return 0;
-    } catch (const FileError& e) {
-        return detail::Fail(ctx, operation, e);
-    } catch (const std::bad_alloc&) {
-        return detail::FailOutOfMemory(ctx, operation);
-    }
+    return detail::RunFile<TextOutput>(ctx, operation, ids::kStatusWriting, path, caption,
+                                       std::forward<Body>(body));
 }
 
 // Writers read ScanPoints 1 to PointCount; a table that holds fewer (after a Target read, whose

@@ -2,14 +2,16 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <vector>
 
 #include "PointSet.h"
+#include "Replaceable.h"
 
 namespace tervane {
 namespace {
 
 ConsoleFileUi consoleUi;
-FileUi* currentUi = &consoleUi;
+Replaceable<FileUi> currentUi(consoleUi);
 
 // Characters, not bytes, of UTF-8 text.
 int Length(std::string_view text) {
@@ -41,13 +43,11 @@ void ConsoleFileUi::ShowError(const std::string& operation, const std::string& m
 }
 
 FileUi& CurrentFileUi() {
-    return *currentUi;
+    return currentUi.Get();
 }
 
 FileUi* SetFileUi(FileUi* ui) {
-    FileUi* previous = currentUi;
-    currentUi = ui ? ui : &consoleUi;
-    return previous;
+    return currentUi.Set(ui);
 }
 
 FileContext DefaultFileContext() {

@@ -4,10 +4,14 @@
 
 #include <grp.h>
 #include <pwd.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,6 +21,7 @@
 #include "Csv.h"
 #include "PointSet.h"
 #include "RecordingFileUi.h"
+#include "ScratchDir.h"
 
 namespace tervane {
 namespace {
@@ -44,13 +49,6 @@ struct Writer {
         return w;
     }
 };
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Runs WriteCSV of one point to `path` in a child process as `writer`; gives the result code
 // and the error reports, one per line.
@@ -179,7 +177,7 @@ TEST_P(TargetKinds, WriteActsAsCreatingOrEmptyingTheTarget) {
         } else if (content == kLink) {
             EXPECT_TRUE(fs::is_symlink(dir / name));
         } else {
-            EXPECT_EQ(ReadFile((dir / name).string()), content);
+            EXPECT_EQ(test::ReadFile((dir / name).string()), content);
         }
     }
     // Nothing left behind beside the files the row knows.
@@ -324,6 +322,87 @@ TEST(ReplacedTarget, KeepsModeOwnerAndGroup) {
         EXPECT_EQ(roots.st_mode & 07777, 0666u);
     }
     fs::remove_all(dir);
+}
+
+// A write that fails keeps an existing target whole and leaves nothing behind.
+class Writes : public testing::Test {
+protected:
+    std::string PathOf(const std::string& name) const { return scratch.PathOf(name); }
+    int16_t Write(const std::string& path) {
+        return WriteCSV(path, std::nullopt, FileContext{points, ui});
+    }
+
+    test::ScratchDir scratch;
+    ScanPointSet points;
+    test::RecordingFileUi ui;
+};
+
+TEST_F(Writes, FailedWritesReportAndLeaveNoPartialFile) {
+    test::SetPoints(points, {{1, 2, 3}});
+    EXPECT_EQ(Write(PathOf("no-such-folder/out.csv")), -1);
+    EXPECT_EQ(Write(scratch.path.string()), -1);
+    EXPECT_EQ(Write("/dev/full"), -1);
+    EXPECT_EQ(ui.errors,
+              (std::vector<std::string>{
+                  "WriteCSV: 2 - No such file or directory: " + PathOf("no-such-folder/out.csv"),
+                  "WriteCSV: 21 - Is a directory: " + scratch.path.string(),
+                  "WriteCSV: 28 - No space left on device: /dev/full"}));
+    EXPECT_EQ(ui.hidden, 3);
+    EXPECT_TRUE(scratch.Leftovers({}).empty());
+}
+
+// sysfs refuses new files even to root: an unwritable folder wherever the tests run.
+TEST_F(Writes, UnwritableFolderIsReported) {
+    if (!fs::is_directory("/sys/kernel")) {
+        GTEST_SKIP() << "no sysfs here";
+    }
+    test::SetPoints(points, {{1, 2, 3}});
+    EXPECT_EQ(Write("/sys/tervane-test.csv"), -1);
+    ASSERT_EQ(ui.errors.size(), 1u);
+    EXPECT_TRUE(ui.errors[0] == "WriteCSV: 13 - Permission denied: /sys/tervane-test.csv" ||
+                ui.errors[0] == "WriteCSV: 30 - Read-only file system: /sys/tervane-test.csv")
+        << ui.errors[0];
+}
+
+TEST_F(Writes, ExistingFileSurvivesAWriteThatFailsHalfway) {
+    const std::string target = scratch.WriteFile("source.csv", "7,8,9\r\n");
+    points.PointCount = 0;
+    for (int i = 0; i < 200000; ++i) {
+        const int32_t p = points.AddPoint();
+        points.ScanPoints(0, p) = i + 0.123456789;
+    }
+    // The file size limit makes the write fail after the first megabyte, as a full disk would.
+    struct sigaction ignore {
+    }, previous{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGXFSZ, &ignore, &previous);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 1 << 20;
+    setrlimit(RLIMIT_FSIZE, &small);
+    const int16_t result = Write(target);
+    setrlimit(RLIMIT_FSIZE, &old);
+    sigaction(SIGXFSZ, &previous, nullptr);
+
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(ui.errors, std::vector<std::string>{"WriteCSV: 27 - File too large: " + target});
+    EXPECT_EQ(test::ReadFile(target), "7,8,9\r\n");
+    EXPECT_TRUE(scratch.Leftovers({"source.csv"}).empty());
+}
+
+TEST_F(Writes, ReplacedFileKeepsItsPermissionsAndLinksStay) {
+    const std::string target = scratch.WriteFile("kept.csv", "old");
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    fs::create_symlink(target, PathOf("link.csv"));
+    test::SetPoints(points, {{1, 2, 3}});
+    ASSERT_EQ(Write(PathOf("link.csv")), 0);
+    EXPECT_TRUE(fs::is_symlink(PathOf("link.csv")));
+    EXPECT_EQ(test::ReadFile(target), " 1, 2, 3\r\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_TRUE(scratch.Leftovers({"kept.csv", "link.csv"}).empty());
 }
 
 }  // namespace

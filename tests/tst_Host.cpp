@@ -156,6 +156,9 @@ void tst_Host::exitStatus_data() {
     QTest::newRow("operator's dialog unattended")
         << QByteArray("AG Tervane.OutputTo a.csv,b.csv\nAG Tervane.OutputTo\n") << 2
         << "bad.prg:2: an empty command line opens the operator's dialog";
+    QTest::newRow("viewer's window unattended, whatever its command line")
+        << QByteArray("AG Tervane.FileViewer /data/part.csv\n") << 2
+        << "bad.prg:1: the command opens the operator's window";
     QTest::newRow("window not built yet")
         << QByteArray("AG Tervane.Explore\n") << 1
         << "Tervane.Explore: 429 - The window frmExplore of Tervane.Explore "
@@ -174,21 +177,32 @@ void tst_Host::exitStatus() {
 
 void tst_Host::badArguments_data() {
     QTest::addColumn<QStringList>("arguments");
-    QTest::newRow("nothing") << QStringList{};
-    QTest::newRow("unknown option") << QStringList{"--fast", "play", "x.prg"};
-    QTest::newRow("language not a number") << QStringList{"--language", "en", "run", "OutputTo"};
-    QTest::newRow("missing value") << QStringList{"play", "x.prg", "--record"};
-    QTest::newRow("unknown mode") << QStringList{"stop", "x"};
-    QTest::newRow("missing program") << QStringList{"play", "does-not-exist.prg"};
-    QTest::newRow("unknown class") << QStringList{"run", "Nothing"};
-    QTest::newRow("operator mode unattended") << QStringList{"--unattended", "run", "OutputTo"};
+    QTest::addColumn<QString>("error");
+    QTest::newRow("nothing") << QStringList{}
+                             << "tervane-host: expected \"play PROGRAM\" or \"run CLASS\"";
+    QTest::newRow("unknown option")
+        << QStringList{"--fast", "play", "x.prg"} << "tervane-host: unknown option --fast";
+    QTest::newRow("language not a number") << QStringList{"--language", "en", "run", "OutputTo"}
+                                           << "tervane-host: --language needs a whole number";
+    QTest::newRow("missing value")
+        << QStringList{"play", "x.prg", "--record"} << "tervane-host: --record needs a value";
+    QTest::newRow("unknown mode") << QStringList{"stop", "x"}
+                                  << "tervane-host: expected \"play PROGRAM\" or \"run CLASS\"";
+    QTest::newRow("missing program") << QStringList{"play", "does-not-exist.prg"}
+                                     << "tervane-host: cannot open does-not-exist.prg";
+    QTest::newRow("unknown class")
+        << QStringList{"run", "Nothing"} << "tervane-host: unknown class Nothing";
+    QTest::newRow("operator mode unattended")
+        << QStringList{"--unattended", "run", "OutputTo"}
+        << "tervane-host: operator mode needs an operator: not with --unattended";
 }
 
 void tst_Host::badArguments() {
     QFETCH(QStringList, arguments);
+    QFETCH(QString, error);
     const Result r = Host(arguments);
     QCOMPARE(r.exitCode, 2);
-    QVERIFY(!r.err.isEmpty());
+    QVERIFY2(r.err.startsWith(error), qPrintable(r.err));
 }
 
 QTEST_MAIN(tst_Host)

@@ -70,12 +70,14 @@ private slots:
     void fourPartFormAsksProbeFirst();
     void missingCommonDataEndsWithMessage();
 
+    void operatorDialogShowsNoPlaceholder();
     void operatorRunLeavesInstructionThatPlaysBack();
     void operatorReadFailureReturnsToDialog();
     void operatorCancelDuringProbeWait();
     void hostTerminateDuringProbeWait();
     void hostTerminateDuringRead();
     void hostTerminateDuringMessageBox();
+    void secondRunWaitsForTheFirst();
 
 private:
     QString Path(const QString& name) const { return dir.filePath(name); }
@@ -309,6 +311,22 @@ void tst_OutputTo::missingCommonDataEndsWithMessage() {
     QCOMPARE(host->completions, 2);
 }
 
+void tst_OutputTo::operatorDialogShowsNoPlaceholder() {
+    frmOutputTo* form = StartAgent(QString());
+    QVERIFY(QTest::qWaitFor([&] { return form->isVisible(); }));
+    const QString missing = Text(ids::kCommandsBlock).section(u'%', 0, 0);  // "Text "
+    for (QWidget* control : form->findChildren<QWidget*>()) {
+        if (control == form->cmdPost) {
+            continue;  // never shown
+        }
+        for (const QString& text : {control->property("text").toString(), control->toolTip()}) {
+            QVERIFY2(!text.startsWith(u'[') && !text.startsWith(missing),
+                     qPrintable(control->metaObject()->className() + QStringLiteral(": ") + text));
+        }
+    }
+    QVERIFY(!form->windowTitle().startsWith(u'['));
+}
+
 void tst_OutputTo::operatorRunLeavesInstructionThatPlaysBack() {
     host->common->inches = false;
     host->probeDiameter = 3;
@@ -451,6 +469,53 @@ void tst_OutputTo::hostTerminateDuringMessageBox() {
     QCOMPARE(messages.size(), 1);
     // The form's unload told the host once; the run did not end the command again.
     QCOMPARE(host->completions, 1);
+}
+
+void tst_OutputTo::secondRunWaitsForTheFirst() {
+    std::string content;
+    for (int i = 0; i < 5000; ++i) {
+        content += "1.25,2.5,3.75\r\n";
+    }
+    const QString big = WriteFile(QStringLiteral("big.csv"), content);
+    const QString small = WriteFile(QStringLiteral("small.csv"), "7,8,9\r\n");
+    const QString outA = Path(QStringLiteral("a-out.csv"));
+    const QString outB = Path(QStringLiteral("b-out.csv"));
+    // A second agent starts while the first reads; its queued clicks fire inside that read.
+    auto hostB = std::make_shared<FakeHost>();
+    QPointer<Agent> agentB;
+    struct StartingUi : QtFileUi {
+        std::function<void()> start;
+        int served = 0;
+        void Serve() override {
+            if (++served == 100) {
+                start();
+            }
+            QCoreApplication::processEvents();
+        }
+    } ui;
+    ui.start = [&] {
+        agentB = CreateAgent(QStringLiteral("Tervane.OutputTo"));
+        hostB->CompleteLater(agentB);
+        agentB->Initialize(hostB, small + QStringLiteral(" /M,") + outB);
+    };
+    FileUi* previous = SetFileUi(&ui);
+    StartAgent(big + QStringLiteral(" /M,") + outA);
+    const bool bothEnded =
+        QTest::qWaitFor([&] { return host->completions > 0 && hostB->completions > 0; }, 10000);
+    SetFileUi(previous);
+    QVERIFY(bothEnded);
+    QVERIFY(ui.served > 5000);  // the second agent started inside the first one's read
+    std::string expectedA;
+    for (int i = 0; i < 5000; ++i) {
+        expectedA += " 1.25, 2.5, 3.75\r\n";
+    }
+    QCOMPARE(ReadAll(outA), expectedA);
+    QCOMPARE(ReadAll(outB), std::string(" 7, 8, 9\r\n"));
+    QVERIFY(messages.isEmpty());
+    if (agentB) {
+        agentB->Terminate();
+        agentB->Release();
+    }
 }
 
 QTEST_MAIN(tst_OutputTo)

@@ -1,0 +1,222 @@
+// What every format of the table that reads and writes must do, whatever its layout: read back
+// what it wrote, survive a trip through CSV, read an empty set, take the file's units, and
+// report bad input exactly. A format joins these tests by joining the table and giving its
+// samples below.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "Csv.h"
+#include "FormatTable.h"
+#include "PointSet.h"
+#include "RecordingFileUi.h"
+#include "ScratchDir.h"
+
+namespace tervane {
+namespace {
+
+// What the shared tests need to know of a format beyond its descriptor.
+struct Samples {
+    std::string extension;
+    double relativeError;  // how far a value may move in a write and read
+    // Bad files and their reports, FILE standing for the path.
+    std::string notANumber, notANumberReport;
+    std::string endInsidePoint, endInsidePointReport;
+    std::string outOfRange, outOfRangeReport;
+};
+
+const Samples kSamples[] = {
+    {"csv", 1e-14, "1,2,3\n4,abc,6\n", "1001 - Not a number: \"abc\" (line 2) in FILE",
+     "1,2,3\r\n4,5\r\n", "1002 - Unexpected end of file inside point 2 (line 2) in FILE",
+     "1,2,3\n\n1e999,0,0\n", "1003 - Number out of range: \"1e999\" (line 3) in FILE"},
+};
+
+const Samples* SamplesOf(const FileFormat& format) {
+    for (const Samples& s : kSamples) {
+        if (format.extensions.front() == s.extension) {
+            return &s;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<const FileFormat*> ReadAndWritten() {
+    std::vector<const FileFormat*> formats;
+    for (const FileFormat* f : Formats()) {
+        if (f->reader && f->writer) {
+            formats.push_back(f);
+        }
+    }
+    return formats;
+}
+
+class Conformance : public testing::TestWithParam<const FileFormat*> {
+protected:
+    void SetUp() override {
+        format = GetParam();
+        samples = SamplesOf(*format);
+        ASSERT_NE(samples, nullptr) << "no samples for " << format->writerName;
+        points.ReplacePoints = true;
+    }
+
+    std::string PathOf(const std::string& stem) const {
+        return scratch.PathOf(stem + "." + samples->extension);
+    }
+    int16_t Read(const std::string& path, ScanPointSet& into, bool fileInches = false) {
+        into.ReplacePoints = true;
+        return format->reader({path, false, fileInches, std::nullopt}, FileContext{into, ui});
+    }
+    int16_t Write(const std::string& path, ScanPointSet& from) {
+        return format->writer({path, false, 1, std::nullopt}, FileContext{from, ui});
+    }
+    std::string Errors() const {
+        std::string all;
+        for (const std::string& e : ui.errors) {
+            all += e + "\n";
+        }
+        return all;
+    }
+
+    static void Fill(ScanPointSet& set, int32_t n) {
+        std::mt19937_64 random(7);
+        std::uniform_real_distribution<double> coordinate(-2000.0, 2000.0);
+        std::uniform_int_distribution<int> scale(-6, 6);
+        set.PointCount = 0;
+        for (int32_t i = 0; i < n; ++i) {
+            const int32_t p = set.AddPoint();
+            for (int k = 0; k < 3; ++k) {
+                set.ScanPoints(k, p) = coordinate(random) * std::pow(10.0, scale(random));
+            }
+        }
+    }
+
+    const FileFormat* format = nullptr;
+    const Samples* samples = nullptr;
+    test::ScratchDir scratch;
+    ScanPointSet points;
+    test::RecordingFileUi ui;
+};
+
+TEST_P(Conformance, ReadsBackWhatItWrote) {
+    Fill(points, 3000);
+    ASSERT_EQ(Write(PathOf("out"), points), 0) << Errors();
+    ScanPointSet back;
+    ASSERT_EQ(Read(PathOf("out"), back), 0) << Errors();
+    ASSERT_EQ(back.PointCount, points.PointCount);
+    for (int32_t p = 1; p <= points.PointCount; ++p) {
+        for (int k = 0; k < 3; ++k) {
+            const double v = points.ScanPoints(k, p);
+            ASSERT_NEAR(back.ScanPoints(k, p), v, std::fabs(v) * samples->relativeError)
+                << "point " << p;
+        }
+    }
+}
+
+// A file written, converted to CSV and back is written again byte for byte.
+TEST_P(Conformance, SurvivesATripThroughCsv) {
+    Fill(points, 500);
+    ASSERT_EQ(Write(PathOf("first"), points), 0) << Errors();
+    ScanPointSet read;
+    ASSERT_EQ(Read(PathOf("first"), read), 0) << Errors();
+    const std::string csv = scratch.PathOf("between.csv");
+    ASSERT_EQ(WriteCSV(csv, std::nullopt, FileContext{read, ui}), 0) << Errors();
+    ScanPointSet throughCsv;
+    throughCsv.ReplacePoints = true;
+    ASSERT_EQ(ReadCSV(csv, false, false, std::nullopt, FileContext{throughCsv, ui}), 0) << Errors();
+    ASSERT_EQ(Write(PathOf("again"), throughCsv), 0) << Errors();
+    EXPECT_EQ(test::ReadFile(PathOf("again")), test::ReadFile(PathOf("first")));
+}
+
+TEST_P(Conformance, EmptySetWritesAFileThatReadsAsNoPoints) {
+    Fill(points, 0);
+    ASSERT_EQ(Write(PathOf("empty"), points), 0) << Errors();
+    ScanPointSet back;
+    Fill(back, 3);
+    ASSERT_EQ(Read(PathOf("empty"), back), 0) << Errors();
+    EXPECT_EQ(back.PointCount, 0);
+}
+
+TEST_P(Conformance, ReadsIntoTheUnitsWanted) {
+    if (format->statesUnits) {
+        GTEST_SKIP() << "the file states its own units";
+    }
+    Fill(points, 10);
+    ASSERT_EQ(Write(PathOf("inches"), points), 0) << Errors();
+    ScanPointSet millimetres;
+    ASSERT_EQ(Read(PathOf("inches"), millimetres, /*fileInches=*/true), 0) << Errors();
+    ASSERT_EQ(millimetres.PointCount, 10);
+    for (int32_t p = 1; p <= 10; ++p) {
+        const double v = points.ScanPoints(0, p) * 25.4;
+        EXPECT_NEAR(millimetres.ScanPoints(0, p), v, std::fabs(v) * samples->relativeError);
+    }
+}
+
+TEST_P(Conformance, ReportsBadInputExactly) {
+    const std::pair<const std::string*, const std::string*> cases[] = {
+        {&samples->notANumber, &samples->notANumberReport},
+        {&samples->endInsidePoint, &samples->endInsidePointReport},
+        {&samples->outOfRange, &samples->outOfRangeReport},
+    };
+    for (const auto& [content, report] : cases) {
+        SCOPED_TRACE(*report);
+        ui = {};
+        const std::string path = PathOf("bad");
+        std::ofstream(path, std::ios::binary) << *content;
+        ScanPointSet into;
+        EXPECT_EQ(Read(path, into), -1);
+        std::string expected = std::string(format->readerName) + ": " + *report;
+        expected.replace(expected.find("FILE"), 4, path);
+        EXPECT_EQ(ui.errors, std::vector<std::string>{expected});
+        EXPECT_EQ(ui.hidden, 1);
+        EXPECT_EQ(ui.destroyed, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Conformance, testing::ValuesIn(ReadAndWritten()),
+                         [](const testing::TestParamInfo<const FileFormat*>& row) {
+                             return std::string(row.param->extensions.front());
+                         });
+
+// Each format that only one command knows of joins the table with a reader or writer name.
+TEST(FormatTable, EveryFormatIsNamedAndFoundByEachExtension) {
+    for (const FileFormat* format : Formats()) {
+        ASSERT_NE(format->writerName, nullptr);
+        ASSERT_FALSE(format->extensions.empty());
+        for (const std::string_view extension : format->extensions) {
+            EXPECT_EQ(FindFormat(extension), format) << extension;
+            EXPECT_EQ(FormatOfPath("/data/Part." + std::string(extension)), format);
+        }
+    }
+    EXPECT_EQ(FindFormat("txt"), nullptr);
+    EXPECT_EQ(FindFormat(""), nullptr);
+}
+
+TEST(FormatTable, ByExtensionReportsThroughTheGivenContext) {
+    ScanPointSet points;
+    test::RecordingFileUi ui;
+    EXPECT_EQ(ReadByExtension({.path = "/data/probe.dat"}, FileContext{points, ui}), -1);
+    EXPECT_EQ(WriteByExtension({.path = "/data/notes.txt"}, FileContext{points, ui}), -1);
+    EXPECT_EQ(ui.errors,
+              (std::vector<std::string>{
+                  "Read: 1005 - No reader for this file's extension: /data/probe.dat",
+                  "Write: 1005 - No writer for this file's extension: /data/notes.txt"}));
+    EXPECT_EQ(ui.hidden, 2);
+}
+
+TEST(FormatTable, TargetIsWrittenOnlyFromTarget) {
+    const FileFormat& csv = *FindFormat("csv");
+    const FileFormat& target = *FindFormat("trg");
+    EXPECT_TRUE(CanWrite(target, target));
+    EXPECT_FALSE(CanWrite(csv, target));
+    EXPECT_TRUE(CanWrite(target, csv));
+    EXPECT_TRUE(CanWrite(csv, csv));
+}
+
+}  // namespace
+}  // namespace tervane

@@ -1,0 +1,428 @@
+// The Output To run without its window: command lines, checks and conversions answered by a
+// scripted dialogue.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "OutputToRun.h"
+#include "PointSet.h"
+#include "RecordingFileUi.h"
+#include "RowName.h"
+#include "RunGate.h"
+#include "ScratchDir.h"
+#include "StringRes.h"
+#include "TextIds.h"
+
+namespace tervane {
+namespace {
+
+namespace fs = std::filesystem;
+using Mode = OutputToRun::Mode;
+using Outcome = OutputToRun::Outcome;
+
+// Answers the run as a host with millimetres and a probe of diameter 3 would, and records
+// every question in order.
+class ScriptedDialogue : public CommandDialogue {
+public:
+    bool HostInches() override {
+        calls.push_back("HostInches");
+        if (commonDataMissing) {
+            throw HostError{kErrObjectNotSet, QStringLiteral("frmOutputTo"),
+                            QStringLiteral("The host's common data object is not available")};
+        }
+        return hostInches;
+    }
+    double ProbeDiameter() override {
+        calls.push_back("PR");
+        gone = goneAfterProbe;
+        return 3;
+    }
+    void AskUnits(bool& fileInches, const QString& fileName) override {
+        calls.push_back("AskUnits " + fileName.toStdString() + (fileInches ? " /I" : " /M"));
+        fileInches = answerInches;
+    }
+    void Message(const QString& text, int style, const QString& title) override {
+        calls.push_back("Message " + std::to_string(style) + " " + title.toStdString() + ": " +
+                        text.toStdString());
+        gone = goneAfterMessage;
+    }
+    void SaveInstruction(const QString& instruction) override {
+        calls.push_back("SaveInstruction " + instruction.toStdString());
+    }
+    bool Gone() override { return gone; }
+
+    bool hostInches = false;
+    bool answerInches = true;
+    bool commonDataMissing = false;
+    bool goneAfterProbe = false;
+    bool goneAfterMessage = false;
+    bool gone = false;
+    std::vector<std::string> calls;
+};
+
+std::string Text(int32_t id) {
+    ResetStrings();
+    return GetResString(id).toStdString();
+}
+
+class RunFixture {
+protected:
+    RunFixture() {
+        scratch.WriteFile("in.csv", "1,2,3\r\n");
+        ResetStrings();
+        run.LoadTexts();
+    }
+
+    // Paths in the test's folder: "IN" and "OUT" in a row's text stand for it.
+    std::string Local(std::string text) const {
+        for (const char* token : {"IN", "OUT"}) {
+            for (auto at = text.find(token); at != std::string::npos; at = text.find(token)) {
+                text.replace(at, std::string(token).size(),
+                             scratch.PathOf(token[0] == 'I' ? "in" : "out"));
+            }
+        }
+        return text;
+    }
+
+    test::ScratchDir scratch;
+    ScanPointSet points;
+    test::RecordingFileUi ui;
+    ScriptedDialogue dialogue;
+    OutputToRun run{dialogue, FileContext{points, ui}};
+};
+
+struct CommandLineRow {
+    std::string name;
+    std::string commandLine;
+    bool hostInches;
+    Mode mode;
+    std::string input, output;  // the files the run takes from the line
+    bool fileInches;
+    double probeRadius;
+    std::vector<std::string> calls;
+};
+
+class CommandLines : public RunFixture, public testing::TestWithParam<CommandLineRow> {};
+
+TEST_P(CommandLines, DecideTheModeAndTheFiles) {
+    const CommandLineRow& row = GetParam();
+    dialogue.hostInches = row.hostInches;
+    EXPECT_EQ(run.FromCommandLine(QString::fromStdString(row.commandLine)), row.mode);
+    EXPECT_EQ(run.InputFile.toStdString(), row.input);
+    EXPECT_EQ(run.OutputFile.toStdString(), row.output);
+    EXPECT_EQ(run.FileInches, row.fileInches);
+    EXPECT_EQ(run.ProbeRadius, row.probeRadius);
+    EXPECT_EQ(run.Interactive, row.mode == Mode::Operator);
+    EXPECT_EQ(points.StatusVisible, row.commandLine.empty());
+    EXPECT_EQ(dialogue.calls, row.calls);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CommandLines,
+    testing::Values(
+        CommandLineRow{"Empty", "", false, Mode::Operator, "", "", false, 0, {}},
+        CommandLineRow{"InchSwitch",
+                       "/a.csv /I,/b.igs",
+                       false,
+                       Mode::Playback,
+                       "/a.csv",
+                       "/b.igs",
+                       true,
+                       0,
+                       {}},
+        CommandLineRow{"MillimetreSwitchLowerCase",
+                       "/a.csv /m,/b.csv",
+                       true,
+                       Mode::Playback,
+                       "/a.csv",
+                       "/b.csv",
+                       false,
+                       0,
+                       {}},
+        CommandLineRow{"NoSwitchTakesHostUnits",
+                       "/a.igs,/b.csv",
+                       true,
+                       Mode::Playback,
+                       "/a.igs",
+                       "/b.csv",
+                       true,
+                       0,
+                       {"HostInches"}},
+        CommandLineRow{"ProbeFileAsksTheProbe",
+                       "/a.csv /M,/b.dat",
+                       false,
+                       Mode::Playback,
+                       "/a.csv",
+                       "/b.dat",
+                       false,
+                       1.5,
+                       {"PR"}},
+        CommandLineRow{"UnknownOutput",
+                       "/a.csv /M,/b.txt",
+                       false,
+                       Mode::End,
+                       "/a.csv",
+                       "/b.txt",
+                       false,
+                       0,
+                       {"Message 16 : " + Text(ids::kOutputToBadCommandLineOutput)}},
+        CommandLineRow{"FourPartsProbeFile",
+                       "/a.csv,/b.dat,x,y",
+                       false,
+                       Mode::Playback,
+                       "/a.csv",
+                       "/b.dat",
+                       false,
+                       1.5,
+                       {"PR"}},
+        CommandLineRow{"FivePartsProbeFile",
+                       "/a.csv,/b.dat,x,y,z",
+                       false,
+                       Mode::Playback,
+                       "/a.csv",
+                       "/b.dat",
+                       false,
+                       1.5,
+                       {"PR"}},
+        CommandLineRow{"FourPartsOtherFile",
+                       "/a.csv,/b.csv,x,y",
+                       false,
+                       Mode::End,
+                       "/a.csv",
+                       "/b.csv",
+                       false,
+                       1.5,
+                       {"PR"}},
+        CommandLineRow{"OnePath", "/a.csv", false, Mode::End, "", "", false, 0, {}},
+        CommandLineRow{"TwoCommas", "/a.csv,/b.csv,/c.csv", false, Mode::End, "", "", false, 0, {}},
+        CommandLineRow{"NothingAfterComma", "/a.csv,", false, Mode::End, "", "", false, 0, {}},
+        CommandLineRow{"SevenParts",
+                       "a,b,c,d,e,f,g",
+                       false,
+                       Mode::End,
+                       "",
+                       "",
+                       false,
+                       0,
+                       {"Message 0 : 9 - Subscript out of range: the command line has more "
+                        "than six parts"}}),
+    test::RowName());
+
+class RunAlone : public RunFixture, public testing::Test {};
+
+TEST_F(RunAlone, MissingCommonDataIsShownAndEnds) {
+    dialogue.commonDataMissing = true;
+    EXPECT_EQ(run.FromCommandLine(QStringLiteral("/a.csv,/b.csv")), Mode::End);
+    EXPECT_EQ(
+        dialogue.calls,
+        (std::vector<std::string>{
+            "HostInches", "Message 0 : 91 - The host's common data object is not available"}));
+}
+
+TEST_F(RunAlone, WindowGoneDuringTheProbeStopsTheRun) {
+    dialogue.goneAfterProbe = true;
+    EXPECT_EQ(run.FromCommandLine(QStringLiteral("/a.csv /M,/b.dat")), Mode::Gone);
+    EXPECT_EQ(run.ProbeRadius, 0);
+}
+
+struct ConversionRow {
+    std::string name;
+    bool interactive;
+    std::string inputBox, outputBox;  // the files follow the boxes
+    bool insert;
+    std::optional<Outcome> check;  // nothing: the checks pass
+    Outcome outcome;               // of the conversion, when the checks pass
+    std::string written;           // out's content afterwards; "" for no file
+    std::vector<std::string> calls;
+    std::vector<std::string> errors;  // the readers' and writers' reports
+};
+
+class Conversions : public RunFixture, public testing::TestWithParam<ConversionRow> {};
+
+TEST_P(Conversions, CheckConvertAndTellTheWindow) {
+    const ConversionRow& row = GetParam();
+    run.Interactive = row.interactive;
+    run.InputFile = QString::fromStdString(Local(row.inputBox));
+    run.OutputFile = QString::fromStdString(Local(row.outputBox));
+    const auto check = run.Check(row.inputBox.empty() ? QString() : run.InputFile,
+                                 row.outputBox.empty() ? QString() : run.OutputFile);
+    EXPECT_EQ(check, row.check);
+    if (!check) {
+        EXPECT_EQ(run.Convert(row.insert), row.outcome);
+    }
+    std::vector<std::string> calls;
+    for (const std::string& c : row.calls) {
+        calls.push_back(Local(c));
+    }
+    EXPECT_EQ(dialogue.calls, calls);
+    std::vector<std::string> errors;
+    for (const std::string& e : row.errors) {
+        errors.push_back(Local(e));
+    }
+    EXPECT_EQ(ui.errors, errors);
+    for (const auto& entry : fs::directory_iterator(scratch.path)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("out")) {
+            EXPECT_EQ(test::ReadFile(entry.path().string()), row.written) << name;
+        }
+    }
+    if (row.written.empty()) {
+        for (const auto& entry : fs::directory_iterator(scratch.path)) {
+            EXPECT_FALSE(entry.path().filename().string().starts_with("out"))
+                << entry.path() << " written";
+        }
+    }
+}
+
+const std::string kMillimetres = " 1, 2, 3\r\n";
+const std::string kFromInches = " 25.4, 50.8, 76.2\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Conversions,
+    testing::Values(ConversionRow{"PlaybackConverts",
+                                  false,
+                                  "IN.csv",
+                                  "OUT.csv",
+                                  false,
+                                  std::nullopt,
+                                  Outcome::Done,
+                                  kMillimetres,
+                                  {"HostInches", "HostInches"},
+                                  {}},
+                    ConversionRow{"OperatorAnswersInchesAndKeepsTheInstruction",
+                                  true,
+                                  "IN.csv",
+                                  "OUT.csv",
+                                  true,
+                                  std::nullopt,
+                                  Outcome::Done,
+                                  kFromInches,
+                                  {"HostInches", "AskUnits IN.csv /M", "HostInches",
+                                   "SaveInstruction AG Tervane.OutputTo IN.csv /I,OUT.csv"},
+                                  {}},
+                    ConversionRow{"OperatorWithoutInstruction",
+                                  true,
+                                  "IN.csv",
+                                  "OUT.csv",
+                                  false,
+                                  std::nullopt,
+                                  Outcome::Done,
+                                  kFromInches,
+                                  {"HostInches", "AskUnits IN.csv /M", "HostInches"},
+                                  {}},
+                    ConversionRow{"NoInput",
+                                  true,
+                                  "",
+                                  "OUT.csv",
+                                  false,
+                                  Outcome::FixInput,
+                                  Outcome::Done,
+                                  "",
+                                  {"Message 16 Output To: " + Text(ids::kOutputToNoInput)},
+                                  {}},
+                    ConversionRow{"NoOutputInPlaybackEnds",
+                                  false,
+                                  "IN.csv",
+                                  "",
+                                  false,
+                                  Outcome::End,
+                                  Outcome::Done,
+                                  "",
+                                  {"Message 16 Output To: " + Text(ids::kOutputToNoOutput)},
+                                  {}},
+                    ConversionRow{"SameFile",
+                                  true,
+                                  "IN.csv",
+                                  "IN.csv",
+                                  false,
+                                  Outcome::FixOutput,
+                                  Outcome::Done,
+                                  "",
+                                  {"Message 16 Output To: " + Text(ids::kOutputToSameFile)},
+                                  {}},
+                    ConversionRow{"UnknownInputWithoutMessage",
+                                  true,
+                                  "IN.txt",
+                                  "OUT.csv",
+                                  false,
+                                  Outcome::FixInput,
+                                  Outcome::Done,
+                                  "",
+                                  {},
+                                  {}},
+                    ConversionRow{"TargetOnlyFromTarget",
+                                  true,
+                                  "IN.csv",
+                                  "OUT.trg",
+                                  false,
+                                  Outcome::FixOutput,
+                                  Outcome::Done,
+                                  "",
+                                  {"Message 16 : " + Text(ids::kOutputToBadOutput)},
+                                  {}},
+                    ConversionRow{"WrittenOnlyInputFailsAsARead",
+                                  true,
+                                  "IN.dat",
+                                  "OUT.csv",
+                                  false,
+                                  std::nullopt,
+                                  Outcome::FixInput,
+                                  "",
+                                  {"HostInches"},
+                                  {}},
+                    ConversionRow{"MissingInputReturnsToTheInputBox",
+                                  true,
+                                  "IN-missing.csv",
+                                  "OUT.csv",
+                                  false,
+                                  std::nullopt,
+                                  Outcome::FixInput,
+                                  "",
+                                  {"HostInches", "AskUnits IN-missing.csv /M"},
+                                  {"ReadCSV: 2 - No such file or directory: IN-missing.csv"}},
+                    ConversionRow{"FailedWriteReturnsToTheOutputBox",
+                                  true,
+                                  "IN.csv",
+                                  "OUT/none/x.csv",
+                                  true,
+                                  std::nullopt,
+                                  Outcome::FixOutput,
+                                  "",
+                                  {"HostInches", "AskUnits IN.csv /M", "HostInches"},
+                                  {"WriteCSV: 2 - No such file or directory: OUT/none/x.csv"}},
+                    ConversionRow{
+                        "FailedWriteInPlaybackEnds",
+                        false,
+                        "IN.csv",
+                        "OUT.cdl",
+                        false,
+                        std::nullopt,
+                        Outcome::Done,
+                        "",
+                        {"HostInches", "HostInches"},
+                        {"WriteCADL: 1005 - Writing this format is not available in this build: "
+                         "OUT.cdl"}}),
+    test::RowName());
+
+TEST_F(RunAlone, WindowGoneDuringTheMessageStopsTheRun) {
+    dialogue.goneAfterMessage = true;
+    run.Interactive = true;
+    EXPECT_EQ(run.Check(QString(), QStringLiteral("/b.csv")), Outcome::Gone);
+}
+
+TEST_F(RunAlone, WaitWhileAnotherRunIsActive) {
+    {
+        const RunGate::Hold other;
+        EXPECT_EQ(run.Check(QStringLiteral("/a.csv"), QStringLiteral("/b.csv")), Outcome::Wait);
+    }
+    EXPECT_TRUE(dialogue.calls.empty());
+    EXPECT_FALSE(RunGate::Busy());
+}
+
+}  // namespace
+}  // namespace tervane
