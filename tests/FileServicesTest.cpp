@@ -17,14 +17,27 @@ TEST(UnitsFactor, AllCombinations) {
     EXPECT_EQ(UnitsFactor(true, false), 0.03937007874015748);
 }
 
-TEST(FileExtension, Cases) {
-    EXPECT_EQ(FileExtension("/data/Part1.CSV"), "csv");
-    EXPECT_EQ(FileExtension("/data/Part1"), "");
-    EXPECT_EQ(FileExtension("/data/Part1."), "");
-    EXPECT_EQ(FileExtension("/data/scan.old/part.igs"), "igs");
-    EXPECT_EQ(FileExtension("/data/a.tar.NcC"), "ncc");
-    EXPECT_EQ(FileExtension(""), "");
+struct ExtensionCase {
+    const char* name;
+    const char* path;
+    const char* extension;
+};
+
+class FileExtensionCases : public testing::TestWithParam<ExtensionCase> {};
+
+TEST_P(FileExtensionCases, Result) {
+    EXPECT_EQ(FileExtension(GetParam().path), GetParam().extension);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, FileExtensionCases,
+    testing::Values(ExtensionCase{"LowerCased", "/data/Part1.CSV", "csv"},
+                    ExtensionCase{"NoDot", "/data/Part1", ""},
+                    ExtensionCase{"DotLast", "/data/Part1.", ""},
+                    ExtensionCase{"DotInFolderName", "/data/scan.old/part.igs", "igs"},
+                    ExtensionCase{"LastDotCounts", "/data/a.tar.NcC", "ncc"},
+                    ExtensionCase{"Empty", "", ""}),
+    test::RowName());
 
 struct ShortenCase {
     const char* name;
@@ -52,16 +65,28 @@ INSTANTIATE_TEST_SUITE_P(
         ShortenCase{"BlanksAroundPiecesTrimmed", "/a/ b /c/file.csv", 14, "/../b /c/file.csv"}),
     test::RowName());
 
-TEST(ReadProgress, RoundsHalfToEvenAndCaps) {
-    EXPECT_EQ(ReadProgress(0, 200), 0);
-    EXPECT_EQ(ReadProgress(1, 200), 0);  // 0.5 -> 0
-    EXPECT_EQ(ReadProgress(3, 200), 2);  // 1.5 -> 2
-    EXPECT_EQ(ReadProgress(5, 200), 2);  // 2.5 -> 2
-    EXPECT_EQ(ReadProgress(2, 3), 67);   // 66.67
-    EXPECT_EQ(ReadProgress(200, 200), 100);
-    EXPECT_EQ(ReadProgress(300, 200), 100);
-    EXPECT_EQ(ReadProgress(0, 0), 100);
+struct ProgressCase {
+    const char* name;
+    uint64_t consumed, length;
+    int percent;
+};
+
+class ReadProgressCases : public testing::TestWithParam<ProgressCase> {};
+
+TEST_P(ReadProgressCases, RoundsHalfToEvenAndCaps) {
+    EXPECT_EQ(ReadProgress(GetParam().consumed, GetParam().length), GetParam().percent);
 }
+
+INSTANTIATE_TEST_SUITE_P(Examples, ReadProgressCases,
+                         testing::Values(ProgressCase{"Start", 0, 200, 0},
+                                         ProgressCase{"HalfDownToEven", 1, 200, 0},
+                                         ProgressCase{"HalfUpToEven", 3, 200, 2},
+                                         ProgressCase{"HalfStaysEven", 5, 200, 2},
+                                         ProgressCase{"TwoThirds", 2, 3, 67},
+                                         ProgressCase{"End", 200, 200, 100},
+                                         ProgressCase{"PastTheEnd", 300, 200, 100},
+                                         ProgressCase{"EmptyFile", 0, 0, 100}),
+                         test::RowName());
 
 // The bar is only set when the percentage changes; it must still show ReadProgress of every
 // position it passes.
