@@ -36,15 +36,37 @@ struct Writer {
     gid_t otherGroup = ::getegid();  // a group the writer belongs to besides its own
     bool dropsPrivileges = false;
 
+    // A privileged writer may write anything: rows about protection need another one.
+    bool Privileged() const { return uid == 0 && !dropsPrivileges; }
+
+    void Drop() const {
+        const gid_t groups[] = {gid, otherGroup};
+        if (::setgroups(2, groups) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0) {
+            ::_exit(99);
+        }
+    }
+
     static Writer Choose() {
         Writer w;
         const passwd* nobody = ::getpwnam("nobody");
         const group* users = ::getgrnam("users");
         if (::geteuid() == 0 && nobody && users) {
-            w.uid = nobody->pw_uid;
-            w.gid = nobody->pw_gid;
-            w.otherGroup = users->gr_gid;
-            w.dropsPrivileges = true;
+            Writer dropped = w;
+            dropped.uid = nobody->pw_uid;
+            dropped.gid = nobody->pw_gid;
+            dropped.otherGroup = users->gr_gid;
+            dropped.dropsPrivileges = true;
+            // Where the system will not let a process drop to nobody, stay as we are.
+            const pid_t child = ::fork();
+            if (child == 0) {
+                dropped.Drop();
+                ::_exit(0);
+            }
+            int status = 0;
+            ::waitpid(child, &status, 0);
+            if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+                return dropped;
+            }
         }
         return w;
     }
@@ -61,11 +83,7 @@ std::pair<int, std::string> WriteAs(const Writer& writer, const std::string& pat
     if (child == 0) {
         ::close(pipeFds[0]);
         if (writer.dropsPrivileges) {
-            const gid_t groups[] = {writer.gid, writer.otherGroup};
-            if (::setgroups(2, groups) != 0 || ::setgid(writer.gid) != 0 ||
-                ::setuid(writer.uid) != 0) {
-                ::_exit(99);
-            }
+            writer.Drop();
         }
         ScanPointSet points;
         points.AddPoint();
@@ -108,7 +126,8 @@ struct TargetKind {
     // Contents afterwards, by name in the folder: "" for a name that must not exist, kLink for
     // a symbolic link that must still be one.
     std::map<std::string, std::string> contents;
-    bool needsRoot = false;  // the row needs another user's file
+    bool needsRoot = false;          // the row needs another user's file
+    bool needsUnprivileged = false;  // the row needs a writer who may not write everything
 };
 
 // Names of everything but folders below `dir`, links not followed.
@@ -160,6 +179,9 @@ TEST_P(TargetKinds, WriteActsAsCreatingOrEmptyingTheTarget) {
     const TargetKind& kind = GetParam();
     if (kind.needsRoot && !writer.dropsPrivileges) {
         GTEST_SKIP() << "needs the tests to run as root";
+    }
+    if (kind.needsUnprivileged && writer.Privileged()) {
+        GTEST_SKIP() << "needs a writer without root's rights";
     }
     const std::string path = kind.make(dir, writer);
     const auto [result, report] = WriteAs(writer, path);
@@ -216,7 +238,9 @@ INSTANTIATE_TEST_SUITE_P(
                                },
                                -1,
                                "WriteCSV: 13 - Permission denied: FILE",
-                               {{"t.csv", "old"}}},
+                               {{"t.csv", "old"}},
+                               false,
+                               true},
                     TargetKind{"WritableFileInReadOnlyFolder",
                                [](const fs::path& d, const Writer& w) {
                                    fs::create_directory(d / "ro");
@@ -237,7 +261,9 @@ INSTANTIATE_TEST_SUITE_P(
                                },
                                -1,
                                "WriteCSV: 13 - Permission denied: FILE",
-                               {{"ro/t.csv", ""}}},
+                               {{"ro/t.csv", ""}},
+                               false,
+                               true},
                     TargetKind{"HardLink",
                                [](const fs::path& d, const Writer& w) {
                                    Put(d / "t.csv", "old", w, 0644, w.gid);
