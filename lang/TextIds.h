@@ -22,8 +22,8 @@ namespace tervane::ids {
     /* 112000: the units question */          \
     X(kUnitsBlock, 112000)                    \
     X(kUnitsCaption, 112050)                  \
-    X(kUnitsMillimetres, 112051)              \
-    X(kUnitsInches, 112052)                   \
+    X(kUnitsInchOption, 112051)               \
+    X(kUnitsMillimetreOption, 112052)         \
     /* 124000: the commands */                \
     X(kCommandsBlock, 124000)                 \
     X(kImportFileFrame, 124129)               \
@@ -53,8 +53,8 @@ namespace tervane::ids {
     X(kOutputToBadOutput, 124157)             \
     X(kFindWhat, 124158)                      \
     X(kFindNextButton, 124159)                \
-    X(kFindMatchCase, 124160)                 \
-    X(kFindWholeWord, 124161)                 \
+    X(kFindWholeWord, 124160)                 \
+    X(kFindMatchCase, 124161)                 \
     X(kOutputToInputLabel, 124163)            \
     X(kOutputToOutputLabel, 124164)           \
     X(kOutputToFormatLabel, 124165)           \

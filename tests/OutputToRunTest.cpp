@@ -107,6 +107,10 @@ struct CommandLineRow {
     std::vector<std::string> calls;
 };
 
+void PrintTo(const CommandLineRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
 class CommandLines : public RunFixture, public testing::TestWithParam<CommandLineRow> {};
 
 TEST_P(CommandLines, DecideTheModeAndTheFiles) {
@@ -241,6 +245,10 @@ struct ConversionRow {
     std::vector<std::string> calls;
     std::vector<std::string> errors;  // the readers' and writers' reports
 };
+
+void PrintTo(const ConversionRow& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class Conversions : public RunFixture, public testing::TestWithParam<ConversionRow> {};
 
