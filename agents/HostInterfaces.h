@@ -10,16 +10,13 @@
 #include <memory>
 #include <stdexcept>
 
+#include "RaisedError.h"
+
 namespace tervane {
 
-// An error raised by a host member or by an agent, passed on with its number, source and
-// description unchanged.
-struct HostError {
-    int32_t number;
-    QString source;
-    QString description;
-    QString Text() const { return QString::number(number) + QStringLiteral(" - ") + description; }
-};
+// An error raised by a host member, an agent or a support routine, passed on with its number,
+// source and description unchanged.
+using HostError = RaisedError;
 
 // Numbers of the errors the agents and forms raise themselves, as the automation platform
 // numbers them.
