@@ -76,11 +76,15 @@ QString Agent::UserKey() {
 int16_t Agent::Initialize(std::shared_ptr<IHostContext> obj, const QString& sCmdLine) {
     context_ = std::move(obj);
     try {
-        ResetStrings();
+        if (!holdsStrings_) {
+            ResetStrings();
+            holdsStrings_ = true;
+        }
         int32_t language = RequireContext()->Language();
         SetLanguage(language);
         if (class_.setsUpHelp) {
-            SetupHelp(RequireContext()->Language(), kHelpBaseName);
+            // The language the texts resolved to: the settings' default stands in for 0.
+            SetupHelp(language, kHelpBaseName);
         }
         CommandForm* form = CreateForm(class_);
         form_ = form;
@@ -106,7 +110,9 @@ void Agent::Terminate() {
         if (QPointer<CommandForm> form = std::exchange(form_, nullptr)) {
             form->Unload();
         }
-        ReleaseStrings();
+        if (std::exchange(holdsStrings_, false)) {
+            ReleaseStrings();  // the last agent to end unloads the libraries
+        }
         common_.reset();
     }
     context_.reset();

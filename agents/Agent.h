@@ -74,6 +74,7 @@ private:
     bool commandPending_ = false;
     StopRequest stopRequest_ = StopRequest::None;
     bool terminating_ = false;
+    bool holdsStrings_ = false;         // counted among the string service's users
     DeferredDelete deleteGuard_{this};  // nested message loops of our own on the stack
 };
 

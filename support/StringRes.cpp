@@ -1,124 +1,202 @@
 #include "StringRes.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
 
-#include "TextIds.h"
+#include <memory>
+#include <vector>
+
+#include "PeStrings.h"
+#include "RaisedError.h"
+#include "RegEntry.h"
 
 namespace tervane {
 namespace {
 
-// Interim English texts for every language, used until the language libraries are read.
-const QHash<int32_t, QString>& EnglishTexts() {
-    using namespace ids;
-    static const QHash<int32_t, QString> texts = {
-        {kSharedBlock, QStringLiteral("Text %0% is missing.")},
-        {kRegistryKeyError, QStringLiteral("The registry key %0% cannot be opened.")},
-        {kButtonOk, QStringLiteral("OK")},
-        {kButtonCancel, QStringLiteral("Cancel")},
-        {kButtonYes, QStringLiteral("Yes")},
-        {kButtonNo, QStringLiteral("No")},
-        {kButtonHelp, QStringLiteral("Help")},
-        {kButtonAbort, QStringLiteral("Abort")},
-        {kButtonRetry, QStringLiteral("Retry")},
-        {kButtonIgnore, QStringLiteral("Ignore")},
-        {kUnitsBlock, QStringLiteral("Text %0% is missing.")},
-        {kUnitsCaption, QStringLiteral("Units of the File")},
-        {kUnitsInchOption, QStringLiteral("Inches")},
-        {kUnitsMillimetreOption, QStringLiteral("Millimetres")},
-        {kCommandsBlock, QStringLiteral("Text %0% is missing.")},
-        {kImportFileFrame, QStringLiteral("Input file")},
-        {kImportArrayFrame, QStringLiteral("Summation array")},
-        {kImportInternalArray, QStringLiteral("Internal")},
-        {kImportUserArray, QStringLiteral("User")},
-        {kImportBadType, QStringLiteral("This type of file cannot be imported.")},
-        {kImportStatusCaption, QStringLiteral("Importing Scan File")},
-        {kStatusWriting, QStringLiteral("Writing")},
-        {kStatusReading, QStringLiteral("Reading")},
-        {kImportStatusReading, QStringLiteral("Importing")},
-        {kViewerFileMenu, QStringLiteral("&File")},
-        {kViewerOpen, QStringLiteral("&Open...")},
-        {kViewerPrint, QStringLiteral("&Print...")},
-        {kViewerExit, QStringLiteral("E&xit")},
-        {kViewerSearchMenu, QStringLiteral("&Search")},
-        {kViewerFind, QStringLiteral("&Find...")},
-        {kViewerFindNext, QStringLiteral("Find &Next")},
-        {kViewerHelpMenu, QStringLiteral("&Help")},
-        {kMergeSourceFrame, QStringLiteral("Source files")},
-        {kMergeDestinationFrame, QStringLiteral("Destination file")},
-        {kMergeStatusCaption, QStringLiteral("Merging Scan Files")},
-        {kFindNotFound, QStringLiteral("The text was not found.")},
-        {kOutputToNoInput, QStringLiteral("Please enter an input file.")},
-        {kOutputToNoOutput, QStringLiteral("Please enter an output file.")},
-        {kOutputToSameFile, QStringLiteral("The input and output files must be different.")},
-        {kOutputToBadOutput,
-         QStringLiteral("The output file type cannot be written from this input file.")},
-        {kFindWhat, QStringLiteral("Find what:")},
-        {kFindNextButton, QStringLiteral("Find Next")},
-        {kFindWholeWord, QStringLiteral("Whole word")},
-        {kFindMatchCase, QStringLiteral("Match case")},
-        {kOutputToInputLabel, QStringLiteral("Input file:")},
-        {kOutputToOutputLabel, QStringLiteral("Output file:")},
-        {kOutputToFormatLabel, QStringLiteral("Format:")},
-        {kOutputToBrowse, QStringLiteral("Browse...")},
-        {kOutputToCaption, QStringLiteral("Output To")},
-        {kFileBoxTip, QStringLiteral("Double-click to select a file")},
-        {kOutputToFormatTip, QStringLiteral("The format of the output file")},
-        {kOutputToBrowseTip, QStringLiteral("Select the file of the box last used")},
-        {kOutputToStatusCaption, QStringLiteral("Converting Scan File")},
-        {kMergeCaption, QStringLiteral("Merge")},
-        {kImportCaption, QStringLiteral("Import")},
-        {kInsertIntoPartProgram, QStringLiteral("Insert into part program")},
-        {kOutputToBadCommandLineOutput, QStringLiteral("The output file type is not supported.")},
-        {kViewerHelpTopic, QStringLiteral("File Viewer &Help")},
-        {kViewerHelpOverview, QStringLiteral("&Overview")},
-        {kTargetDamaged, QStringLiteral("The Target file is damaged.")},
-    };
-    return texts;
+struct CachedLibrary {
+    QString name;  // "/ENU124000.DLL"
+    std::shared_ptr<const PeStrings> strings;
+};
+
+struct Service {
+    QString code;
+    bool ready = false;
+    int users = 0;  // agents using the service
+    std::vector<CachedLibrary> cache;
+    QString libraryFolder;  // empty: the program's own
+};
+
+Service& State() {
+    static Service service;
+    return service;
 }
 
-bool ready = false;
+const QString kNotFound = QStringLiteral("Error: Resource File Not Found");
+
+QString ProgramFolder() {
+    Service& s = State();
+    if (!s.libraryFolder.isEmpty()) {
+        return s.libraryFolder;
+    }
+    static const QString folder =
+        QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
+    return folder;
+}
+
+// The library's strings, or nothing when the file is missing or is no library (a damaged or
+// hostile file counts as missing; nothing in it is ever run).
+std::shared_ptr<const PeStrings> Load(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() > static_cast<qint64>(PeStrings::kMaxSize)) {
+        return nullptr;
+    }
+    const QByteArray bytes = file.readAll();
+    try {
+        return std::make_shared<const PeStrings>(
+            PeStrings::Parse(std::string_view(bytes.constData(), bytes.size())));
+    } catch (const PeError&) {
+        return nullptr;
+    }
+}
+
+// The installation folder from the settings; "" when the key cannot be opened or the folder
+// is not an absolute path (nothing relative to wherever the program runs).
+QString InstallFolder() {
+    try {
+        RegEntry entry;
+        entry.OpenKey(QStringLiteral("Common"));
+        const QString folder = entry.GetString(QStringLiteral("InstallDirectory"));
+        return QDir::isAbsolutePath(folder) ? folder : QString();
+    } catch (const RaisedError&) {
+        return QString();
+    }
+}
+
+std::shared_ptr<const PeStrings> Library(int32_t id) {
+    Service& s = State();
+    if (!s.ready) {
+        return nullptr;
+    }
+    const QString name =
+        QStringLiteral("/%1%2.DLL").arg(s.code).arg(id / 1000 * 1000, 5, 10, QLatin1Char('0'));
+    for (const CachedLibrary& cached : s.cache) {
+        if (cached.name == name) {
+            return cached.strings;
+        }
+    }
+    std::shared_ptr<const PeStrings> strings = Load(ProgramFolder() + name);
+    if (!strings) {
+        const QString install = InstallFolder();
+        if (!install.isEmpty()) {
+            strings = Load(install + QStringLiteral("/Bin") + name);
+        }
+    }
+    if (strings) {
+        s.cache.push_back({name, strings});
+    }
+    return strings;
+}
+
+void Unload() {
+    Service& s = State();
+    s.cache.clear();
+    s.code.clear();
+    s.ready = false;
+}
 
 }  // namespace
 
 void ResetStrings() {
-    ready = true;
+    Service& s = State();
+    if (s.users++ == 0) {
+        s.cache.clear();
+        s.ready = true;
+    }
 }
 
-// Every language reads the interim English texts, so only the default is filled in.
 bool SetLanguage(int32_t& language) {
     if (language == 0) {
-        language = 1033;
+        RegEntry entry;
+        entry.OpenKey(QStringLiteral("Common"));
+        QString text = entry.GetString(QStringLiteral("DefaultLanguage")).trimmed();
+        if (text.isEmpty()) {
+            text = QStringLiteral("1033");
+        }
+        bool ok = false;
+        language = text.toInt(&ok);
+        if (!ok) {
+            language = 0;
+            throw RaisedError{13, QStringLiteral("modStringRes.SetLanguage"),
+                              QStringLiteral("Type mismatch: DefaultLanguage \"%1\"").arg(text)};
+        }
+    }
+    Service& s = State();
+    const QString code = LanguageCode(language);
+    if (code != s.code) {
+        s.cache.clear();
+        s.code = code;
+        s.ready = true;
     }
     return true;
 }
 
 void ReleaseStrings() {
-    ready = false;
+    Service& s = State();
+    if (s.users > 0 && --s.users > 0) {
+        return;  // another agent still shows texts
+    }
+    Unload();
 }
 
 QString GetResString(int32_t id) {
-    if (!ready) {
+    if (!State().ready) {
         return QString();
     }
-    const auto& texts = EnglishTexts();
-    if (auto it = texts.find(id); it != texts.end()) {
-        return *it;
+    const std::shared_ptr<const PeStrings> library = Library(id);
+    if (!library) {
+        return kNotFound;
+    }
+    if (const auto text = library->String(static_cast<uint32_t>(id))) {
+        const QString whole =
+            QString::fromUtf16(text->data(), static_cast<qsizetype>(text->size()));
+        const qsizetype nul = whole.indexOf(QChar(u'\0'));
+        return nul < 0 ? whole : whole.left(nul);
     }
     if (id % 1000 != 0) {
         return FormatResString(id / 1000 * 1000, {QString::number(id)});
     }
-    return QStringLiteral("Error: Resource File Not Found");
+    return kNotFound;
 }
 
 QString FormatResString(int32_t id, const QStringList& values) {
-    if (!ready) {
+    if (!State().ready) {
         return QString();
     }
     QString text = GetResString(id);
     for (int i = 0; i < values.size() && i < 10; ++i) {
+        // Left to right; a value put in is not searched again for the same placeholder.
         text.replace(QStringLiteral("%%1%").arg(i), values[i]);
     }
     return text;
+}
+
+QString LanguageCode(int32_t language) {
+    static const QHash<int32_t, QString> codes = {
+        {1028, "CHT"}, {1030, "DAN"}, {1031, "DEU"}, {1033, "ENU"}, {1034, "ESP"}, {1036, "FRA"},
+        {1040, "ITA"}, {1041, "JPN"}, {1042, "KOR"}, {1043, "NLD"}, {1044, "NOR"}, {1046, "PTB"},
+        {1053, "SVE"}, {-1, "PIG"},   {2052, "CHS"}, {2055, "DES"}, {2057, "ENG"}, {2058, "ESM"},
+        {2060, "FRB"}, {2064, "ITS"}, {2067, "NLB"}, {2068, "NON"}, {2070, "PTG"}, {3079, "DEA"},
+        {3081, "ENA"}, {3082, "ESN"}, {3084, "FRC"}, {4105, "ENC"}, {4108, "FRS"}, {5129, "ENZ"},
+        {6153, "ENI"},
+    };
+    return codes.value(language, QStringLiteral("ENU"));
+}
+
+void SetLibraryFolder(const QString& folder) {
+    State().libraryFolder = folder;
+    State().cache.clear();
 }
 
 }  // namespace tervane

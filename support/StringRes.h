@@ -1,4 +1,6 @@
-// Localised texts by string identifier.
+// Localised texts by string identifier, read from the language libraries: one resource-only
+// library per language and block of 1000 identifiers ("ENU124000.DLL"), beside the program or
+// in the "Bin" folder of the installation.
 #pragma once
 
 #include <QString>
@@ -8,18 +10,30 @@
 
 namespace tervane {
 
-// Marks the service ready with nothing loaded; agents call it when they start.
+// An agent starts using the service: the first one makes it ready with nothing loaded. The
+// service is shared by every agent of the process.
 void ResetStrings();
-// Makes `language` (a Windows locale number; 0 for the default, written back) the current
-// language. Always true.
+// Makes `language` (a Windows locale number; 0 for the settings' default, written back; -1 for
+// the pseudo-language) the current language. Always true. Throws RaisedError 5001 when the
+// default is needed and the settings key cannot be opened, 13 when it is not a number.
 bool SetLanguage(int32_t& language);
-// Unloads everything; texts are "" until the service is reset again.
+// An agent has ended: when it was the last one, everything is unloaded and texts are "" until
+// the service is reset again.
 void ReleaseStrings();
 
-// The text of `id` in the current language; "" while the service is not ready.
+// The text of `id` in the current language; "" while the service is not ready; the block's
+// text for a missing identifier; "Error: Resource File Not Found" without a library.
 QString GetResString(int32_t id);
 
 // The text of `id` with values[0] put in for "%0%", values[1] for "%1%" ... up to "%9%".
 QString FormatResString(int32_t id, const QStringList& values);
+
+// The three-letter code of a Windows locale number ("ENU" for 1033, "DEU" for 1031, "PIG"
+// for -1); "ENU" for any number not in the table.
+QString LanguageCode(int32_t language);
+
+// The folder searched first for the libraries: the running program's, unless a test says
+// otherwise (an empty folder restores it).
+void SetLibraryFolder(const QString& folder);
 
 }  // namespace tervane

@@ -29,15 +29,15 @@ TEST_P(FileExtensionCases, Result) {
     EXPECT_EQ(FileExtension(GetParam().path), GetParam().extension);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Examples, FileExtensionCases,
-    testing::Values(ExtensionCase{"LowerCased", "/data/Part1.CSV", "csv"},
-                    ExtensionCase{"NoDot", "/data/Part1", ""},
-                    ExtensionCase{"DotLast", "/data/Part1.", ""},
-                    ExtensionCase{"DotInFolderName", "/data/scan.old/part.igs", "igs"},
-                    ExtensionCase{"LastDotCounts", "/data/a.tar.NcC", "ncc"},
-                    ExtensionCase{"Empty", "", ""}),
-    test::RowName());
+INSTANTIATE_TEST_SUITE_P(Examples, FileExtensionCases,
+                         testing::Values(ExtensionCase{"LowerCased", "/data/Part1.CSV", "csv"},
+                                         ExtensionCase{"NoDot", "/data/Part1", ""},
+                                         ExtensionCase{"DotLast", "/data/Part1.", ""},
+                                         ExtensionCase{"DotInFolderName", "/data/scan.old/part.igs",
+                                                       "igs"},
+                                         ExtensionCase{"LastDotCounts", "/data/a.tar.NcC", "ncc"},
+                                         ExtensionCase{"Empty", "", ""}),
+                         test::RowName());
 
 struct ShortenCase {
     const char* name;
@@ -77,16 +77,14 @@ TEST_P(ReadProgressCases, RoundsHalfToEvenAndCaps) {
     EXPECT_EQ(ReadProgress(GetParam().consumed, GetParam().length), GetParam().percent);
 }
 
-INSTANTIATE_TEST_SUITE_P(Examples, ReadProgressCases,
-                         testing::Values(ProgressCase{"Start", 0, 200, 0},
-                                         ProgressCase{"HalfDownToEven", 1, 200, 0},
-                                         ProgressCase{"HalfUpToEven", 3, 200, 2},
-                                         ProgressCase{"HalfStaysEven", 5, 200, 2},
-                                         ProgressCase{"TwoThirds", 2, 3, 67},
-                                         ProgressCase{"End", 200, 200, 100},
-                                         ProgressCase{"PastTheEnd", 300, 200, 100},
-                                         ProgressCase{"EmptyFile", 0, 0, 100}),
-                         test::RowName());
+INSTANTIATE_TEST_SUITE_P(
+    Examples, ReadProgressCases,
+    testing::Values(ProgressCase{"Start", 0, 200, 0}, ProgressCase{"HalfDownToEven", 1, 200, 0},
+                    ProgressCase{"HalfUpToEven", 3, 200, 2},
+                    ProgressCase{"HalfStaysEven", 5, 200, 2}, ProgressCase{"TwoThirds", 2, 3, 67},
+                    ProgressCase{"End", 200, 200, 100}, ProgressCase{"PastTheEnd", 300, 200, 100},
+                    ProgressCase{"EmptyFile", 0, 0, 100}),
+    test::RowName());
 
 // The bar is only set when the percentage changes; it must still show ReadProgress of every
 // position it passes.

@@ -17,6 +17,7 @@
 #include "ScratchDir.h"
 #include "StringRes.h"
 #include "TextIds.h"
+#include "Texts.h"
 
 namespace tervane {
 namespace {
@@ -66,15 +67,13 @@ public:
 };
 
 std::string Text(int32_t id) {
-    ResetStrings();
-    return GetResString(id).toStdString();
+    return test::TextOf(id).toStdString();
 }
 
 class RunFixture {
 protected:
     RunFixture() {
         scratch.WriteFile("in.csv", "1,2,3\r\n");
-        ResetStrings();
         run.LoadTexts();
     }
 
@@ -89,6 +88,7 @@ protected:
         return text;
     }
 
+    test::LanguageScope english;
     test::ScratchDir scratch;
     ScanPointSet points;
     test::RecordingFileUi ui;

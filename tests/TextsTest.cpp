@@ -3,12 +3,13 @@
 
 #include "StringRes.h"
 #include "TextIds.h"
+#include "Texts.h"
 
 namespace tervane {
 namespace {
 
 TEST(Texts, EveryNamedIdentifierHasItsOwnText) {
-    ResetStrings();
+    const test::LanguageScope english;
     for (const int32_t id : ids::kAll) {
         SCOPED_TRACE(id);
         const QString text = GetResString(id);
@@ -19,13 +20,13 @@ TEST(Texts, EveryNamedIdentifierHasItsOwnText) {
             EXPECT_NE(text, FormatResString(id / 1000 * 1000, {QString::number(id)}));
         }
     }
-    ReleaseStrings();
 }
 
 TEST(Texts, MissingIdentifierGivesItsBlockText) {
-    ResetStrings();
-    EXPECT_EQ(GetResString(124999), QStringLiteral("Text 124999 is missing."));
-    ReleaseStrings();
+    {
+        const test::LanguageScope english;
+        EXPECT_EQ(GetResString(124999), QStringLiteral("Text 124999 is missing."));
+    }
     EXPECT_EQ(GetResString(ids::kButtonOk), QString());
 }
 

@@ -139,8 +139,8 @@ void tst_Agent::classTable() {
     QCOMPARE(agent->Name(), name);
     QCOMPARE(agent->Class().setsUpHelp, help);
     QCOMPARE(agent->Class().hasLoadAccumulator, accumulator);
-    // Language is read once for the texts and once more for the help.
-    QCOMPARE(host->calls.count(QStringLiteral("Language")), help ? 2 : 1);
+    // Language is read once: the help follows the language the texts resolved to.
+    QCOMPARE(host->calls.count(QStringLiteral("Language")), 1);
     QVERIFY(CreateAgent(QStringLiteral("Tervane.Nothing")) == nullptr);
 }
 

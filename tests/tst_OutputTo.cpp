@@ -15,6 +15,7 @@
 #include "StatusWindow.h"
 #include "StringRes.h"
 #include "TextIds.h"
+#include "Texts.h"
 #include "frmOutputTo.h"
 
 using namespace tervane;
@@ -34,10 +35,8 @@ public:
     QList<bool> presets;
 };
 
-// A text as the running agent sees it (the service is released whenever an agent ends).
 QString Text(int32_t id) {
-    ResetStrings();
-    return GetResString(id);
+    return test::TextOf(id);
 }
 
 std::string ReadAll(const QString& path) {

@@ -48,6 +48,8 @@ private:
 
 void tst_StatusWindow::initTestCase() {
     ResetStrings();
+    int32_t english = 1033;
+    SetLanguage(english);
     SetMessagePresenter([this](const QString& text, int style, const QString& title) {
         messages.append({text, title, style});
         return int{kOk};
