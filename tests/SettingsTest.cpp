@@ -101,6 +101,17 @@ TEST(RegistryFile, MalformedFilesAreReportedWithTheirLine) {
     }
 }
 
+TEST(RegistryFile, ShippedSettingsHoldEveryValueTheSystemReads) {
+    const RegistryFile file = RegistryFile::Parse(test::ReadFile(TERVANE_SHIPPED_SETTINGS));
+    for (const char* name : {"DefaultLanguage", "InstallDirectory"}) {
+        EXPECT_TRUE(file.Value(kRoot, name)) << name;
+    }
+    const std::string product = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvath\\Mensaro\\Settings";
+    for (const char* name : {"InstallDirectory", "TempDirectory"}) {
+        EXPECT_TRUE(file.Value(product, name)) << name;
+    }
+}
+
 class Settings : public testing::Test {
 protected:
     void SetUp() override {

@@ -1,5 +1,6 @@
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QtTest>
 
@@ -70,6 +71,8 @@ private slots:
     void missingCommonDataEndsWithMessage();
 
     void operatorDialogShowsNoPlaceholder();
+    void operatorDialogInEachLanguage_data();
+    void operatorDialogInEachLanguage();
     void operatorRunLeavesInstructionThatPlaysBack();
     void operatorReadFailureReturnsToDialog();
     void operatorCancelDuringProbeWait();
@@ -324,6 +327,40 @@ void tst_OutputTo::operatorDialogShowsNoPlaceholder() {
         }
     }
     QVERIFY(!form->windowTitle().startsWith(u'['));
+}
+
+void tst_OutputTo::operatorDialogInEachLanguage_data() {
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("okButton");
+    QTest::newRow("German") << 1031 << "Ausgabe in"
+                            << "OK";
+    QTest::newRow("pseudo-language")
+        << -1 << QStringLiteral("[Óútpút Tó ~~~~]") << QStringLiteral("[ÓK ~]");
+}
+
+void tst_OutputTo::operatorDialogInEachLanguage() {
+    QFETCH(int, language);
+    QFETCH(QString, caption);
+    QFETCH(QString, okButton);
+    host->language = language;
+    frmOutputTo* form = StartAgent(QString());
+    QVERIFY(QTest::qWaitFor([&] { return form->isVisible(); }));
+    QCOMPARE(form->windowTitle(), caption);
+    QCOMPARE(form->cmdOk->text(), okButton);
+    if (language == -1) {
+        // Every text comes from the libraries: the pseudo-language marks each one.
+        for (QWidget* control : form->findChildren<QWidget*>()) {
+            const QString text = control->property("text").toString();
+            if (control == form->cmdPost || control == form->lstFormat->viewport() ||
+                (text.isEmpty() && control->toolTip().isEmpty())) {
+                continue;
+            }
+            QVERIFY2(text.contains(u'~') || text.isEmpty(), qPrintable(text));
+            QVERIFY2(control->toolTip().contains(u'~') || control->toolTip().isEmpty(),
+                     qPrintable(control->toolTip()));
+        }
+    }
 }
 
 void tst_OutputTo::operatorRunLeavesInstructionThatPlaysBack() {
