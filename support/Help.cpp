@@ -1,11 +1,120 @@
 #include "Help.h"
 
-namespace tervane {
+#include <QFileInfo>
+#include <QProcess>
 
-// No help files are installed yet, so no search can succeed and the earlier choice (none)
-// stays in force.
-bool SetupHelp(int32_t, const QString&) {
+#include "RaisedError.h"
+#include "RegEntry.h"
+#include "StringRes.h"
+
+namespace tervane {
+namespace {
+
+QString& ChosenFile() {
+    static QString file;
+    return file;
+}
+
+QString ProductSetting(const QString& name) {
+    RegEntry entry;
+    entry.OpenKey(QStringLiteral("Mensaro\\Settings"));
+    return entry.GetString(name).trimmed();
+}
+
+QString ProgramFolder() {
+    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath())
+        .absolutePath();
+}
+
+}  // namespace
+
+bool SetupHelp(int32_t language, const QString& baseName) {
+    const QString code = LanguageCode(language);
+    // The installation's Bin folder, or nothing when the settings cannot say where it is:
+    // the tries in the program's own folder still count.
+    QString bin;
+    bool binKnown = false;
+    auto binFolder = [&]() -> const QString& {
+        if (!binKnown) {
+            binKnown = true;
+            try {
+                const QString install = GetInstallDirectory();
+                bin = install.isEmpty() ? QString() : install + QStringLiteral("/Bin");
+            } catch (const RaisedError&) {
+                bin.clear();
+            }
+        }
+        return bin;
+    };
+    for (const char* extension : {".chm", ".hlp"}) {
+        for (const QString& prefix : {code, QStringLiteral("ENU")}) {
+            const QString name = prefix + baseName + QLatin1String(extension);
+            for (const bool inBin : {false, true}) {
+                const QString folder = inBin ? binFolder() : ProgramFolder();
+                if (folder.isEmpty()) {
+                    continue;
+                }
+                const QString path = JoinPath(folder, name);
+                if (FileExists(path)) {
+                    ChosenFile() = path;
+                    return true;
+                }
+            }
+        }
+    }
     return false;
+}
+
+QString HelpFile() {
+    return ChosenFile();
+}
+
+int ShowHelp(QWidget*, int32_t context) {
+    const QString file = ChosenFile();
+    if (file.isEmpty() || !file.right(4).toUpper().endsWith(QLatin1String(".CHM"))) {
+        return 0;  // no help, or the older format, which has no viewer here
+    }
+    QString viewer = qEnvironmentVariable("TERVANE_HELP_VIEWER");
+    if (viewer.isEmpty()) {
+        try {
+            viewer = ProductSetting(QStringLiteral("HelpViewer"));
+        } catch (const RaisedError&) {
+        }
+    }
+    if (viewer.isEmpty()) {
+        viewer = QStringLiteral("xchm");
+    }
+    return QProcess::startDetached(viewer, {QStringLiteral("-c"), QString::number(context), file})
+               ? 1
+               : 0;
+}
+
+QString GetInstallDirectory() {
+    return ProductSetting(QStringLiteral("InstallDirectory"));
+}
+
+QString GetBinDirectory() {
+    return GetInstallDirectory() + QStringLiteral("/Bin");
+}
+
+QString GetTempDirectory() {
+    return ProductSetting(QStringLiteral("TempDirectory"));
+}
+
+bool FileExists(const QString& path) {
+    if (path.isEmpty()) {
+        return false;
+    }
+    const QFileInfo info(path);
+    return info.isFile() && !info.isHidden();
+}
+
+QString JoinPath(const QString& folder, const QString& name) {
+    QString joined = folder.trimmed();
+    if (!joined.endsWith(u'/')) {
+        joined += u'/';
+    }
+    return joined + name.trimmed();
 }
 
 }  // namespace tervane

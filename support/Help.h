@@ -1,13 +1,39 @@
-// The product's help files.
+// The product's help files and folders: choosing the help file of a language, opening a
+// topic by context number, and where the product is installed.
 #pragma once
 
 #include <QString>
 
 #include <cstdint>
 
+class QWidget;
+
 namespace tervane {
 
-// Chooses the help file of `language` for `baseName`. True when one was found.
+// Chooses the help file of `language` for `baseName`: compiled HTML help before the older
+// format, the language before English, the program's folder before the installation's Bin
+// folder. True when one was found; else the earlier choice stays.
 bool SetupHelp(int32_t language, const QString& baseName);
+
+// The chosen help file, "" when none.
+QString HelpFile();
+
+// Opens topic `context` of the help file for `window`. A compiled HTML help file opens in the
+// help viewer (a program started with "-c CONTEXT FILE", never through a shell:
+// $TERVANE_HELP_VIEWER, else the setting "HelpViewer" of "Mensaro\Settings", else "xchm"); the
+// older format has no viewer here. 1 when a viewer was started, else 0.
+int ShowHelp(QWidget* window, int32_t context);
+
+// The installation folder and temporary folder of "Mensaro\Settings", trimmed; "" when the
+// value is missing. Throw RaisedError 5001 when the key cannot be opened.
+QString GetInstallDirectory();
+QString GetBinDirectory();  // GetInstallDirectory() + "/Bin"
+QString GetTempDirectory();
+
+// True when `path` names a regular file (not a folder, not hidden).
+bool FileExists(const QString& path);
+
+// `folder` and `name`, both trimmed, joined by one "/".
+QString JoinPath(const QString& folder, const QString& name);
 
 }  // namespace tervane

@@ -80,6 +80,7 @@ private slots:
     void hostTerminateDuringRead();
     void hostTerminateDuringMessageBox();
     void secondRunWaitsForTheFirst();
+    void helpButtonAndF1OpenTheTopic();
 
 private:
     QString Path(const QString& name) const { return dir.filePath(name); }
@@ -552,6 +553,31 @@ void tst_OutputTo::secondRunWaitsForTheFirst() {
         agentB->Terminate();
         agentB->Release();
     }
+}
+
+void tst_OutputTo::helpButtonAndF1OpenTheTopic() {
+    const QString recorded = Path(QStringLiteral("viewer.args"));
+    const QString viewer = WriteFile(
+        QStringLiteral("viewer"), "#!/bin/sh\necho \"$@\" >> '" + recorded.toStdString() + "'\n");
+    QFile::setPermissions(viewer, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    qputenv("TERVANE_HELP_VIEWER", viewer.toUtf8());
+    host->language = 1031;
+    frmOutputTo* form = StartAgent(QString());
+    QVERIFY(QTest::qWaitFor([&] { return form->isVisible(); }));
+    QTest::mouseClick(form->cmdHelp, Qt::LeftButton);
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    QTest::keyClick(form, Qt::Key_F1);
+    const bool both = QTest::qWaitFor([&] {
+        const std::string lines = ReadAll(recorded);
+        return std::count(lines.begin(), lines.end(), '\n') == 2;
+    });
+    qunsetenv("TERVANE_HELP_VIEWER");
+    QVERIFY(both);
+    const std::string line =
+        "-c 27009 " + (QCoreApplication::applicationDirPath() + "/DEUTervane.chm").toStdString() +
+        "\n";
+    QCOMPARE(ReadAll(recorded), line + line);
 }
 
 QTEST_MAIN(tst_OutputTo)

@@ -6,8 +6,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QShortcut>
 
 #include "FormSetup.h"
+#include "Help.h"
 #include "RunGate.h"
 #include "StringRes.h"
 #include "TextIds.h"
@@ -68,6 +70,9 @@ frmOutputTo::frmOutputTo()
     connect(cmdPost, &QPushButton::clicked, this, &frmOutputTo::cmdPost_Click);
     connect(cmdOk, &QPushButton::clicked, this, &frmOutputTo::cmdOk_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmOutputTo::Unload);
+    connect(cmdHelp, &QPushButton::clicked, this, [this] { ShowHelp(this, HelpContextID); });
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
+            [this] { ShowHelp(this, HelpContextID); });
     // The file members follow their boxes whenever those hold text.
     connect(txtInput, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (!text.isEmpty()) {

@@ -1,0 +1,147 @@
+// Choosing the help file, opening a topic, and the folders the settings name.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <filesystem>
+
+#include "Help.h"
+#include "RaisedError.h"
+#include "RowName.h"
+#include "ScratchDir.h"
+
+namespace tervane {
+namespace {
+
+QString ProgramFile(const QString& name) {
+    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath())
+               .absolutePath() +
+           u'/' + name;
+}
+
+class Help : public testing::Test {
+protected:
+    void TearDown() override {
+        qunsetenv("TERVANE_REGISTRY");
+        qunsetenv("TERVANE_HELP_VIEWER");
+    }
+    // Settings naming the scratch folder as the installation, and help files in its Bin.
+    void Install(std::initializer_list<const char*> names) {
+        std::filesystem::create_directories(scratch.path / "install" / "Bin");
+        for (const char* name : names) {
+            scratch.WriteFile(std::string("install/Bin/") + name, "help");
+        }
+        Settings(
+            "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvath\\Mensaro\\Settings]\n"
+            "\"InstallDirectory\"=\" " +
+            scratch.PathOf("install") + " \"\n\"TempDirectory\"=\"/var/tmp/t \"\n");
+    }
+    void Settings(const std::string& keys) {
+        qputenv("TERVANE_REGISTRY",
+                QByteArray::fromStdString(scratch.WriteFile("s.reg", "REGEDIT4\n" + keys)));
+    }
+    QString Bin(const char* name) const {
+        return QString::fromStdString(scratch.PathOf(std::string("install/Bin/") + name));
+    }
+
+    test::ScratchDir scratch;
+};
+
+TEST_F(Help, ProgramFolderFirstThenBinLanguageBeforeEnglishCompiledBeforeOld) {
+    Install({"DEUOther.chm", "ENUOther.hlp", "DEUOnlyOld.hlp", "ENUOnlyOld.hlp"});
+    EXPECT_TRUE(SetupHelp(1031, QStringLiteral("Tervane")));  // try 1: built beside the tests
+    EXPECT_EQ(HelpFile(), ProgramFile(QStringLiteral("DEUTervane.chm")));
+    EXPECT_TRUE(SetupHelp(1041, QStringLiteral("Tervane")));  // try 3: English
+    EXPECT_EQ(HelpFile(), ProgramFile(QStringLiteral("ENUTervane.chm")));
+    EXPECT_TRUE(SetupHelp(1031, QStringLiteral("Other")));  // try 2
+    EXPECT_EQ(HelpFile(), Bin("DEUOther.chm"));
+    EXPECT_TRUE(SetupHelp(1033, QStringLiteral("Other")));  // try 8: the older format
+    EXPECT_EQ(HelpFile(), Bin("ENUOther.hlp"));
+    EXPECT_TRUE(SetupHelp(1031, QStringLiteral("OnlyOld")));  // try 6
+    EXPECT_EQ(HelpFile(), Bin("DEUOnlyOld.hlp"));
+    EXPECT_EQ(ShowHelp(nullptr, 27009), 0);  // no viewer for the older format
+    // Nothing found: the earlier choice stays.
+    EXPECT_FALSE(SetupHelp(1031, QStringLiteral("Nothing")));
+    EXPECT_EQ(HelpFile(), Bin("DEUOnlyOld.hlp"));
+}
+
+TEST_F(Help, UnopenableSettingsSkipOnlyTheBinFolder) {
+    Settings("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvath\\Common]\n");
+    EXPECT_TRUE(SetupHelp(1031, QStringLiteral("Tervane")));
+    EXPECT_EQ(HelpFile(), ProgramFile(QStringLiteral("DEUTervane.chm")));
+    EXPECT_TRUE(SetupHelp(1036, QStringLiteral("Tervane")));  // no French: English beside us
+    EXPECT_EQ(HelpFile(), ProgramFile(QStringLiteral("ENUTervane.chm")));
+    try {
+        GetTempDirectory();
+        ADD_FAILURE() << "no error";
+    } catch (const RaisedError& e) {
+        EXPECT_EQ(e.number, 5001);
+    }
+}
+
+TEST_F(Help, FoldersFromTheSettingsTrimmed) {
+    Install({});
+    EXPECT_EQ(GetInstallDirectory(), QString::fromStdString(scratch.PathOf("install")));
+    EXPECT_EQ(GetBinDirectory(), QString::fromStdString(scratch.PathOf("install/Bin")));
+    EXPECT_EQ(GetTempDirectory(), QStringLiteral("/var/tmp/t"));
+}
+
+// The viewer is started as an argument list: a file name with blanks and quotes stays one
+// argument.
+TEST_F(Help, CompiledHelpOpensInTheViewerAtItsContext) {
+    Install({"DEUHelp Me's.chm"});
+    const std::string recorded = scratch.PathOf("viewer.args");
+    const std::string viewer = scratch.WriteFile(
+        "viewer", "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > '" + recorded + "'\n");
+    std::filesystem::permissions(viewer, std::filesystem::perms::owner_all);
+    qputenv("TERVANE_HELP_VIEWER", QByteArray::fromStdString(viewer));
+    ASSERT_TRUE(SetupHelp(1031, QStringLiteral("Help Me's")));
+    EXPECT_EQ(ShowHelp(nullptr, 27009), 1);
+    for (int i = 0; i < 200 && !std::filesystem::exists(recorded); ++i) {
+        QThread::msleep(10);
+    }
+    QThread::msleep(50);
+    EXPECT_EQ(test::ReadFile(recorded),
+              "-c\n27009\n" + Bin("DEUHelp Me's.chm").toStdString() + "\n");
+
+    qputenv("TERVANE_HELP_VIEWER", "/nonexistent/viewer");
+    EXPECT_EQ(ShowHelp(nullptr, 27009), 0);
+}
+
+struct JoinCase {
+    std::string name;
+    const char* folder;
+    const char* file;
+    const char* joined;
+};
+
+class JoinPaths : public testing::TestWithParam<JoinCase> {};
+
+TEST_P(JoinPaths, OneSeparator) {
+    EXPECT_EQ(JoinPath(QString::fromUtf8(GetParam().folder), QString::fromUtf8(GetParam().file))
+                  .toStdString(),
+              GetParam().joined);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, JoinPaths,
+                         testing::Values(JoinCase{"TrailingSlash", "/opt/t/", "a.chm",
+                                                  "/opt/t/a.chm"},
+                                         JoinCase{"NoSlash", "/opt/t", "a.chm", "/opt/t/a.chm"},
+                                         JoinCase{"Blanks", " /opt/t ", " a.chm ", "/opt/t/a.chm"},
+                                         JoinCase{"EmptyFolder", "", "a.chm", "/a.chm"}),
+                         test::RowName());
+
+TEST_F(Help, FileExistsOnlyForVisibleRegularFiles) {
+    scratch.WriteFile("plain.chm", "x");
+    scratch.WriteFile(".hidden.chm", "x");
+    EXPECT_TRUE(FileExists(QString::fromStdString(scratch.PathOf("plain.chm"))));
+    EXPECT_FALSE(FileExists(QString::fromStdString(scratch.PathOf(".hidden.chm"))));
+    EXPECT_FALSE(FileExists(QString::fromStdString(scratch.path.string())));
+    EXPECT_FALSE(FileExists(QString::fromStdString(scratch.PathOf("*.chm"))));
+    EXPECT_FALSE(FileExists(QString()));
+}
+
+}  // namespace
+}  // namespace tervane
