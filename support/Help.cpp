@@ -1,5 +1,6 @@
 #include "Help.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -38,8 +39,9 @@ bool SetupHelp(int32_t language, const QString& baseName) {
         if (!binKnown) {
             binKnown = true;
             try {
+                // Nothing relative to whatever folder the program runs in.
                 const QString install = GetInstallDirectory();
-                bin = install.isEmpty() ? QString() : install + QStringLiteral("/Bin");
+                bin = QDir::isAbsolutePath(install) ? install + QStringLiteral("/Bin") : QString();
             } catch (const RaisedError&) {
                 bin.clear();
             }

@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include <filesystem>
+#include <fstream>
 
 #include "Help.h"
 #include "RaisedError.h"
@@ -79,6 +80,19 @@ TEST_F(Help, UnopenableSettingsSkipOnlyTheBinFolder) {
     } catch (const RaisedError& e) {
         EXPECT_EQ(e.number, 5001);
     }
+}
+
+TEST_F(Help, RelativeInstallationFolderIsNotSearched) {
+    Settings(
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvath\\Mensaro\\Settings]\n"
+        "\"InstallDirectory\"=\"install\"\n");
+    // The help file is there, relative to the folder the program runs in.
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(scratch.path);
+    std::filesystem::create_directories("install/Bin");
+    std::ofstream("install/Bin/DEURelative.chm") << "help";
+    EXPECT_FALSE(SetupHelp(1031, QStringLiteral("Relative")));
+    std::filesystem::current_path(before);
 }
 
 TEST_F(Help, FoldersFromTheSettingsTrimmed) {

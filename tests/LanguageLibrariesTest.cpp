@@ -9,6 +9,7 @@
 
 #include "PeStrings.h"
 #include "RaisedError.h"
+#include "RegEntry.h"
 #include "RowName.h"
 #include "ScratchDir.h"
 #include "StringRes.h"
@@ -122,6 +123,24 @@ TEST_F(LibrarySearch, NoSettingsKeyMeansNoLibraryNotAnError) {
     qputenv("TERVANE_REGISTRY", QByteArray::fromStdString(scratch.PathOf("none.reg")));
     const test::LanguageScope english;
     EXPECT_EQ(GetResString(ids::kButtonOk), QStringLiteral("Error: Resource File Not Found"));
+}
+
+// Describing the error needs a text whose library is not found, and looking for it opens the
+// same key again: the error still arrives, readable.
+TEST_F(LibrarySearch, SettingsErrorWithoutItsOwnTextStaysReadable) {
+    qputenv("TERVANE_REGISTRY", QByteArray::fromStdString(scratch.PathOf("none.reg")));
+    const test::LanguageScope english;
+    try {
+        RegEntry entry;
+        entry.OpenKey(QStringLiteral("Common"));
+        ADD_FAILURE() << "opened";
+    } catch (const RaisedError& e) {
+        EXPECT_EQ(e.number, 5001);
+        EXPECT_EQ(e.source, QStringLiteral("RegEntry.OpenInternal"));
+        EXPECT_TRUE(e.description.startsWith(
+            QStringLiteral("The settings key SOFTWARE\\Corvath\\Common cannot be opened (")))
+            << e.description.toStdString();
+    }
 }
 
 TEST_F(LibrarySearch, RelativeInstallationFolderIsNotSearched) {
