@@ -36,6 +36,7 @@ private slots:
     void box_data();
     void box();
     void textIsPlainAndOnTop();
+    void buttonsComeFromTheLibraries();
     void cleanup() { QVERIFY(QApplication::topLevelWidgets().isEmpty()); }
 
 private:
@@ -187,6 +188,20 @@ void tst_MessageBox::textIsPlainAndOnTop() {
              QVERIFY(box->isVisible());
              box->cmdButton[0]->click();
          });
+}
+
+void tst_MessageBox::buttonsComeFromTheLibraries() {
+    int32_t pseudo = -1;
+    SetLanguage(pseudo);
+    Show(QStringLiteral("Message"), kYesNoCancel, [](frmMessageBox* box) {
+        for (QPushButton* button : box->cmdButton) {
+            QVERIFY2(button->text().startsWith(u'[') && button->text().contains(u'~'),
+                     qPrintable(button->text()));
+        }
+        box->cmdButton[0]->click();
+    });
+    int32_t back = 1033;
+    SetLanguage(back);
 }
 
 QTEST_MAIN(tst_MessageBox)
