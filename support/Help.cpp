@@ -22,12 +22,13 @@ QString ProductSetting(const QString& name) {
     return entry.GetString(name).trimmed();
 }
 
-QString ProgramFolder() {
-    return QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath())
-        .absolutePath();
-}
-
 }  // namespace
+
+QString ProgramFolder() {
+    static const QString folder =
+        QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
+    return folder;
+}
 
 bool SetupHelp(int32_t language, const QString& baseName) {
     const QString code = LanguageCode(language);

@@ -30,6 +30,9 @@ QString GetInstallDirectory();
 QString GetBinDirectory();  // GetInstallDirectory() + "/Bin"
 QString GetTempDirectory();
 
+// The folder of the running program.
+QString ProgramFolder();
+
 // True when `path` names a regular file (not a folder, not hidden).
 bool FileExists(const QString& path);
 

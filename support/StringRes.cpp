@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "Help.h"
 #include "PeStrings.h"
 #include "RaisedError.h"
 #include "RegEntry.h"
@@ -86,7 +87,7 @@ std::shared_ptr<const PeStrings> Library(int32_t id) {
             return cached.strings;
         }
     }
-    std::shared_ptr<const PeStrings> strings = Load(ProgramFolder() + name);
+    std::shared_ptr<const PeStrings> strings = Load(LibraryFolder() + name);
     if (!strings) {
         const QString install = InstallFolder();
         if (!install.isEmpty()) {
