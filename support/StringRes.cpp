@@ -36,14 +36,9 @@ Service& State() {
 
 const QString kNotFound = QStringLiteral("Error: Resource File Not Found");
 
-QString ProgramFolder() {
-    Service& s = State();
-    if (!s.libraryFolder.isEmpty()) {
-        return s.libraryFolder;
-    }
-    static const QString folder =
-        QFileInfo(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath()).absolutePath();
-    return folder;
+QString LibraryFolder() {
+    const Service& s = State();
+    return s.libraryFolder.isEmpty() ? ProgramFolder() : s.libraryFolder;
 }
 
 // The library's strings, or nothing when the file is missing or is no library (a damaged or
