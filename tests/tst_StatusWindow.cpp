@@ -9,6 +9,7 @@
 #include "PointSet.h"
 #include "StatusWindow.h"
 #include "StringRes.h"
+#include "TextIds.h"
 
 using namespace tervane;
 
@@ -23,6 +24,7 @@ private slots:
     void readShowsStatusThenDestroysWindow();
     void failedReadHidesWindowAndReportsError();
     void hiddenStatusShowsNoWindow();
+    void statusLineComesFromTheLibraries();
 
 private:
     QString WriteFile(const QString& name, const std::string& content) {
@@ -137,6 +139,26 @@ void tst_StatusWindow::hiddenStatusShowsNoWindow() {
              int16_t{-1});
     QVERIFY(!ExistingStatusForm() || !ExistingStatusForm()->isVisible());
     QCOMPARE(messages.size(), 1);
+}
+
+void tst_StatusWindow::statusLineComesFromTheLibraries() {
+    int32_t language = -1;
+    SetLanguage(language);
+    const QString path = WriteFile(QStringLiteral("p.csv"), "1,2,3\n");
+    QString seen;
+    QTimer probe;
+    connect(&probe, &QTimer::timeout, [&] {
+        if (frmStatus* form = ExistingStatusForm()) {
+            seen = form->lblStatus->text();
+        }
+    });
+    probe.start(0);
+    fileUi.ShowStatus(StatusLine(fileUi, ids::kStatusWriting, path.toStdString()));
+    QCoreApplication::processEvents();
+    probe.stop();
+    language = 1033;
+    SetLanguage(language);
+    QVERIFY2(seen.startsWith(QStringLiteral("[Wrítíng ~~~] ")), qPrintable(seen));
 }
 
 QTEST_MAIN(tst_StatusWindow)
