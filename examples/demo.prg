@@ -10,3 +10,11 @@ AG Tervane.OutputTo scans/gauge-block-inches.csv /I,out/gauge-block-mm.csv
 
 # The host's units (millimetres) are taken for a file recorded without a switch.
 AG Tervane.OutputTo out/gauge-block-mm.csv,out/gauge-block-copy.csv
+
+# A Target scan in inches, with the probe's direction at each point: kept in a Target copy,
+# and its points as CSV.
+AG Tervane.OutputTo scans/hole-vectors.trg,out/hole-vectors.trg
+AG Tervane.OutputTo scans/hole-vectors.trg,out/hole-points.csv
+
+# The bore for IQ-ASCII, which records the units and the probe radius the host reports.
+AG Tervane.OutputTo scans/bore-scan.csv /M,out/bore-scan.dat

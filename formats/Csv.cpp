@@ -51,16 +51,7 @@ int16_t WriteCSV(const std::string& path, const Caption& caption, FileContext ct
         RequirePoints(points, path);
         const int32_t n = points.PointCount;
         for (int32_t i = 1; i <= n; ++i) {
-            const double* row = points.ScanPoints.Row(i);
-            char* p = out.Reserve(3 * kMaxNumberText + 4);
-            p = WriteSignedBlank(p, row[0]);
-            *p++ = ',';
-            p = WriteSignedBlank(p, row[1]);
-            *p++ = ',';
-            p = WriteSignedBlank(p, row[2]);
-            *p++ = '\r';
-            *p++ = '\n';
-            out.Advance(p);
+            WriteSignedBlankLine(out, points.ScanPoints.Row(i), 3);
             progress.Wrote(i, n);
         }
     });

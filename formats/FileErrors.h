@@ -16,6 +16,8 @@ enum FormatError : int {
     kErrNumberOutOfRange = 1003,   // a number too large for a double, or made so by the units
     kErrPointsMissing = 1004,      // the set holds fewer coordinates than points
     kErrFormatUnavailable = 1005,  // no reader or writer for the file's extension in this build
+    kErrLineTooLong = 1006,        // a line longer than the reader's buffer
+    kErrDamagedFile = 0,           // a line of a form its format does not have
 };
 
 struct FileError {

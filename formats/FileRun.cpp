@@ -2,6 +2,8 @@
 
 #include <cerrno>
 
+#include "NumberText.h"
+
 namespace tervane {
 
 uint64_t PointProgress::NextChange(int percent, uint64_t length) {
@@ -34,6 +36,19 @@ int16_t FailOutOfMemory(FileContext& ctx, std::string_view operation) {
 }
 
 }  // namespace detail
+
+void WriteSignedBlankLine(TextOutput& out, const double* row, int count) {
+    char* p = out.Reserve(static_cast<size_t>(count) * (kMaxNumberText + 1) + 2);
+    for (int k = 0; k < count; ++k) {
+        if (k > 0) {
+            *p++ = ',';
+        }
+        p = WriteSignedBlank(p, row[k]);
+    }
+    *p++ = '\r';
+    *p++ = '\n';
+    out.Advance(p);
+}
 
 void RequirePoints(const ScanPointSet& points, std::string_view path) {
     if (points.ScanPoints.Size() < points.PointCount) {

@@ -87,8 +87,12 @@ int16_t RunFile(FileContext& ctx, std::string_view operation, int statusText,
 template <class Body>
 int16_t RunReader(FileContext& ctx, std::string_view operation, const std::string& path,
                   const Caption& caption, Body&& body) {
+    // The direction table belongs to the Target file read last: any other read makes it stale.
     return detail::RunFile<TextInput>(ctx, operation, ids::kStatusReading, path, caption,
-                                      std::forward<Body>(body));
+                                      [&](TextInput& in, PointProgress& progress) {
+                                          ctx.points.ScanVectors.reset();
+                                          body(in, progress);
+                                      });
 }
 
 // Runs body(TextOutput&, PointProgress&) as the write `operation` of `path`: 0 or -1; the
@@ -99,6 +103,10 @@ int16_t RunWriter(FileContext& ctx, std::string_view operation, const std::strin
     return detail::RunFile<TextOutput>(ctx, operation, ids::kStatusWriting, path, caption,
                                        std::forward<Body>(body));
 }
+
+// Writes `count` values of `row` in the signed-blank form, separated by ",", then CR LF: the
+// point lines of CSV, IQ-ASCII and Target files.
+void WriteSignedBlankLine(TextOutput& out, const double* row, int count);
 
 // Writers read ScanPoints 1 to PointCount; a table that holds fewer (after a Target read, whose
 // points stand in ScanVectors) must not let an earlier read's points through.

@@ -5,6 +5,8 @@
 #include "Csv.h"
 #include "FileErrors.h"
 #include "FileRun.h"
+#include "IqData.h"
+#include "Target.h"
 
 namespace tervane {
 namespace {
@@ -15,8 +17,6 @@ constexpr std::string_view kCadlExtensions[] = {"cdl"};
 constexpr std::string_view kDxfExtensions[] = {"dxf"};
 constexpr std::string_view kIgesExtensions[] = {"igs"};
 constexpr std::string_view kNccExtensions[] = {"nc", "ncc"};
-constexpr std::string_view kTargetExtensions[] = {"trg"};
-constexpr std::string_view kIqDataExtensions[] = {"dat"};
 
 constexpr FileFormat kCadlPending{kCadlExtensions, "ReadCADL", "WriteCADL", false,
                                   false,           false,      nullptr,     nullptr};
@@ -26,14 +26,10 @@ constexpr FileFormat kIgesPending{kIgesExtensions, "ReadIGES", "WriteIGES", true
                                   false,           false,      nullptr,     nullptr};
 constexpr FileFormat kNccPending{kNccExtensions, "ReadNCC", "WriteNCC", false,
                                  false,          false,     nullptr,    nullptr};
-constexpr FileFormat kTargetPending{
-    kTargetExtensions, "ReadTARGET", "WriteTARGET", true, false, true, nullptr, nullptr};
-constexpr FileFormat kIqDataPending{kIqDataExtensions, nullptr, "WriteIQData", true, true, false,
-                                    nullptr,           nullptr};
 
 const std::array<const FileFormat*, 7> kFormats = {
-    &kCsvFormat,  &kCadlPending,   &kDxfPending,    &kIgesPending,
-    &kNccPending, &kTargetPending, &kIqDataPending,
+    &kCsvFormat,  &kCadlPending,  &kDxfPending,   &kIgesPending,
+    &kNccPending, &kTargetFormat, &kIqDataFormat,
 };
 
 int16_t Unavailable(FileContext& ctx, const char* operation, const std::string& what,

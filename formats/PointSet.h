@@ -86,6 +86,21 @@ struct ScanPointSet {
         }
         return PointCount;
     }
+
+    // AddPoint for a read that fills the six-value table as well (a Target file): both
+    // tables fit PointCount; the vector table is created when there is none.
+    int32_t AddVectorPoint() {
+        if (!ScanVectors) {
+            ScanVectors.emplace();
+        }
+        const int32_t point = AddPoint();
+        if (point == ScanVectors->Size() + 1) {
+            ScanVectors->Grow();
+        } else {
+            ScanVectors->Resize(point);
+        }
+        return point;
+    }
 };
 
 // The one point set of the process.

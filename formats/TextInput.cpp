@@ -173,6 +173,56 @@ void TextInput::ConsumeDelimiter() {
     }
 }
 
+bool TextInput::NextLine(std::string_view& line) {
+    if (!started_) {
+        started_ = true;
+        while (end_ - pos_ < 3 && Refill()) {
+        }
+        if (end_ - pos_ >= 3 && std::memcmp(buffer_.get() + pos_, "\xEF\xBB\xBF", 3) == 0) {
+            pos_ += 3;
+        }
+    }
+    if (pos_ == end_ && !Refill()) {
+        return false;
+    }
+    // Refill keeps the bytes from pos_ on, so the line stays whole while more is read.
+    size_t scanned = 0;
+    size_t length = 0;
+    size_t terminator = 0;
+    for (;;) {
+        const char* start = buffer_.get() + pos_;
+        size_t i = scanned;
+        while (i < end_ - pos_ && start[i] != '\n' && start[i] != '\r') {
+            ++i;
+        }
+        const bool full = pos_ == 0 && end_ == kBufferSize;
+        if (i < end_ - pos_ && !(start[i] == '\r' && i + 1 == end_ - pos_ && !eof_)) {
+            length = i;
+            terminator = start[i] == '\r' && i + 1 < end_ - pos_ && start[i + 1] == '\n' ? 2 : 1;
+            break;
+        }
+        if (full) {
+            throw FileError{kErrLineTooLong, "Line " + std::to_string(line_) + " is longer than " +
+                                                 std::to_string(kBufferSize) + " bytes in " +
+                                                 path_};
+        }
+        scanned = i;
+        if (!Refill()) {
+            if (i < end_ - pos_) {  // a CR that ends the file
+                length = i;
+                terminator = 1;
+            } else {
+                length = end_ - pos_;  // the last line has no end
+            }
+            break;
+        }
+    }
+    line = std::string_view(buffer_.get() + pos_, length);
+    pos_ += length + terminator;
+    ++line_;
+    return true;
+}
+
 TextInput::NumberResult TextInput::NextNumber(double& value, Field& field) {
     if (!SkipToField()) {
         field = Field{};

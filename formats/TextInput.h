@@ -46,6 +46,11 @@ public:
     enum class NumberResult { Number, End, NotANumber, OutOfRange };
     NumberResult NextNumber(double& value, Field& field);
 
+    // The next line without its end (CR LF, LF or CR), valid until the next call; false at the
+    // end of the input. A UTF-8 byte-order mark at the start of the file is skipped. Throws
+    // FileError when a line is longer than the buffer. Line() is then the line's number + 1.
+    bool NextLine(std::string_view& line);
+
 private:
     bool SkipToField();  // false at the end of the input
     void ScanField(Field& field);
@@ -64,6 +69,7 @@ private:
     uint64_t length_ = 0;
     int64_t line_ = 1;
     bool eof_ = false;
+    bool started_ = false;  // the byte-order mark has been looked for
     char field_[kMaxFieldLength + 1];
 };
 

@@ -11,7 +11,11 @@ namespace tervane::test {
 
 class RecordingFileUi : public FileUi {
 public:
-    std::string Text(int id) override { return id == ids::kStatusReading ? "Reading" : "Writing"; }
+    std::string Text(int id) override {
+        return id == ids::kStatusReading   ? "Reading"
+               : id == ids::kStatusWriting ? "Writing"
+                                           : "Text " + std::to_string(id);
+    }
     void ShowStatus(const std::string& line) override { statusLines.push_back(line); }
     void SetStatusCaption(const std::string& caption) override { captions.push_back(caption); }
     void SetProgress(int percent) override { progress.push_back(percent); }

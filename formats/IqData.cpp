@@ -1,0 +1,37 @@
+#include "IqData.h"
+
+#include "FileRun.h"
+#include "NumberText.h"
+
+namespace tervane {
+
+int16_t WriteIQData(const std::string& path, bool inches, double probeRadius,
+                    const Caption& caption, FileContext ctx) {
+    return RunWriter(ctx, "WriteIQData", path, caption,
+                     [&](TextOutput& out, PointProgress& progress) {
+                         const ScanPointSet& points = ctx.points;
+                         RequirePoints(points, path);
+                         out.Write(inches ? "% Data_Unit: IN\r\n" : "% Data_Unit: MM\r\n");
+                         out.Write("% Probe_Radius: " + GeneralText(probeRadius) + "\r\n");
+                         const int32_t n = points.PointCount;
+                         for (int32_t i = 1; i <= n; ++i) {
+                             WriteSignedBlankLine(out, points.ScanPoints.Row(i), 3);
+                             progress.Wrote(i, n);
+                         }
+                     });
+}
+
+namespace {
+
+constexpr std::string_view kExtensions[] = {"dat"};
+
+int16_t Write(const WriteRequest& r, FileContext ctx) {
+    return WriteIQData(r.path, r.inches, r.probeRadius, r.caption, ctx);
+}
+
+}  // namespace
+
+const FileFormat kIqDataFormat{kExtensions, nullptr, "WriteIQData", true,
+                               true,        false,   nullptr,       Write};
+
+}  // namespace tervane

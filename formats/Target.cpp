@@ -1,0 +1,143 @@
+#include "Target.h"
+
+#include <array>
+#include <cmath>
+
+#include "FileRun.h"
+#include "NumberText.h"
+
+namespace tervane {
+namespace {
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        const char c = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 'a' + 'A') : a[i];
+        if (c != b[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int16_t ReadTARGET(const std::string& path, bool inchesWanted, const Caption& caption,
+                   FileContext ctx) {
+    return RunReader(ctx, "ReadTARGET", path, caption, [&](TextInput& in, PointProgress& progress) {
+        ScanPointSet& points = ctx.points;
+        if (points.ReplacePoints) {
+            points.PointCount = 0;
+        }
+        auto damaged = [&](int64_t line) {
+            return FileError{kErrDamagedFile, ctx.ui.Text(ids::kTargetDamaged) + " (line " +
+                                                  std::to_string(line) + ") in " + path};
+        };
+        // Lines before any units line are taken as they stand.
+        double factor = 1;
+        std::string_view line;
+        while (in.NextLine(line)) {
+            const int64_t lineNumber = in.Line() - 1;
+            if (Trim(line).empty()) {
+                continue;  // a blank line says nothing about units
+            }
+            std::array<std::string_view, 7> fields{};
+            size_t count = 0;
+            for (std::string_view rest = line;; ++count) {
+                const auto comma = rest.find(',');
+                if (count < fields.size()) {
+                    fields[count] = Trim(rest.substr(0, comma));
+                }
+                if (comma == std::string_view::npos) {
+                    ++count;
+                    break;
+                }
+                rest.remove_prefix(comma + 1);
+            }
+            if (count == 1) {
+                const std::string_view units = fields[0];
+                bool fileInches = false;
+                if (EqualsNoCase(units, "IN") || EqualsNoCase(units, "INCH") ||
+                    EqualsNoCase(units, "INCHES")) {
+                    fileInches = true;
+                } else if (!EqualsNoCase(units, "MM")) {
+                    throw damaged(lineNumber);
+                }
+                factor = UnitsFactor(inchesWanted, fileInches);
+                continue;
+            }
+            if (count != 6) {
+                throw damaged(lineNumber);
+            }
+            std::array<double, 6> values{};
+            for (size_t k = 0; k < 6; ++k) {
+                switch (ParseNumber(fields[k], values[k])) {
+                    case ParseStatus::Ok:
+                        break;
+                    case ParseStatus::OutOfRange:
+                        throw FieldError(kErrNumberOutOfRange, fields[k], lineNumber, path);
+                    case ParseStatus::NotANumber:
+                        throw FieldError(kErrNotANumber, fields[k], lineNumber, path);
+                }
+                if (k < 3) {
+                    values[k] *= factor;
+                    if (!std::isfinite(values[k])) {
+                        throw FieldError(kErrNumberOutOfRange, fields[k], lineNumber, path);
+                    }
+                }
+            }
+            // Both tables: the Target writer reads the six values, every other writer X, Y, Z.
+            const int32_t point = points.AddVectorPoint();
+            std::copy_n(values.begin(), 6, points.ScanVectors->Row(point));
+            std::copy_n(values.begin(), 3, points.ScanPoints.Row(point));
+            progress.Read(in);
+        }
+    });
+}
+
+int16_t WriteTARGET(const std::string& path, bool inches, const Caption& caption, FileContext ctx) {
+    return RunWriter(
+        ctx, "WriteTARGET", path, caption, [&](TextOutput& out, PointProgress& progress) {
+            const ScanPointSet& points = ctx.points;
+            if (!points.ScanVectors || points.ScanVectors->Size() < points.PointCount) {
+                return;  // no Target file was read: nothing to write
+            }
+            out.Write(inches ? "IN\r\n" : "MM\r\n");
+            const int32_t n = points.PointCount;
+            for (int32_t i = 1; i <= n; ++i) {
+                WriteSignedBlankLine(out, points.ScanVectors->Row(i), 6);
+                progress.Wrote(i, n);
+            }
+        });
+}
+
+namespace {
+
+constexpr std::string_view kExtensions[] = {"trg"};
+
+int16_t Read(const ReadRequest& r, FileContext ctx) {
+    return ReadTARGET(r.path, r.inchesWanted, r.caption, ctx);
+}
+
+int16_t Write(const WriteRequest& r, FileContext ctx) {
+    return WriteTARGET(r.path, r.inches, r.caption, ctx);
+}
+
+}  // namespace
+
+const FileFormat kTargetFormat{kExtensions, "ReadTARGET", "WriteTARGET", true,
+                               false,       true,         Read,          Write};
+
+}  // namespace tervane
