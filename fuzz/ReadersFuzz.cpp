@@ -1,0 +1,57 @@
+// Any bytes given to a format reader give points or one error report, never a crash or a hang.
+// The first byte chooses the reader; the rest is the file.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "FormatTable.h"
+#include "PointSet.h"
+
+namespace {
+
+class QuietUi : public tervane::FileUi {
+public:
+    std::string Text(int) override { return "text"; }
+    void ShowStatus(const std::string&) override {}
+    void SetStatusCaption(const std::string&) override {}
+    void SetProgress(int) override {}
+    void Serve() override {}
+    void DestroyStatus() override {}
+    void HideStatus() override {}
+    void ShowError(const std::string&, const std::string&) override {}
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) {
+        return 0;
+    }
+    std::vector<const tervane::FileFormat*> readers;
+    for (const tervane::FileFormat* f : tervane::Formats()) {
+        if (f->reader) {
+            readers.push_back(f);
+        }
+    }
+    const tervane::FileFormat* format = readers[data[0] % readers.size()];
+    const int fd = memfd_create("scan", 0);
+    if (fd < 0) {
+        return 0;
+    }
+    if (size > 1 && write(fd, data + 1, size - 1) != static_cast<ssize_t>(size - 1)) {
+        close(fd);
+        return 0;
+    }
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    tervane::ScanPointSet points;
+    points.ReplacePoints = true;
+    QuietUi ui;
+    format->reader({path, (data[0] & 0x80) != 0, (data[0] & 0x40) != 0},
+                   tervane::FileContext{points, ui});
+    close(fd);
+    return 0;
+}
