@@ -18,3 +18,7 @@ AG Tervane.OutputTo scans/hole-vectors.trg,out/hole-points.csv
 
 # The bore for IQ-ASCII, which records the units and the probe radius the host reports.
 AG Tervane.OutputTo scans/bore-scan.csv /M,out/bore-scan.dat
+
+# IGES for CAD: the gauge block in millimetres, and read back as CSV.
+AG Tervane.OutputTo out/gauge-block-mm.csv /M,out/gauge-block.igs
+AG Tervane.OutputTo out/gauge-block.igs,out/gauge-block-from-iges.csv

@@ -17,6 +17,8 @@ enum FormatError : int {
     kErrPointsMissing = 1004,      // the set holds fewer coordinates than points
     kErrFormatUnavailable = 1005,  // no reader or writer for the file's extension in this build
     kErrLineTooLong = 1006,        // a line longer than the reader's buffer
+    kErrTooManyPoints = 1007,      // more points than the format can number
+    kErrUnreadableKind = 1008,     // a kind of file the reader does not take (compressed IGES)
     kErrDamagedFile = 0,           // a line of a form its format does not have
 };
 

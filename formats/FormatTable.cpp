@@ -3,6 +3,7 @@
 #include <array>
 
 #include "Csv.h"
+#include "Iges.h"
 #include "FileErrors.h"
 #include "FileRun.h"
 #include "IqData.h"
@@ -15,20 +16,17 @@ namespace {
 // is titled as their own would be. Each becomes a descriptor in its own file when it arrives.
 constexpr std::string_view kCadlExtensions[] = {"cdl"};
 constexpr std::string_view kDxfExtensions[] = {"dxf"};
-constexpr std::string_view kIgesExtensions[] = {"igs"};
 constexpr std::string_view kNccExtensions[] = {"nc", "ncc"};
 
 constexpr FileFormat kCadlPending{kCadlExtensions, "ReadCADL", "WriteCADL", false,
                                   false,           false,      nullptr,     nullptr};
 constexpr FileFormat kDxfPending{kDxfExtensions, "ReadDXF", "WriteDXF", false,
                                  false,          false,     nullptr,    nullptr};
-constexpr FileFormat kIgesPending{kIgesExtensions, "ReadIGES", "WriteIGES", true,
-                                  false,           false,      nullptr,     nullptr};
 constexpr FileFormat kNccPending{kNccExtensions, "ReadNCC", "WriteNCC", false,
                                  false,          false,     nullptr,    nullptr};
 
 const std::array<const FileFormat*, 7> kFormats = {
-    &kCsvFormat,  &kCadlPending,  &kDxfPending,   &kIgesPending,
+    &kCsvFormat,  &kCadlPending,  &kDxfPending,   &kIgesFormat,
     &kNccPending, &kTargetFormat, &kIqDataFormat,
 };
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -31,10 +32,25 @@ struct Samples {
     std::string outOfRange, outOfRangeReport;
 };
 
+// A line of an IGES file: 72 columns of data, the section letter and the line's number.
+std::string IgesLine(std::string data, char section, int number) {
+    data.resize(72, ' ');
+    char sequence[9];
+    std::snprintf(sequence, sizeof sequence, "%c%07d", section, number);
+    return data + sequence + "\r\n";
+}
+
+const std::string kIgesGlobal = IgesLine("1H,,1H;,,,,,32,38,7,308,15,,1.,2,2HMM;", 'G', 1);
+
 const Samples kSamples[] = {
     {"csv", 1e-14, "1,2,3\n4,abc,6\n", "1001 - Not a number: \"abc\" (line 2) in FILE",
      "1,2,3\r\n4,5\r\n", "1002 - Unexpected end of file inside point 2 (line 2) in FILE",
      "1,2,3\n\n1e999,0,0\n", "1003 - Number out of range: \"1e999\" (line 3) in FILE"},
+    {"igs", 1e-14, kIgesGlobal + IgesLine("116,1.,abc,3.;", 'P', 1),
+     "1001 - Not a number: \"abc\" (line 2) in FILE", kIgesGlobal + IgesLine("116,1.,2.;", 'P', 1),
+     "1002 - Point record with fewer than three coordinates (line 2) in FILE",
+     kIgesGlobal + IgesLine("116,1.,2.,1.D999;", 'P', 1),
+     "1003 - Number out of range: \"1.D999\" (line 2) in FILE"},
     {"trg", 1e-14, "MM\r\n1,2,x,0,0,1\r\n", "1001 - Not a number: \"x\" (line 2) in FILE",
      "MM\r\n1,2,3,0,0,1\r\n1,2,3,0,0\r\n", "0 - Text 124264 (line 3) in FILE",
      "IN\n1,2,3,0,0,1\n1e999,0,0,0,0,1\n",
@@ -135,7 +151,8 @@ TEST_P(Conformance, ReadsBackWhatItWrote) {
     }
 }
 
-// A file written, converted to CSV and back is written again byte for byte.
+// A file written, converted to CSV and written again holds the same points to the bit (its
+// header may name the file and the time).
 TEST_P(Conformance, SurvivesATripThroughCsv) {
     if (format->writtenOnlyFromItself) {
         GTEST_SKIP() << "written only from its own format";
@@ -150,7 +167,16 @@ TEST_P(Conformance, SurvivesATripThroughCsv) {
     throughCsv.ReplacePoints = true;
     ASSERT_EQ(ReadCSV(csv, false, false, std::nullopt, FileContext{throughCsv, ui}), 0) << Errors();
     ASSERT_EQ(Write(PathOf("again"), throughCsv), 0) << Errors();
-    EXPECT_EQ(test::ReadFile(PathOf("again")), test::ReadFile(PathOf("first")));
+    ScanPointSet first;
+    ScanPointSet again;
+    ASSERT_EQ(Read(PathOf("first"), first), 0) << Errors();
+    ASSERT_EQ(Read(PathOf("again"), again), 0) << Errors();
+    ASSERT_EQ(again.PointCount, first.PointCount);
+    for (int32_t p = 1; p <= first.PointCount; ++p) {
+        for (int k = 0; k < 3; ++k) {
+            ASSERT_EQ(again.ScanPoints(k, p), first.ScanPoints(k, p)) << "point " << p;
+        }
+    }
 }
 
 TEST_P(Conformance, EmptySetWritesAFileThatReadsAsNoPoints) {

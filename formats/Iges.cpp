@@ -1,0 +1,528 @@
+#include "Iges.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "FileRun.h"
+#include "NumberText.h"
+
+namespace tervane {
+namespace {
+
+std::string Hollerith(std::string_view text) {
+    // The count is of bytes: a UTF-8 path counts its bytes, as readers count columns.
+    return std::to_string(text.size()) + "H" + std::string(text);
+}
+
+std::string DateText() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%y%m%d.%H%M%S", &local);
+    return text;
+}
+
+// `value` as `width` digits with leading zeros.
+char* PutDigits(char* p, int64_t value, int width) {
+    for (int k = width - 1; k >= 0; --k) {
+        p[k] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    }
+    return p + width;
+}
+
+// A line of its section: data padded to `width` columns, `pointer` (eight digits, when given)
+// up to column 72, then the section letter and the line's number.
+void WriteLine(TextOutput& out, std::string_view data, char section, int64_t number,
+               int64_t pointer = -1) {
+    char* p = out.Reserve(84);
+    const size_t width = pointer >= 0 ? 64 : 72;
+    std::memcpy(p, data.data(), data.size());
+    std::memset(p + data.size(), ' ', width - data.size());
+    p += width;
+    if (pointer >= 0) {
+        p = PutDigits(p, pointer, 8);
+    }
+    *p++ = section;
+    p = PutDigits(p, number, 7);
+    *p++ = '\r';
+    *p++ = '\n';
+    out.Advance(p);
+}
+
+// The parameter text of a point, cut into lines of at most 64 columns after its parameter
+// delimiters, so that no number is split.
+struct PointRecord {
+    char text[3 * kMaxNumberText + 8];
+    size_t length = 0;
+    size_t cuts[8];  // line ends
+    int lines = 0;
+};
+
+void FormatPoint(const double* row, PointRecord& r) {
+    char* p = r.text;
+    std::memcpy(p, "116,", 4);
+    p += 4;
+    for (int k = 0; k < 3; ++k) {
+        p = WriteGeneral(p, row[k]);
+        *p++ = k < 2 ? ',' : ';';
+    }
+    r.length = static_cast<size_t>(p - r.text);
+    r.lines = 0;
+    size_t start = 0;
+    while (r.length - start > 64) {
+        size_t cut = start + 64;
+        while (cut > start && r.text[cut - 1] != ',') {
+            --cut;
+        }
+        r.cuts[r.lines++] = cut;
+        start = cut;
+    }
+    r.cuts[r.lines++] = r.length;
+}
+
+}  // namespace
+
+int16_t WriteIGES(const std::string& path, bool inches, const Caption& caption, FileContext ctx) {
+    const ScanPointSet& points = ctx.points;
+    if (points.PointCount > kMaxIgesPoints) {
+        detail::BeginStatus(ctx, ids::kStatusWriting, path, caption);
+        return detail::Fail(
+            ctx, "WriteIGES",
+            FileError{kErrTooManyPoints, "An IGES file holds at most " +
+                                             std::to_string(kMaxIgesPoints) + " points, not " +
+                                             std::to_string(points.PointCount) +
+                                             "; nothing written to " + path});
+    }
+    return RunWriter(
+        ctx, "WriteIGES", path, caption, [&](TextOutput& out, PointProgress& progress) {
+            RequirePoints(points, path);
+            const int32_t n = points.PointCount;
+            const std::string date = DateText();
+            WriteLine(out, "Tervane File Conversion", 'S', 1);
+
+            const std::string global =
+                "1H,,1H;," + Hollerith("Mensaro") + "," + Hollerith(path) + "," +
+                Hollerith("Mensaro") + "," + Hollerith("Non-Specified") + ",32,38,7,308,15," +
+                Hollerith("Mensaro") + ",1.," + (inches ? "1,2HIN,1,0.001," : "2,2HMM,1,0.0254,") +
+                Hollerith(date) + (inches ? ",0.00001,100.," : ",0.000254,2540.,") +
+                Hollerith("Non-Specified") + "," + Hollerith("Non-Specified") + ",5,0," +
+                Hollerith(date) + ";";
+            int64_t globalLines = 0;
+            for (size_t at = 0; at < global.size(); at += 72) {
+                WriteLine(out, std::string_view(global).substr(at, 72), 'G', ++globalLines);
+            }
+
+            // Directory: the matrix, then two lines a point whose parameter pointer and line count
+            // follow the lengths of the points before it.
+            char entry[2 * 84];
+            std::snprintf(entry, sizeof entry,
+                          "     124%08d%8d%8d%8d%8d%8d%8s%8dD0000001\r\n"
+                          "     124%8d%8d%8d%8d%8s%8s%8s%08dD0000002\r\n",
+                          1, 0, 0, 0, 0, 0, "", 0, 0, 0, 1, 0, "", "", "MATRIX", 1);
+            out.Write(entry);
+            PointRecord record;
+            int64_t parameterLine = 2;
+            for (int32_t i = 1; i <= n; ++i) {
+                FormatPoint(points.ScanPoints.Row(i), record);
+                char* p = out.Reserve(84 * 2);
+                p += std::snprintf(p, 84 * 2,
+                                   "     116%08lld%8d%8d%8d%8d%8d%8s%8dD%07lld\r\n"
+                                   "     116%8d%8d%8d%8d%8s%8s%8s%08dD%07lld\r\n",
+                                   static_cast<long long>(parameterLine), 0, 1, 1, 0, 1, "", 0,
+                                   static_cast<long long>(2 * i + 1), 1, 3, record.lines, 0, "", "",
+                                   "POINT", i, static_cast<long long>(2 * i + 2));
+                out.Advance(p);
+                parameterLine += record.lines;
+                progress.Wrote(i, 2 * n);
+            }
+
+            WriteLine(out, "124,1.,0.,0.,0.,0.,1.,0.,0.,0.,0.,1.,0.;", 'P', 1, 1);
+            int64_t line = 1;
+            for (int32_t i = 1; i <= n; ++i) {
+                FormatPoint(points.ScanPoints.Row(i), record);
+                size_t start = 0;
+                for (int k = 0; k < record.lines; ++k) {
+                    WriteLine(out, std::string_view(record.text + start, record.cuts[k] - start),
+                              'P', ++line, 2 * int64_t{i} + 1);
+                    start = record.cuts[k];
+                }
+                progress.Wrote(n + i, 2 * n);
+            }
+
+            char terminate[160];
+            std::snprintf(terminate, sizeof terminate,
+                          "S0000001G%07lldD%07lldP%07lld%40sT0000001\r\n",
+                          static_cast<long long>(globalLines), static_cast<long long>(2 * n + 2),
+                          static_cast<long long>(line), "");
+            out.Write(terminate);
+        });
+}
+
+namespace {
+
+std::string_view TrimBlanks(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
+        s.remove_prefix(1);
+    }
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) {
+        s.remove_suffix(1);
+    }
+    return s;
+}
+
+std::string Upper(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return out;
+}
+
+// The parameters of a record up to its record delimiter, Hollerith strings ("3Ha,b") kept
+// whole. False when the record delimiter has not come yet.
+bool SplitParameters(std::string_view text, char parameterDelimiter, char recordDelimiter,
+                     std::vector<std::string_view>& fields) {
+    fields.clear();
+    size_t start = 0;
+    size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (c == parameterDelimiter || c == recordDelimiter) {
+            fields.push_back(text.substr(start, i - start));
+            if (c == recordDelimiter) {
+                return true;
+            }
+            start = ++i;
+            continue;
+        }
+        if (c >= '0' && c <= '9') {
+            // A count and "H" begin a string of that many characters.
+            size_t j = i;
+            size_t count = 0;
+            while (j < text.size() && text[j] >= '0' && text[j] <= '9' && count < 100000) {
+                count = count * 10 + static_cast<size_t>(text[j] - '0');
+                ++j;
+            }
+            const bool leading = TrimBlanks(text.substr(start, i - start)).empty();
+            if (leading && j < text.size() && (text[j] == 'H' || text[j] == 'h')) {
+                i = std::min(text.size(), j + 1 + count);
+                continue;
+            }
+            i = j;
+            continue;
+        }
+        ++i;
+    }
+    return false;
+}
+
+// The text of a Hollerith parameter ("2HMM" gives "MM"), or the parameter itself.
+std::string_view HollerithText(std::string_view parameter) {
+    parameter = TrimBlanks(parameter);
+    const auto h = parameter.find_first_of("Hh");
+    if (h != std::string_view::npos && h > 0 && parameter.find_first_not_of("0123456789") == h) {
+        return parameter.substr(h + 1);
+    }
+    return parameter;
+}
+
+// Millimetres in one unit of the file, from the units flag or, where it leaves it open, the
+// units name; 0 when neither names a unit.
+double MillimetresPerUnit(std::string_view flag, std::string_view name) {
+    static const double byFlag[] = {0,    25.4, 1,      0,     304.8, 1609344,
+                                    1000, 1e6,  0.0254, 0.001, 10,    0.0000254};
+    const std::string_view digits = TrimBlanks(flag);
+    int value = 0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (value >= 1 && value <= 11 && value != 3) {
+        return byFlag[value];
+    }
+    const std::string unit = Upper(TrimBlanks(HollerithText(name)));
+    static const std::pair<const char*, double> byName[] = {
+        {"IN", 25.4},    {"INCH", 25.4}, {"MM", 1},          {"M", 1000},
+        {"CM", 10},      {"FT", 304.8},  {"MI", 1609344},    {"KM", 1e6},
+        {"MIL", 0.0254}, {"UM", 0.001},  {"UIN", 0.0000254},
+    };
+    for (const auto& [text, millimetres] : byName) {
+        if (unit == text) {
+            return millimetres;
+        }
+    }
+    return 0;
+}
+
+double IgesNumber(std::string_view field, int64_t line, const std::string& path) {
+    std::string text(TrimBlanks(field));
+    for (char& c : text) {
+        if (c == 'D' || c == 'd') {
+            c = 'E';  // double precision exponents, as other systems write them
+        }
+    }
+    double value = 0;
+    switch (ParseNumber(text, value)) {
+        case ParseStatus::Ok:
+            return value;
+        case ParseStatus::OutOfRange:
+            throw FieldError(kErrNumberOutOfRange, field, line, path);
+        default:
+            throw FieldError(kErrNotANumber, field, line, path);
+    }
+}
+
+int32_t Column(std::string_view line, size_t from, size_t width) {
+    const std::string text(TrimBlanks(line.substr(from, width)));
+    int32_t value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+}  // namespace
+
+int16_t ReadIGES(const std::string& path, bool inchesWanted, const Caption& caption,
+                 FileContext ctx) {
+    return RunReader(ctx, "ReadIGES", path, caption, [&](TextInput& in, PointProgress& progress) {
+        ScanPointSet& points = ctx.points;
+        if (points.ReplacePoints) {
+            points.PointCount = 0;
+        }
+        std::string global;
+        bool headerDone = false;
+        char parameterDelimiter = ',';
+        char recordDelimiter = ';';
+        double factor = 1;
+        struct Entry {
+            int32_t type = 0;
+            int32_t matrix = 0;
+        };
+        std::vector<Entry> directory;  // by (sequence number - 1) / 2
+        std::string record;
+        int64_t recordLine = 0;
+        int32_t recordEntry = 0;
+        struct Placed {
+            int32_t point;
+            int32_t matrix;
+            int64_t line;
+        };
+        std::vector<Placed> placed;
+        std::vector<std::pair<int32_t, std::array<double, 12>>> matrices;
+        std::vector<std::string_view> fields;
+
+        auto endHeader = [&] {
+            headerDone = true;
+            // The delimiters, then the units: flag (14) and name (15), strings honoured.
+            if (global.size() >= 3 && global[0] == '1' && (global[1] == 'H' || global[1] == 'h')) {
+                parameterDelimiter = global[2];
+            }
+            std::string_view rest(global);
+            if (global.size() >= 3 && global[0] == '1') {
+                rest.remove_prefix(std::min<size_t>(4, rest.size()));
+                if (rest.size() >= 3 && rest[0] == '1' && (rest[1] == 'H' || rest[1] == 'h')) {
+                    recordDelimiter = rest[2];
+                }
+            }
+            SplitParameters(global, parameterDelimiter, recordDelimiter, fields);
+            if (!global.empty() && fields.empty()) {
+                // No record delimiter: take the parameters there are.
+                SplitParameters(global + recordDelimiter, parameterDelimiter, recordDelimiter,
+                                fields);
+            }
+            double millimetres = MillimetresPerUnit(fields.size() > 13 ? fields[13] : "",
+                                                    fields.size() > 14 ? fields[14] : "");
+            bool inches = false;
+            if (millimetres == 0) {
+                for (const std::string_view f : fields) {
+                    const std::string p = Upper(TrimBlanks(f));
+                    if (p == "2HMM") {
+                        break;
+                    }
+                    if (p == "2HIN" || p == "4HINCH") {
+                        inches = true;
+                        break;
+                    }
+                }
+                millimetres = inches ? 25.4 : 1;
+            }
+            if (millimetres == 25.4 || millimetres == 1) {
+                factor = UnitsFactor(inchesWanted, millimetres == 25.4);  // exact for both
+            } else {
+                factor = inchesWanted ? millimetres / 25.4 : millimetres;
+            }
+        };
+
+        auto takeRecord = [&] {
+            const bool isPoint =
+                directory.empty() ? (!fields.empty() && TrimBlanks(fields[0]) == "116")
+                                  : (recordEntry % 2 == 1 &&
+                                     static_cast<size_t>(recordEntry / 2) < directory.size() &&
+                                     directory[static_cast<size_t>(recordEntry / 2)].type == 116);
+            if (!fields.empty() && TrimBlanks(fields[0]) == "124" && fields.size() >= 13) {
+                std::array<double, 12> m{};
+                for (size_t k = 0; k < 12; ++k) {
+                    m[k] = IgesNumber(fields[k + 1], recordLine, path);
+                }
+                matrices.emplace_back(recordEntry, m);
+                return;
+            }
+            if (!isPoint) {
+                return;
+            }
+            if (fields.size() < 4) {
+                throw FileError{kErrEndInsidePoint,
+                                "Point record with fewer than three coordinates (line " +
+                                    std::to_string(recordLine) + ") in " + path};
+            }
+            const int32_t point = points.AddPoint();
+            double* row = points.ScanPoints.Row(point);
+            for (int k = 0; k < 3; ++k) {
+                const double value =
+                    IgesNumber(fields[static_cast<size_t>(k) + 1], recordLine, path);
+                row[k] = value * factor;
+                if (!std::isfinite(row[k])) {
+                    throw FieldError(kErrNumberOutOfRange, fields[static_cast<size_t>(k) + 1],
+                                     recordLine, path);
+                }
+            }
+            if (!directory.empty()) {
+                const int32_t matrix = directory[static_cast<size_t>(recordEntry / 2)].matrix;
+                if (matrix > 0) {
+                    placed.push_back({point, matrix, recordLine});
+                }
+            }
+        };
+
+        std::string_view raw;
+        char padded[80];
+        while (in.NextLine(raw)) {
+            const int64_t lineNumber = in.Line() - 1;
+            if (TrimBlanks(raw).empty()) {
+                continue;
+            }
+            const size_t n = std::min<size_t>(raw.size(), 80);
+            std::memcpy(padded, raw.data(), n);
+            std::memset(padded + n, ' ', 80 - n);
+            const std::string_view line(padded, 80);
+            const char section = line[72];
+            switch (section) {
+                case 'S':
+                    break;
+                case 'G':
+                    global.append(line.substr(0, 72));
+                    break;
+                case 'D': {
+                    if (!headerDone) {
+                        endHeader();
+                    }
+                    const int32_t sequence = Column(line, 73, 7);
+                    if (sequence % 2 == 1) {
+                        const auto index = static_cast<size_t>(sequence / 2);
+                        if (directory.size() <= index) {
+                            directory.resize(index + 1);
+                        }
+                        directory[index] = {Column(line, 0, 8), Column(line, 48, 8)};
+                    }
+                    break;
+                }
+                case 'P': {
+                    if (!headerDone) {
+                        endHeader();
+                    }
+                    if (record.empty()) {
+                        recordEntry = Column(line, 64, 8);
+                        recordLine = lineNumber;
+                    }
+                    record.append(line.substr(0, 64));
+                    if (SplitParameters(record, parameterDelimiter, recordDelimiter, fields)) {
+                        takeRecord();
+                        record.clear();
+                    } else if (record.size() > 1 << 20) {
+                        throw FieldError(kErrNotANumber, record, recordLine, path);
+                    }
+                    break;
+                }
+                case 'T':
+                    break;
+                case 'C':
+                case 'B':
+                    throw FileError{kErrUnreadableKind,
+                                    "Compressed and binary IGES files are not read (line " +
+                                        std::to_string(lineNumber) + ") in " + path};
+                default:
+                    throw FileError{kErrUnreadableKind,
+                                    "Not a line of an IGES file: \"" + Excerpt(raw) + "\" (line " +
+                                        std::to_string(lineNumber) + ") in " + path};
+            }
+            progress.Read(in);
+        }
+        if (!record.empty() && SplitParameters(record + recordDelimiter, parameterDelimiter,
+                                               recordDelimiter, fields)) {
+            takeRecord();  // the last record lacked its delimiter
+        }
+        // Points placed by a transformation: in the file's units the matrix moves them by T;
+        // the points are already scaled, so T is too.
+        for (const Placed& p : placed) {
+            const auto m = std::find_if(matrices.begin(), matrices.end(),
+                                        [&](const auto& entry) { return entry.first == p.matrix; });
+            if (m == matrices.end()) {
+                continue;
+            }
+            const auto& r = m->second;
+            double* row = points.ScanPoints.Row(p.point);
+            const double x = row[0], y = row[1], z = row[2];
+            for (int k = 0; k < 3; ++k) {
+                const size_t o = static_cast<size_t>(4 * k);
+                row[k] = r[o] * x + r[o + 1] * y + r[o + 2] * z + r[o + 3] * factor;
+                if (!std::isfinite(row[k])) {
+                    throw FieldError(kErrNumberOutOfRange, GeneralText(row[k]), p.line, path);
+                }
+            }
+        }
+    });
+}
+
+std::vector<std::string> SplitFields(std::string_view text, std::string_view delimiter) {
+    std::vector<std::string> fields;
+    if (delimiter.empty()) {
+        fields.emplace_back(text);
+        return fields;
+    }
+    std::string_view rest = text;
+    for (auto at = rest.find(delimiter); at != std::string_view::npos; at = rest.find(delimiter)) {
+        fields.emplace_back(rest.substr(0, at));
+        rest.remove_prefix(at + delimiter.size());
+        while (!rest.empty() && rest.front() == ' ') {
+            rest.remove_prefix(1);
+        }
+        while (!rest.empty() && rest.back() == ' ') {
+            rest.remove_suffix(1);
+        }
+    }
+    fields.emplace_back(rest);
+    return fields;
+}
+
+namespace {
+
+constexpr std::string_view kExtensions[] = {"igs"};
+
+int16_t Read(const ReadRequest& r, FileContext ctx) {
+    return ReadIGES(r.path, r.inchesWanted, r.caption, ctx);
+}
+
+int16_t Write(const WriteRequest& r, FileContext ctx) {
+    return WriteIGES(r.path, r.inches, r.caption, ctx);
+}
+
+}  // namespace
+
+const FileFormat kIgesFormat{kExtensions, "ReadIGES", "WriteIGES", true, false, false, Read, Write};
+
+}  // namespace tervane

@@ -1,0 +1,32 @@
+// IGES point files: every point an entity 116, placed through one identity matrix (124).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "FileFormat.h"
+
+namespace tervane {
+
+// The most points a file can number: sequence numbers have seven digits, two Directory lines
+// a point.
+inline constexpr int32_t kMaxIgesPoints = 4'999'998;
+
+// Writes points 1 to PointCount as a complete fixed-column file; `inches` names the units of
+// the points in the Global section. A set larger than kMaxIgesPoints is refused before
+// anything is written.
+int16_t WriteIGES(const std::string& path, bool inches, const Caption& caption, FileContext ctx);
+
+// Adds the points of `path`, converted from the file's units to the units wanted.
+int16_t ReadIGES(const std::string& path, bool inchesWanted, const Caption& caption,
+                 FileContext ctx);
+
+// `text` cut at every `delimiter`: later fields lose their leading blanks; always one field
+// more than delimiters.
+std::vector<std::string> SplitFields(std::string_view text, std::string_view delimiter);
+
+extern const FileFormat kIgesFormat;
+
+}  // namespace tervane

@@ -1,0 +1,266 @@
+// IGES files as our writer lays them out, and as other systems write them.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+
+#include "Iges.h"
+#include "PointSet.h"
+#include "RecordingFileUi.h"
+#include "ScratchDir.h"
+
+namespace tervane {
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// A line of a file: data in columns 1-72 (or 1-64 and a pointer), section and number.
+std::string Line(std::string data, char section, int number, int pointer = -1) {
+    if (pointer >= 0) {
+        data.resize(64, ' ');
+        char p[9];
+        std::snprintf(p, sizeof p, "%08d", pointer);
+        data += p;
+    }
+    data.resize(72, ' ');
+    char sequence[16];
+    std::snprintf(sequence, sizeof sequence, "%c%07d", section, number);
+    return data + sequence + "\r\n";
+}
+
+// A Directory entry: type and transformation matrix on its first line.
+std::string Entry(int type, int parameter, int matrix, int sequence) {
+    char first[73];
+    std::snprintf(first, sizeof first, "%8d%8d%8d%8d%8d%8d%8d%8s%8d", type, parameter, 0, 0, 0, 0,
+                  matrix, "", 0);
+    char second[73];
+    std::snprintf(second, sizeof second, "%8d%8d%8d%8d%8d%8s%8s%8s%8d", type, 0, 0, 1, 0, "", "",
+                  "", 0);
+    return Line(first, 'D', sequence) + Line(second, 'D', sequence + 1);
+}
+
+class Iges : public testing::Test {
+protected:
+    void SetUp() override { points.ReplacePoints = true; }
+    std::string Write(const std::string& name, bool inches = false) {
+        const std::string path = scratch.PathOf(name);
+        EXPECT_EQ(WriteIGES(path, inches, std::nullopt, FileContext{points, ui}), 0);
+        return test::ReadFile(path);
+    }
+    int16_t Read(const std::string& content, bool inchesWanted = false) {
+        return ReadIGES(scratch.WriteFile("in.igs", content), inchesWanted, std::nullopt,
+                        FileContext{points, ui});
+    }
+    std::array<double, 3> Point(int32_t p) const {
+        return {points.ScanPoints(0, p), points.ScanPoints(1, p), points.ScanPoints(2, p)};
+    }
+    static std::string Global(const std::string& parameters) {
+        std::string text;
+        int number = 0;
+        for (size_t at = 0; at < parameters.size(); at += 72) {
+            text += Line(parameters.substr(at, 72), 'G', ++number);
+        }
+        return Line("", 'S', 1) + text;
+    }
+
+    test::ScratchDir scratch;
+    ScanPointSet points;
+    test::RecordingFileUi ui;
+};
+
+TEST_F(Iges, ThreePointsLaidOutByColumn) {
+    test::SetPoints(points, {{1, 2, 3}, {-0.5, 0, 1e-7}, {1.5, 2.5, -3.25}});
+    const std::vector<std::string> lines = Lines(Write("three.igs"));
+    for (const std::string& line : lines) {
+        EXPECT_EQ(line.size(), 81u) << line;  // 80 columns and the CR
+    }
+    EXPECT_EQ(lines[0], "Tervane File Conversion" + std::string(49, ' ') + "S0000001\r");
+    std::vector<std::string> directory, parameter;
+    for (const std::string& line : lines) {
+        if (line[72] == 'D') {
+            directory.push_back(line.substr(0, 80));
+        } else if (line[72] == 'P') {
+            parameter.push_back(line.substr(0, 80));
+        }
+    }
+    ASSERT_EQ(directory.size(), 8u);
+    ASSERT_EQ(parameter.size(), 4u);
+    EXPECT_EQ(directory[0],
+              "     12400000001       0       0       0       0       0               0D0000001");
+    EXPECT_EQ(directory[1],
+              "     124       0       0       1       0                  MATRIX00000001D0000002");
+    EXPECT_EQ(directory[6],
+              "     11600000004       0       1       1       0       1               0D0000007");
+    EXPECT_EQ(directory[7],
+              "     116       1       3       1       0                   POINT00000003D0000008");
+    EXPECT_EQ(parameter[0],
+              "124,1.,0.,0.,0.,0.,1.,0.,0.,0.,0.,1.,0.;                        00000001P0000001");
+    EXPECT_EQ(parameter[2],
+              "116,-0.5,0,1E-07;                                               00000005P0000003");
+    EXPECT_EQ(parameter[3],
+              "116,1.5,2.5,-3.25;                                              00000007P0000004");
+    EXPECT_EQ(lines.back().substr(0, 32), "S0000001G0000004D0000008P0000004");
+    EXPECT_EQ(lines.back().substr(32, 48), std::string(40, ' ') + "T0000001");
+}
+
+TEST_F(Iges, GlobalSectionNamesTheUnitsAndTheFile) {
+    test::SetPoints(points, {});
+    const std::string millimetres = Write("mm.igs");
+    EXPECT_NE(millimetres.find("1H,,1H;,7HMensaro,"), std::string::npos);
+    std::string global;
+    for (const std::string& line : Lines(millimetres)) {
+        if (line[72] == 'G') {
+            global += line.substr(0, 72);
+        }
+    }
+    EXPECT_NE(global.find(",2,2HMM,1,0.0254,13H"), std::string::npos) << global;
+    EXPECT_NE(global.find(",0.000254,2540.,13HNon-Specified,13HNon-Specified,5,0,13H"),
+              std::string::npos);
+    const std::string path = scratch.PathOf("mm.igs");
+    EXPECT_NE(global.find(std::to_string(path.size()) + "H" + path + ","), std::string::npos);
+    std::string inchesGlobal;
+    for (const std::string& line : Lines(Write("in.igs", true))) {
+        if (line[72] == 'G') {
+            inchesGlobal += line.substr(0, 72);
+        }
+    }
+    EXPECT_NE(inchesGlobal.find(",1,2HIN,1,0.001,13H"), std::string::npos) << inchesGlobal;
+    EXPECT_NE(inchesGlobal.find(",0.00001,100.,13HNon-Specified"), std::string::npos);
+    // An empty set: 2 Directory lines and 1 Parameter line.
+    EXPECT_NE(millimetres.find("D0000002P0000001" + std::string(40, ' ') + "T0000001"),
+              std::string::npos);
+}
+
+// The Global text ends where its last line ends when its length is a multiple of 72.
+TEST_F(Iges, GlobalTextOfWholeLinesHasNoPaddingLine) {
+    test::SetPoints(points, {});
+    bool found = false;
+    for (int length = 1; length <= 72 && !found; ++length) {
+        const std::string text = Write(std::string(static_cast<size_t>(length), 'n') + ".igs");
+        std::string lastGlobal;
+        int globalLines = 0;
+        for (const std::string& line : Lines(text)) {
+            if (line[72] == 'G') {
+                lastGlobal = line;
+                ++globalLines;
+            }
+        }
+        if (lastGlobal[71] == ';') {
+            found = true;
+            EXPECT_EQ(text.find(std::string("G000000") + char('0' + globalLines + 1)),
+                      std::string::npos);
+        }
+    }
+    EXPECT_TRUE(found);
+}
+
+TEST_F(Iges, TooManyPointsAreRefusedBeforeWriting) {
+    points.PointCount = kMaxIgesPoints + 1;
+    const std::string path = scratch.PathOf("big.igs");
+    EXPECT_EQ(WriteIGES(path, false, std::nullopt, FileContext{points, ui}), -1);
+    EXPECT_EQ(ui.errors, std::vector<std::string>{
+                             "WriteIGES: 1007 - An IGES file holds at most 4999998 points, not "
+                             "4999999; nothing written to " +
+                             path});
+    EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+struct UnitsCase {
+    const char* name;
+    std::string global;
+    double x;  // of the point 1. read into millimetres
+};
+
+TEST_F(Iges, UnitsFromTheFlagOrTheName) {
+    const std::string head = "1H,,1H;,4HTest,";
+    const UnitsCase cases[] = {
+        {"inches by flag", head + "19H/data/rev2hinge.igs,,,32,38,7,308,15,,1.,1,2HIN;", 25.4},
+        {"file name holding 2HIN", head + "19H/data/rev2hinge.igs,,,32,38,7,308,15,,1.,2,2HMM;", 1},
+        {"metres", head + "5Ha.igs,,,32,38,7,308,15,,1.,6,1HM;", 1000},
+        {"name given by flag 3", head + "5Ha.igs,,,32,38,7,308,15,,1.,3,4Hinch;", 25.4},
+        {"centimetres, no flag", head + "5Ha.igs,,,32,38,7,308,15,,1.,,2HCM;", 10},
+        {"nothing named", "1H,,1H;;", 1},
+    };
+    for (const UnitsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Read(Global(c.global) + Entry(116, 1, 0, 1) + Line("116,1.,2.,3.;", 'P', 1, 1)),
+                  0)
+            << (ui.errors.empty() ? "" : ui.errors.back());
+        ASSERT_EQ(points.PointCount, 1);
+        EXPECT_DOUBLE_EQ(Point(1)[0], c.x);
+        EXPECT_DOUBLE_EQ(Point(1)[2], 3 * c.x);
+    }
+}
+
+TEST_F(Iges, RecordsAsOtherSystemsWriteThem) {
+    const std::string global = Global("1H,,1H;,,,,,32,38,7,308,15,,1.,2,2HMM;");
+    const std::string file = global + Entry(124, 1, 0, 1) + Entry(116, 2, 1, 3) +
+                             Entry(116, 4, 0, 5) + Entry(402, 5, 0, 7) + Entry(116, 6, 0, 9) +
+                             Line("124,1.,0.,0.,10.,0.,1.,0.,20.,0.,0.,1.,30.;", 'P', 1, 1) +
+                             // wrapped onto a second line
+                             Line("116,-12345.678901234567,-23456.789012345678,", 'P', 2, 3) +
+                             Line("-34567.890123456789,0;", 'P', 3, 3) +
+                             // more parameters than the three coordinates
+                             Line("116,1.5D+01,1.5d0,-0.,0,0,0;", 'P', 4, 5) +
+                             // a group whose member list begins with 116: no point
+                             Line("402,3,11609,11611,", 'P', 5, 7) + Line("11613;", 'P', 6, 7) +
+                             Line("116,1.,1.E-03,2.54E+03;", 'P', 7, 9) +
+                             Line("S0000001G0000001D0000010P0000007", 'T', 1);
+    ASSERT_EQ(Read(file), 0) << (ui.errors.empty() ? "" : ui.errors.back());
+    ASSERT_EQ(points.PointCount, 3);
+    // The first point is placed by its matrix: moved by (10, 20, 30).
+    EXPECT_EQ(Point(1), (std::array<double, 3>{-12345.678901234567 + 10, -23456.789012345678 + 20,
+                                               -34567.890123456789 + 30}));
+    EXPECT_EQ(Point(2), (std::array<double, 3>{15, 1.5, -0.0}));
+    EXPECT_EQ(Point(3), (std::array<double, 3>{1, 0.001, 2540}));
+}
+
+TEST_F(Iges, OtherDelimitersAndNoDirectory) {
+    ASSERT_EQ(
+        Read(Global("1H;;1H/;;;;;32;38;7;308;15;;1.;1;2HIN/") + Line("116;1.;2.;3./", 'P', 1, 1)),
+        0)
+        << (ui.errors.empty() ? "" : ui.errors.back());
+    ASSERT_EQ(points.PointCount, 1);
+    EXPECT_EQ(Point(1), (std::array<double, 3>{25.4, 2 * 25.4, 3 * 25.4}));
+}
+
+TEST_F(Iges, CompressedAndForeignLinesAreRefused) {
+    const std::string path = scratch.PathOf("in.igs");
+    EXPECT_EQ(Read(Line("", 'S', 1) + Line("compressed", 'C', 1)), -1);
+    EXPECT_EQ(Read("just some text\n"), -1);
+    EXPECT_EQ(
+        ui.errors,
+        (std::vector<std::string>{
+            "ReadIGES: 1008 - Compressed and binary IGES files are not read (line 2) in " + path,
+            "ReadIGES: 1008 - Not a line of an IGES file: \"just some text\" (line 1) in " +
+                path}));
+}
+
+TEST_F(Iges, WrittenFileReadsBackInEitherUnits) {
+    test::SetPoints(points, {{1, -2, 3.25}, {1e-300, -1.7976931348623157e308, 0}});
+    const std::string path = scratch.PathOf("out.igs");
+    ASSERT_EQ(WriteIGES(path, true, std::nullopt, FileContext{points, ui}), 0);
+    ASSERT_EQ(ReadIGES(path, true, std::nullopt, FileContext{points, ui}), 0);
+    EXPECT_EQ(Point(1), (std::array<double, 3>{1, -2, 3.25}));
+    EXPECT_EQ(Point(2)[1], -1.7976931348623157e308);
+    test::SetPoints(points, {{1, -2, 3.25}});
+    ASSERT_EQ(WriteIGES(path, true, std::nullopt, FileContext{points, ui}), 0);
+    ASSERT_EQ(ReadIGES(path, false, std::nullopt, FileContext{points, ui}), 0);
+    EXPECT_EQ(Point(1), (std::array<double, 3>{25.4, -50.8, 82.55}));
+}
+
+TEST(SplitFields, AsThePartsDescribe) {
+    EXPECT_EQ(SplitFields(" a, b ,c,", ","), (std::vector<std::string>{" a", "b ", "c", ""}));
+    EXPECT_EQ(SplitFields("", ","), (std::vector<std::string>{""}));
+    EXPECT_EQ(SplitFields("x", ","), (std::vector<std::string>{"x"}));
+}
+
+}  // namespace
+}  // namespace tervane
