@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <optional>
 
 #include "FileRun.h"
 #include "NumberText.h"
@@ -225,6 +226,53 @@ bool SplitParameters(std::string_view text, char parameterDelimiter, char record
     return false;
 }
 
+// Finds the end of a Parameter record as its lines arrive, each byte looked at once: the
+// record delimiter outside Hollerith strings.
+class RecordEnd {
+public:
+    RecordEnd(char parameterDelimiter, char recordDelimiter)
+        : parameter_(parameterDelimiter), record_(recordDelimiter) {}
+    void Reset() { *this = RecordEnd(parameter_, record_); }
+    // True once `text` (the record so far, growing between calls) holds its delimiter.
+    bool Feed(std::string_view text) {
+        for (; at_ < text.size(); ++at_) {
+            const char c = text[at_];
+            if (stringLeft_ > 0) {
+                --stringLeft_;
+                continue;
+            }
+            if (c == record_) {
+                return true;
+            }
+            if (c == parameter_) {
+                fieldStart_ = true;
+                count_ = 0;
+                continue;
+            }
+            if (fieldStart_ && c >= '0' && c <= '9') {
+                count_ = std::min<size_t>(count_ * 10 + static_cast<size_t>(c - '0'), 1 << 24);
+                continue;
+            }
+            if (fieldStart_ && count_ > 0 && (c == 'H' || c == 'h')) {
+                stringLeft_ = count_;
+            } else if (fieldStart_ && c == ' ' && count_ == 0) {
+                continue;
+            }
+            fieldStart_ = false;
+            count_ = 0;
+        }
+        return false;
+    }
+
+private:
+    char parameter_;
+    char record_;
+    size_t at_ = 0;
+    size_t stringLeft_ = 0;
+    size_t count_ = 0;
+    bool fieldStart_ = true;
+};
+
 // The text of a Hollerith parameter ("2HMM" gives "MM"), or the parameter itself.
 std::string_view HollerithText(std::string_view parameter) {
     parameter = TrimBlanks(parameter);
@@ -278,6 +326,9 @@ double IgesNumber(std::string_view field, int64_t line, const std::string& path)
     }
 }
 
+// Longer records (a group of very many members) are not points and are refused.
+constexpr size_t kMaxRecord = size_t{16} << 20;
+
 int32_t Column(std::string_view line, size_t from, size_t width) {
     const std::string text(TrimBlanks(line.substr(from, width)));
     int32_t value = 0;
@@ -315,6 +366,7 @@ int16_t ReadIGES(const std::string& path, bool inchesWanted, const Caption& capt
         std::vector<Placed> placed;
         std::vector<std::pair<int32_t, std::array<double, 12>>> matrices;
         std::vector<std::string_view> fields;
+        RecordEnd recordEnd(',', ';');
 
         auto endHeader = [&] {
             headerDone = true;
@@ -351,6 +403,7 @@ int16_t ReadIGES(const std::string& path, bool inchesWanted, const Caption& capt
                 }
                 millimetres = inches ? 25.4 : 1;
             }
+            recordEnd = RecordEnd(parameterDelimiter, recordDelimiter);
             if (millimetres == 25.4 || millimetres == 1) {
                 factor = UnitsFactor(inchesWanted, millimetres == 25.4);  // exact for both
             } else {
@@ -440,11 +493,16 @@ int16_t ReadIGES(const std::string& path, bool inchesWanted, const Caption& capt
                         recordLine = lineNumber;
                     }
                     record.append(line.substr(0, 64));
-                    if (SplitParameters(record, parameterDelimiter, recordDelimiter, fields)) {
+                    if (recordEnd.Feed(record)) {
+                        SplitParameters(record, parameterDelimiter, recordDelimiter, fields);
                         takeRecord();
                         record.clear();
-                    } else if (record.size() > 1 << 20) {
-                        throw FieldError(kErrNotANumber, record, recordLine, path);
+                        recordEnd.Reset();
+                    } else if (record.size() > kMaxRecord) {
+                        throw FileError{kErrLineTooLong,
+                                        "Parameter record longer than " +
+                                            std::to_string(kMaxRecord) + " bytes (line " +
+                                            std::to_string(recordLine) + ") in " + path};
                     }
                     break;
                 }
@@ -486,6 +544,39 @@ int16_t ReadIGES(const std::string& path, bool inchesWanted, const Caption& capt
             }
         }
     });
+}
+
+bool ParseXYZ(std::string_view text, double& x, double& y, double& z) {
+    std::array<std::optional<std::string>, 4> slots;
+    size_t filled = 0;
+    std::string_view rest = text;
+    int commas = 0;
+    for (auto comma = rest.find(','); comma != std::string_view::npos; comma = rest.find(',')) {
+        if (filled == slots.size()) {
+            return false;  // a fifth comma
+        }
+        slots[filled++] = Upper(rest.substr(0, comma));
+        rest = TrimBlanks(rest.substr(comma + 1));
+        ++commas;
+    }
+    if (commas == 2 && !rest.empty()) {
+        slots[filled++] = Upper(rest.substr(0, rest.find(';')));
+    }
+    double* values[] = {&x, &y, &z};
+    for (size_t k = 0; k < 3; ++k) {
+        *values[k] = 0;
+        if (!slots[k]) {
+            continue;
+        }
+        std::string number(TrimBlanks(*slots[k]));
+        for (char& c : number) {
+            c = c == 'D' ? 'E' : c;
+        }
+        if (ParseNumber(number, *values[k]) != ParseStatus::Ok) {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::vector<std::string> SplitFields(std::string_view text, std::string_view delimiter) {

@@ -27,6 +27,11 @@ int16_t ReadIGES(const std::string& path, bool inchesWanted, const Caption& capt
 // more than delimiters.
 std::vector<std::string> SplitFields(std::string_view text, std::string_view delimiter);
 
+// Three coordinates from "x,y,z" (a ";" ends the third; with three or four commas what
+// follows the third is ignored). A coordinate without its field is 0; false for an empty or
+// non-numeric field, or more than four commas.
+bool ParseXYZ(std::string_view text, double& x, double& y, double& z);
+
 extern const FileFormat kIgesFormat;
 
 }  // namespace tervane

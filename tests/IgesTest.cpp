@@ -262,5 +262,32 @@ TEST(SplitFields, AsThePartsDescribe) {
     EXPECT_EQ(SplitFields("x", ","), (std::vector<std::string>{"x"}));
 }
 
+struct XyzCase {
+    const char* text;
+    bool ok;
+    std::array<double, 3> xyz;
+};
+
+TEST(ParseXYZ, AsThePartsDescribe) {
+    const XyzCase cases[] = {
+        {"1.,2.,3.;", true, {1, 2, 3}},
+        {"1,2,3,7;", true, {1, 2, 3}},       // a fourth parameter is ignored
+        {"1,2,3,7,8;", true, {1, 2, 3}},     // four commas
+        {"1,2,3,7,8,9;", false, {0, 0, 0}},  // a fifth overflows
+        {"1,,3;", false, {0, 0, 0}},         // an empty coordinate
+        {"1,2", true, {1, 0, 0}},            // the text after the last comma is not used
+        {"1.5D+01, -2.5 ,3e0", true, {15, -2.5, 3}},
+        {"x,2,3", false, {0, 0, 0}},
+    };
+    for (const XyzCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        double x = -1, y = -1, z = -1;
+        EXPECT_EQ(ParseXYZ(c.text, x, y, z), c.ok);
+        if (c.ok) {
+            EXPECT_EQ((std::array<double, 3>{x, y, z}), c.xyz);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tervane
