@@ -66,12 +66,27 @@ struct PointRecord {
     int lines = 0;
 };
 
+// A real as IGES has it: the general form with its decimal point always written ("2." and
+// "1.E-07", not "2" and "1E-07"), since readers take a number without one for an integer, and
+// whole coordinates beyond 32 bits would overflow there.
+char* WriteIgesReal(char* out, double value) {
+    char* end = WriteGeneral(out, value);
+    char* exponent = static_cast<char*>(std::memchr(out, 'E', static_cast<size_t>(end - out)));
+    char* mantissaEnd = exponent ? exponent : end;
+    if (!std::memchr(out, '.', static_cast<size_t>(mantissaEnd - out))) {
+        std::memmove(mantissaEnd + 1, mantissaEnd, static_cast<size_t>(end - mantissaEnd));
+        *mantissaEnd = '.';
+        ++end;
+    }
+    return end;
+}
+
 void FormatPoint(const double* row, PointRecord& r) {
     char* p = r.text;
     std::memcpy(p, "116,", 4);
     p += 4;
     for (int k = 0; k < 3; ++k) {
-        p = WriteGeneral(p, row[k]);
+        p = WriteIgesReal(p, row[k]);
         *p++ = k < 2 ? ',' : ';';
     }
     r.length = static_cast<size_t>(p - r.text);

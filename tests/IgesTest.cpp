@@ -103,7 +103,7 @@ TEST_F(Iges, ThreePointsLaidOutByColumn) {
     EXPECT_EQ(parameter[0],
               "124,1.,0.,0.,0.,0.,1.,0.,0.,0.,0.,1.,0.;                        00000001P0000001");
     EXPECT_EQ(parameter[2],
-              "116,-0.5,0,1E-07;                                               00000005P0000003");
+              "116,-0.5,0.,1.E-07;                                             00000005P0000003");
     EXPECT_EQ(parameter[3],
               "116,1.5,2.5,-3.25;                                              00000007P0000004");
     EXPECT_EQ(lines.back().substr(0, 32), "S0000001G0000004D0000008P0000004");

@@ -1,0 +1,129 @@
+// IGES files between our reader and writer and OpenCASCADE's translator, which none of us
+// wrote: every point where it belongs, in millimetres, inches and metres.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+#include "Iges.h"
+#include "PointSet.h"
+#include "RecordingFileUi.h"
+#include "ScratchDir.h"
+
+namespace tervane {
+namespace {
+
+using Xyz = std::array<double, 3>;
+
+// Runs the peer; gives its points (in millimetres) or fails the test.
+std::vector<Xyz> PeerRead(const std::string& path) {
+    std::vector<Xyz> points;
+    FILE* pipe = ::popen((std::string(TERVANE_IGES_PEER) + " read '" + path + "'").c_str(), "r");
+    if (!pipe) {
+        ADD_FAILURE() << "cannot start the peer";
+        return points;
+    }
+    std::string output;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+        output.append(buffer, n);
+    }
+    EXPECT_EQ(::pclose(pipe), 0) << output;
+    const auto marker = output.find("POINTS ");
+    if (marker == std::string::npos) {
+        ADD_FAILURE() << "the peer read nothing: " << output;
+        return points;
+    }
+    std::istringstream in(output.substr(marker + 7));
+    size_t count = 0;
+    in >> count;
+    for (size_t i = 0; i < count; ++i) {
+        Xyz p{};
+        in >> p[0] >> p[1] >> p[2];
+        points.push_back(p);
+    }
+    return points;
+}
+
+void PeerWrite(const std::string& path, const char* unit, const std::vector<Xyz>& points) {
+    std::string command = std::string(TERVANE_IGES_PEER) + " write '" + path + "' " + unit;
+    char number[64];
+    for (const Xyz& p : points) {
+        for (const double v : p) {
+            std::snprintf(number, sizeof number, " %.17g", v);
+            command += number;
+        }
+    }
+    ASSERT_EQ(std::system((command + " > /dev/null").c_str()), 0);
+}
+
+void ExpectNear(const std::vector<Xyz>& actual, const std::vector<Xyz>& expected, double relative) {
+    ASSERT_EQ(actual.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        for (size_t k = 0; k < 3; ++k) {
+            EXPECT_NEAR(actual[i][k], expected[i][k], std::fabs(expected[i][k]) * relative + 1e-12)
+                << "point " << i + 1 << " coordinate " << k;
+        }
+    }
+}
+
+const std::vector<Xyz> kPoints = {
+    {1, 2, 3},
+    {-0.5, 0, 1e-7},
+    {123456.789012345, -98765.4321098765, 0.000123456789012345},
+    {-263.9519102625655, 1e-9, 42},
+    {1e12, -1e-12, 7},
+};
+
+class IgesInterop : public testing::Test {
+protected:
+    test::ScratchDir scratch;
+    test::RecordingFileUi ui;
+};
+
+TEST_F(IgesInterop, PeerReadsEveryPointWeWrite) {
+    for (const bool inches : {false, true}) {
+        SCOPED_TRACE(inches ? "inches" : "millimetres");
+        ScanPointSet points;
+        for (const Xyz& p : kPoints) {
+            const int32_t n = points.AddPoint();
+            std::copy(p.begin(), p.end(), points.ScanPoints.Row(n));
+        }
+        const std::string path = scratch.PathOf(inches ? "ours-in.igs" : "ours-mm.igs");
+        ASSERT_EQ(WriteIGES(path, inches, std::nullopt, FileContext{points, ui}), 0);
+        std::vector<Xyz> expected = kPoints;
+        for (Xyz& p : expected) {
+            for (double& v : p) {
+                v *= inches ? 25.4 : 1;
+            }
+        }
+        ExpectNear(PeerRead(path), expected, 1e-14);
+    }
+    ScanPointSet empty;
+    const std::string path = scratch.PathOf("empty.igs");
+    ASSERT_EQ(WriteIGES(path, false, std::nullopt, FileContext{empty, ui}), 0);
+    EXPECT_TRUE(PeerRead(path).empty());
+}
+
+TEST_F(IgesInterop, WeReadEveryPointThePeerWrites) {
+    for (const char* unit : {"MM", "IN", "M"}) {
+        SCOPED_TRACE(unit);
+        const std::string path = scratch.PathOf(std::string("peer-") + unit + ".igs");
+        PeerWrite(path, unit, kPoints);
+        ScanPointSet points;
+        points.ReplacePoints = true;
+        ASSERT_EQ(ReadIGES(path, false, std::nullopt, FileContext{points, ui}), 0)
+            << (ui.errors.empty() ? "" : ui.errors.back());
+        std::vector<Xyz> read;
+        for (int32_t p = 1; p <= points.PointCount; ++p) {
+            read.push_back(
+                {points.ScanPoints(0, p), points.ScanPoints(1, p), points.ScanPoints(2, p)});
+        }
+        // The peer writes ten significant digits.
+        ExpectNear(read, kPoints, 2e-9);
+    }
+}
+
+}  // namespace
+}  // namespace tervane
