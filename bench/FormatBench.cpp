@@ -1,0 +1,154 @@
+// Speed of every format of the table that reads and writes, on a million points, next to the
+// bare loops that format and parse the same numbers in memory.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cmath>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "FormatTable.h"
+#include "NumberText.h"
+#include "PointSet.h"
+
+namespace {
+
+using namespace tervane;
+
+constexpr int32_t kPoints = 1'000'000;
+
+std::string Folder() {
+    static const std::string dir = [] {
+        auto d = std::filesystem::temp_directory_path() /
+                 ("tervane-format-bench-" + std::to_string(getpid()));
+        std::filesystem::create_directories(d);
+        return d.string();
+    }();
+    return dir;
+}
+
+// Scan-like millimetre coordinates with six decimals; directions for formats that carry them.
+void Fill(ScanPointSet& points, bool vectors) {
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> mm(-999.0, 999.0);
+    points.PointCount = 0;
+    points.ScanVectors.reset();
+    for (int32_t i = 0; i < kPoints; ++i) {
+        const int32_t p = vectors ? points.AddVectorPoint() : points.AddPoint();
+        for (int k = 0; k < 3; ++k) {
+            points.ScanPoints(k, p) = std::round(mm(random) * 1e6) / 1e6;
+            if (vectors) {
+                (*points.ScanVectors)(k, p) = points.ScanPoints(k, p);
+                (*points.ScanVectors)(k + 3, p) = std::round(mm(random) * 1e3) / 1e6;
+            }
+        }
+    }
+}
+
+void Write(benchmark::State& state, const FileFormat* format) {
+    ScanPointSet points;
+    Fill(points, format->writtenOnlyFromItself);
+    ConsoleFileUi ui;
+    const std::string path = Folder() + "/points." + std::string(format->extensions.front());
+    for (auto _ : state) {
+        if (format->writer({path, false, 1, std::nullopt}, FileContext{points, ui}) != 0) {
+            state.SkipWithError("write failed");
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kPoints);
+}
+
+void Read(benchmark::State& state, const FileFormat* format) {
+    const std::string path = Folder() + "/points." + std::string(format->extensions.front());
+    ConsoleFileUi ui;
+    {
+        ScanPointSet points;
+        Fill(points, format->writtenOnlyFromItself);
+        format->writer({path, false, 1, std::nullopt}, FileContext{points, ui});
+    }
+    ScanPointSet points;
+    points.ReplacePoints = true;
+    for (auto _ : state) {
+        if (format->reader({path, false, false, std::nullopt}, FileContext{points, ui}) != 0) {
+            state.SkipWithError("read failed");
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kPoints);
+    state.SetBytesProcessed(state.iterations() *
+                            static_cast<int64_t>(std::filesystem::file_size(path)));
+}
+
+// The same values formatted in memory, six a point where the format has directions.
+void FormatBaseline(benchmark::State& state, int valuesPerPoint) {
+    ScanPointSet points;
+    Fill(points, false);
+    std::vector<char> buffer(size_t{1} << 20);
+    for (auto _ : state) {
+        char* p = buffer.data();
+        for (int32_t i = 1; i <= kPoints; ++i) {
+            if (p > buffer.data() + buffer.size() - 512) {
+                p = buffer.data();
+            }
+            for (int k = 0; k < valuesPerPoint; ++k) {
+                p = WriteGeneral(p, points.ScanPoints(k % 3, i));
+            }
+        }
+        benchmark::DoNotOptimize(p);
+    }
+    state.SetItemsProcessed(state.iterations() * kPoints);
+}
+
+void ParseBaseline(benchmark::State& state, int valuesPerPoint) {
+    ScanPointSet points;
+    Fill(points, false);
+    std::string text;
+    for (int32_t i = 1; i <= kPoints; ++i) {
+        for (int k = 0; k < valuesPerPoint; ++k) {
+            text += GeneralText(points.ScanPoints(k % 3, i));
+            text += ',';
+        }
+    }
+    for (auto _ : state) {
+        double sum = 0;
+        const char* p = text.data();
+        const char* end = p + text.size();
+        while (p < end) {
+            double v = 0;
+            p = std::from_chars(p, end, v).ptr + 1;
+            sum += v;
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * kPoints);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (const FileFormat* format : Formats()) {
+        if (!format->reader || !format->writer) {
+            continue;
+        }
+        const std::string name(format->extensions.front());
+        benchmark::RegisterBenchmark(("Write/" + name).c_str(), Write, format)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("Read/" + name).c_str(), Read, format)
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::RegisterBenchmark("FormatBaseline/3", FormatBaseline, 3)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("FormatBaseline/6", FormatBaseline, 6)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ParseBaseline/3", ParseBaseline, 3)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ParseBaseline/6", ParseBaseline, 6)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::filesystem::remove_all(Folder());
+    return 0;
+}
