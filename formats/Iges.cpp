@@ -81,15 +81,7 @@ char* WriteIgesReal(char* out, double value) {
     return end;
 }
 
-void FormatPoint(const double* row, PointRecord& r) {
-    char* p = r.text;
-    std::memcpy(p, "116,", 4);
-    p += 4;
-    for (int k = 0; k < 3; ++k) {
-        p = WriteIgesReal(p, row[k]);
-        *p++ = k < 2 ? ',' : ';';
-    }
-    r.length = static_cast<size_t>(p - r.text);
+void CutRecord(PointRecord& r) {
     r.lines = 0;
     size_t start = 0;
     while (r.length - start > 64) {
@@ -101,6 +93,18 @@ void FormatPoint(const double* row, PointRecord& r) {
         start = cut;
     }
     r.cuts[r.lines++] = r.length;
+}
+
+void FormatPoint(const double* row, PointRecord& r) {
+    char* p = r.text;
+    std::memcpy(p, "116,", 4);
+    p += 4;
+    for (int k = 0; k < 3; ++k) {
+        p = WriteIgesReal(p, row[k]);
+        *p++ = k < 2 ? ',' : ';';
+    }
+    r.length = static_cast<size_t>(p - r.text);
+    CutRecord(r);
 }
 
 }  // namespace
@@ -145,16 +149,25 @@ int16_t WriteIGES(const std::string& path, bool inches, const Caption& caption, 
             out.Write(entry);
             PointRecord record;
             int64_t parameterLine = 2;
+            // The two lines of a point differ only in their numbers: a template, filled in.
+            static constexpr char kPointEntry[] =
+                "     11600000000       0       1       1       0       1               "
+                "0D0000000\r\n"
+                "     116       1       3       1       0                   "
+                "POINT00000000D0000000\r\n";
+            constexpr size_t kLine = 82;
+            // The Directory needs each record's line count before the records are written, so
+            // the records are formatted twice; the file's size, not the formatting, sets the pace.
             for (int32_t i = 1; i <= n; ++i) {
                 FormatPoint(points.ScanPoints.Row(i), record);
-                char* p = out.Reserve(84 * 2);
-                p += std::snprintf(p, 84 * 2,
-                                   "     116%08lld%8d%8d%8d%8d%8d%8s%8dD%07lld\r\n"
-                                   "     116%8d%8d%8d%8d%8s%8s%8s%08dD%07lld\r\n",
-                                   static_cast<long long>(parameterLine), 0, 1, 1, 0, 1, "", 0,
-                                   static_cast<long long>(2 * i + 1), 1, 3, record.lines, 0, "", "",
-                                   "POINT", i, static_cast<long long>(2 * i + 2));
-                out.Advance(p);
+                char* p = out.Reserve(2 * kLine);
+                std::memcpy(p, kPointEntry, 2 * kLine);
+                PutDigits(p + 8, parameterLine, 8);
+                PutDigits(p + 73, 2 * int64_t{i} + 1, 7);
+                p[kLine + 31] = static_cast<char>('0' + record.lines);
+                PutDigits(p + kLine + 64, i, 8);
+                PutDigits(p + kLine + 73, 2 * int64_t{i} + 2, 7);
+                out.Advance(p + 2 * kLine);
                 parameterLine += record.lines;
                 progress.Wrote(i, 2 * n);
             }
@@ -324,11 +337,14 @@ double MillimetresPerUnit(std::string_view flag, std::string_view name) {
 }
 
 double IgesNumber(std::string_view field, int64_t line, const std::string& path) {
-    std::string text(TrimBlanks(field));
-    for (char& c : text) {
-        if (c == 'D' || c == 'd') {
-            c = 'E';  // double precision exponents, as other systems write them
-        }
+    std::string_view text = TrimBlanks(field);
+    char copy[64];
+    const size_t d = text.find_first_of("Dd");
+    if (d != std::string_view::npos && text.size() < sizeof copy) {
+        // Double precision exponents, as other systems write them.
+        std::memcpy(copy, text.data(), text.size());
+        copy[d] = 'E';
+        text = std::string_view(copy, text.size());
     }
     double value = 0;
     switch (ParseNumber(text, value)) {
