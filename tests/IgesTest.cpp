@@ -256,7 +256,7 @@ TEST_F(Iges, WrittenFileReadsBackInEitherUnits) {
     EXPECT_EQ(Point(1), (std::array<double, 3>{25.4, -50.8, 82.55}));
 }
 
-TEST(SplitFields, AsThePartsDescribe) {
+TEST(SplitFields, CutsAtEveryDelimiter) {
     EXPECT_EQ(SplitFields(" a, b ,c,", ","), (std::vector<std::string>{" a", "b ", "c", ""}));
     EXPECT_EQ(SplitFields("", ","), (std::vector<std::string>{""}));
     EXPECT_EQ(SplitFields("x", ","), (std::vector<std::string>{"x"}));
@@ -268,7 +268,7 @@ struct XyzCase {
     std::array<double, 3> xyz;
 };
 
-TEST(ParseXYZ, AsThePartsDescribe) {
+TEST(ParseXYZ, ThreeCoordinatesFromACommaList) {
     const XyzCase cases[] = {
         {"1.,2.,3.;", true, {1, 2, 3}},
         {"1,2,3,7;", true, {1, 2, 3}},       // a fourth parameter is ignored
