@@ -339,8 +339,11 @@ double MillimetresPerUnit(std::string_view flag, std::string_view name) {
 double IgesNumber(std::string_view field, int64_t line, const std::string& path) {
     std::string_view text = TrimBlanks(field);
     char copy[64];
-    const size_t d = text.find_first_of("Dd");
-    if (d != std::string_view::npos && text.size() < sizeof copy) {
+    size_t d = 0;
+    while (d < text.size() && text[d] != 'D' && text[d] != 'd') {
+        ++d;
+    }
+    if (d < text.size() && text.size() < sizeof copy) {
         // Double precision exponents, as other systems write them.
         std::memcpy(copy, text.data(), text.size());
         copy[d] = 'E';
@@ -361,7 +364,7 @@ double IgesNumber(std::string_view field, int64_t line, const std::string& path)
 constexpr size_t kMaxRecord = size_t{16} << 20;
 
 int32_t Column(std::string_view line, size_t from, size_t width) {
-    const std::string text(TrimBlanks(line.substr(from, width)));
+    const std::string_view text = TrimBlanks(line.substr(from, width));
     int32_t value = 0;
     std::from_chars(text.data(), text.data() + text.size(), value);
     return value;

@@ -1,6 +1,7 @@
 #include "Target.h"
 
 #include <array>
+#include <charconv>
 #include <cmath>
 
 #include "FileRun.h"
@@ -55,16 +56,14 @@ int16_t ReadTARGET(const std::string& path, bool inchesWanted, const Caption& ca
             }
             std::array<std::string_view, 7> fields{};
             size_t count = 0;
-            for (std::string_view rest = line;; ++count) {
-                const auto comma = rest.find(',');
-                if (count < fields.size()) {
-                    fields[count] = Trim(rest.substr(0, comma));
-                }
-                if (comma == std::string_view::npos) {
+            for (size_t i = 0, start = 0; i <= line.size(); ++i) {
+                if (i == line.size() || line[i] == ',') {
+                    if (count < fields.size()) {
+                        fields[count] = Trim(line.substr(start, i - start));
+                    }
                     ++count;
-                    break;
+                    start = i + 1;
                 }
-                rest.remove_prefix(comma + 1);
             }
             if (count == 1) {
                 const std::string_view units = fields[0];
@@ -83,18 +82,32 @@ int16_t ReadTARGET(const std::string& path, bool inchesWanted, const Caption& ca
             }
             std::array<double, 6> values{};
             for (size_t k = 0; k < 6; ++k) {
-                switch (ParseNumber(fields[k], values[k])) {
+                const std::string_view f = fields[k];
+                // The plain decimal numbers of most files parse directly; anything else goes
+                // through ParseNumber for its verdict.
+                ParseStatus status = ParseStatus::NotANumber;
+                const size_t lead = !f.empty() && f[0] == '-' ? 1 : 0;  // "-inf" is no number
+                if (f.size() > lead && (f[lead] == '.' || (f[lead] >= '0' && f[lead] <= '9'))) {
+                    const auto res = std::from_chars(f.data(), f.data() + f.size(), values[k]);
+                    if (res.ec == std::errc() && res.ptr == f.data() + f.size()) {
+                        status = ParseStatus::Ok;
+                    }
+                }
+                if (status != ParseStatus::Ok) {
+                    status = ParseNumber(f, values[k]);
+                }
+                switch (status) {
                     case ParseStatus::Ok:
                         break;
                     case ParseStatus::OutOfRange:
-                        throw FieldError(kErrNumberOutOfRange, fields[k], lineNumber, path);
+                        throw FieldError(kErrNumberOutOfRange, f, lineNumber, path);
                     case ParseStatus::NotANumber:
-                        throw FieldError(kErrNotANumber, fields[k], lineNumber, path);
+                        throw FieldError(kErrNotANumber, f, lineNumber, path);
                 }
                 if (k < 3) {
                     values[k] *= factor;
                     if (!std::isfinite(values[k])) {
-                        throw FieldError(kErrNumberOutOfRange, fields[k], lineNumber, path);
+                        throw FieldError(kErrNumberOutOfRange, f, lineNumber, path);
                     }
                 }
             }

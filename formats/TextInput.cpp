@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <charconv>
@@ -191,9 +192,24 @@ bool TextInput::NextLine(std::string_view& line) {
     size_t terminator = 0;
     for (;;) {
         const char* start = buffer_.get() + pos_;
-        size_t i = scanned;
-        while (i < end_ - pos_ && start[i] != '\n' && start[i] != '\r') {
-            ++i;
+        const size_t available = end_ - pos_;
+        // The first line end: a LF, or a CR before it (CR LF, or a CR alone). Searched in
+        // windows, so that a file whose lines end in CR alone is not searched to its end for
+        // a LF at every line.
+        size_t i = available;
+        for (size_t from = scanned; from < available;) {
+            const size_t to = std::min(available, from + 4096);
+            const void* lf = std::memchr(start + from, '\n', to - from);
+            const size_t stop = lf ? static_cast<size_t>(static_cast<const char*>(lf) - start) : to;
+            if (const void* cr = std::memchr(start + from, '\r', stop - from)) {
+                i = static_cast<size_t>(static_cast<const char*>(cr) - start);
+                break;
+            }
+            if (lf) {
+                i = stop;
+                break;
+            }
+            from = to;
         }
         const bool full = pos_ == 0 && end_ == kBufferSize;
         if (i < end_ - pos_ && !(start[i] == '\r' && i + 1 == end_ - pos_ && !eof_)) {

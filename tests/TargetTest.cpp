@@ -82,6 +82,17 @@ TEST_F(TargetFiles, DamagedLinesNameTheirLine) {
     }
 }
 
+TEST_F(TargetFiles, OnlyDecimalNumbersAreValues) {
+    for (const char* bad : {"-inf", "nan", "-nan", "0x10", "1.E", "--1"}) {
+        SCOPED_TRACE(bad);
+        ui = {};
+        EXPECT_EQ(Read(std::string("MM\n1,2,3,0,0,") + bad + "\n"), -1);
+        EXPECT_EQ(ui.errors, std::vector<std::string>{"ReadTARGET: 1001 - Not a number: \"" +
+                                                      std::string(bad) + "\" (line 2) in " +
+                                                      scratch.PathOf("in.trg")});
+    }
+}
+
 TEST_F(TargetFiles, WritesSixSignedBlankValuesAfterTheUnits) {
     ASSERT_EQ(Read("MM\n1.5,0,-2,0.5,0,1\n"), 0);
     const std::string out = scratch.PathOf("out.trg");
