@@ -260,7 +260,14 @@ class RecordEnd {
 public:
     RecordEnd(char parameterDelimiter, char recordDelimiter)
         : parameter_(parameterDelimiter), record_(recordDelimiter) {}
-    void Reset() { *this = RecordEnd(parameter_, record_); }
+    void Reset() {
+        at_ = 0;
+        stringLeft_ = 0;
+        count_ = 0;
+        fieldStart_ = true;
+        starts_.clear();
+        starts_.push_back(0);
+    }
     // True once `text` (the record so far, growing between calls) holds its delimiter.
     bool Feed(std::string_view text) {
         for (; at_ < text.size(); ++at_) {
@@ -270,9 +277,11 @@ public:
                 continue;
             }
             if (c == record_) {
+                starts_.push_back(at_ + 1);
                 return true;
             }
             if (c == parameter_) {
+                starts_.push_back(at_ + 1);
                 fieldStart_ = true;
                 count_ = 0;
                 continue;
@@ -292,9 +301,18 @@ public:
         return false;
     }
 
+    // Once Feed is true: the record's parameters, as SplitParameters cuts them.
+    void Fields(std::string_view text, std::vector<std::string_view>& fields) const {
+        fields.clear();
+        for (size_t k = 0; k + 1 < starts_.size(); ++k) {
+            fields.push_back(text.substr(starts_[k], starts_[k + 1] - 1 - starts_[k]));
+        }
+    }
+
 private:
     char parameter_;
     char record_;
+    std::vector<size_t> starts_{0};  // where each parameter begins
     size_t at_ = 0;
     size_t stringLeft_ = 0;
     size_t count_ = 0;
@@ -363,10 +381,16 @@ double IgesNumber(std::string_view field, int64_t line, const std::string& path)
 // Longer records (a group of very many members) are not points and are refused.
 constexpr size_t kMaxRecord = size_t{16} << 20;
 
+// The number in a fixed field of a line; blanks and anything after the digits are ignored.
 int32_t Column(std::string_view line, size_t from, size_t width) {
     const std::string_view text = TrimBlanks(line.substr(from, width));
     int32_t value = 0;
-    std::from_chars(text.data(), text.data() + text.size(), value);
+    for (const char c : text) {
+        if (c < '0' || c > '9' || value > 99'999'999) {
+            break;
+        }
+        value = value * 10 + (c - '0');
+    }
     return value;
 }
 
@@ -525,10 +549,32 @@ int16_t ReadIGES(const std::string& path, bool inchesWanted, const Caption& capt
                     if (record.empty()) {
                         recordEntry = Column(line, 64, 8);
                         recordLine = lineNumber;
+                        // Most records are one line without strings: cut them where they
+                        // stand. A string ("nH...") or a record that goes on takes the long way.
+                        fields.clear();
+                        size_t start = 0;
+                        bool whole = false;
+                        for (size_t i = 0; i < 64; ++i) {
+                            const char c = line[i];
+                            if (c == parameterDelimiter || c == recordDelimiter) {
+                                fields.push_back(line.substr(start, i - start));
+                                start = i + 1;
+                                whole = c == recordDelimiter;
+                                if (whole) {
+                                    break;
+                                }
+                            } else if (c == 'H' || c == 'h') {
+                                break;
+                            }
+                        }
+                        if (whole) {
+                            takeRecord();
+                            break;
+                        }
                     }
                     record.append(line.substr(0, 64));
                     if (recordEnd.Feed(record)) {
-                        SplitParameters(record, parameterDelimiter, recordDelimiter, fields);
+                        recordEnd.Fields(record, fields);
                         takeRecord();
                         record.clear();
                         recordEnd.Reset();
