@@ -47,7 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     const std::string path = "/proc/self/fd/" + std::to_string(fd);
-    tervane::ScanPointSet points;
+    // One set for every run, as one process converts file after file: its blocks are
+    // allocated once, and each read starts it afresh.
+    static tervane::ScanPointSet points;
     points.ReplacePoints = true;
     QuietUi ui;
     format->reader({path, (data[0] & 0x80) != 0, (data[0] & 0x40) != 0},
