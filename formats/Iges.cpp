@@ -441,9 +441,10 @@ int16_t ReadIGES(const std::string& path, bool inchesWanted, const Caption& capt
             }
             SplitParameters(global, parameterDelimiter, recordDelimiter, fields);
             if (!global.empty() && fields.empty()) {
-                // No record delimiter: take the parameters there are.
-                SplitParameters(global + recordDelimiter, parameterDelimiter, recordDelimiter,
-                                fields);
+                // No record delimiter: take the parameters there are. The fields point into
+                // `global`, which must outlive them.
+                global += recordDelimiter;
+                SplitParameters(global, parameterDelimiter, recordDelimiter, fields);
             }
             double millimetres = MillimetresPerUnit(fields.size() > 13 ? fields[13] : "",
                                                     fields.size() > 14 ? fields[14] : "");
@@ -600,9 +601,12 @@ int16_t ReadIGES(const std::string& path, bool inchesWanted, const Caption& capt
             }
             progress.Read(in);
         }
-        if (!record.empty() && SplitParameters(record + recordDelimiter, parameterDelimiter,
-                                               recordDelimiter, fields)) {
-            takeRecord();  // the last record lacked its delimiter
+        if (!record.empty()) {
+            // The last record lacked its delimiter; its fields point into `record`.
+            record += recordDelimiter;
+            if (SplitParameters(record, parameterDelimiter, recordDelimiter, fields)) {
+                takeRecord();
+            }
         }
         // Points placed by a transformation: in the file's units the matrix moves them by T;
         // the points are already scaled, so T is too.

@@ -231,6 +231,16 @@ TEST_F(Iges, OtherDelimitersAndNoDirectory) {
     EXPECT_EQ(Point(1), (std::array<double, 3>{25.4, 2 * 25.4, 3 * 25.4}));
 }
 
+// Records that other writers end with the file instead of their delimiter.
+TEST_F(Iges, MissingDelimitersAtTheEnd) {
+    ASSERT_EQ(Read(Global("1H,,1H;,,,,,32,38,7,308,15,,1.,1,2HIN") +
+                   Line("116,1.,2.,3.;", 'P', 1, 1) + Line("116,4.,5.,6.", 'P', 2, 3)),
+              0)
+        << (ui.errors.empty() ? "" : ui.errors.back());
+    ASSERT_EQ(points.PointCount, 2);
+    EXPECT_EQ(Point(2), (std::array<double, 3>{4 * 25.4, 5 * 25.4, 6 * 25.4}));
+}
+
 TEST_F(Iges, CompressedAndForeignLinesAreRefused) {
     const std::string path = scratch.PathOf("in.igs");
     EXPECT_EQ(Read(Line("", 'S', 1) + Line("compressed", 'C', 1)), -1);
