@@ -49,11 +49,7 @@ int16_t WriteCSV(const std::string& path, const Caption& caption, FileContext ct
     return RunWriter(ctx, "WriteCSV", path, caption, [&](TextOutput& out, PointProgress& progress) {
         const ScanPointSet& points = ctx.points;
         RequirePoints(points, path);
-        const int32_t n = points.PointCount;
-        for (int32_t i = 1; i <= n; ++i) {
-            WriteSignedBlankLine(out, points.ScanPoints.Row(i), 3);
-            progress.Wrote(i, n);
-        }
+        WritePointLines(out, progress, points.ScanPoints, points.PointCount);
     });
 }
 

@@ -1,6 +1,8 @@
 #include "FileRun.h"
 
 #include <cerrno>
+#include <charconv>
+#include <cstring>
 
 #include "NumberText.h"
 
@@ -48,6 +50,51 @@ void WriteSignedBlankLine(TextOutput& out, const double* row, int count) {
     *p++ = '\r';
     *p++ = '\n';
     out.Advance(p);
+}
+
+std::string_view TrimBlanks(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+double FieldNumber(std::string_view field, int64_t line, const std::string& path,
+                   bool doubleExponent) {
+    std::string_view text = TrimBlanks(field);
+    char copy[64];
+    if (doubleExponent && text.size() < sizeof copy) {
+        size_t d = 0;
+        while (d < text.size() && text[d] != 'D' && text[d] != 'd') {
+            ++d;
+        }
+        if (d < text.size()) {
+            std::memcpy(copy, text.data(), text.size());
+            copy[d] = 'E';
+            text = std::string_view(copy, text.size());
+        }
+    }
+    // The plain decimal numbers of most files parse directly; anything else goes through
+    // ParseNumber for its verdict.
+    double value = 0;
+    const size_t lead = !text.empty() && text[0] == '-' ? 1 : 0;  // "-inf" is no number
+    if (text.size() > lead && (text[lead] == '.' || (text[lead] >= '0' && text[lead] <= '9'))) {
+        const auto res = std::from_chars(text.data(), text.data() + text.size(), value);
+        if (res.ec == std::errc() && res.ptr == text.data() + text.size()) {
+            return value;
+        }
+    }
+    switch (ParseNumber(text, value)) {
+        case ParseStatus::Ok:
+            return value;
+        case ParseStatus::OutOfRange:
+            throw FieldError(kErrNumberOutOfRange, field, line, path);
+        default:
+            throw FieldError(kErrNotANumber, field, line, path);
+    }
 }
 
 void RequirePoints(const ScanPointSet& points, std::string_view path) {

@@ -108,6 +108,25 @@ int16_t RunWriter(FileContext& ctx, std::string_view operation, const std::strin
 // point lines of CSV, IQ-ASCII and Target files.
 void WriteSignedBlankLine(TextOutput& out, const double* row, int count);
 
+// Writes rows 1 to n of `table` as such lines, showing the progress after each.
+template <int Width>
+void WritePointLines(TextOutput& out, PointProgress& progress, const PointTable<Width>& table,
+                     int32_t n) {
+    for (int32_t i = 1; i <= n; ++i) {
+        WriteSignedBlankLine(out, table.Row(i), Width);
+        progress.Wrote(i, n);
+    }
+}
+
+// `text` without blanks and tabs at both ends.
+std::string_view TrimBlanks(std::string_view text);
+
+// The number a field of line `line` holds, blanks around it ignored; with `doubleExponent`, a
+// "D" exponent too ("1.5D+01", as IGES files write it). Throws FieldError 1001 or 1003 showing
+// the field as given.
+double FieldNumber(std::string_view field, int64_t line, const std::string& path,
+                   bool doubleExponent = false);
+
 // Writers read ScanPoints 1 to PointCount; a table that holds fewer (after a Target read, whose
 // points stand in ScanVectors) must not let an earlier read's points through.
 void RequirePoints(const ScanPointSet& points, std::string_view path);

@@ -3,9 +3,9 @@
 #include <array>
 
 #include "Csv.h"
-#include "Iges.h"
 #include "FileErrors.h"
 #include "FileRun.h"
+#include "Iges.h"
 #include "IqData.h"
 #include "Target.h"
 

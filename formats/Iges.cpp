@@ -196,16 +196,6 @@ int16_t WriteIGES(const std::string& path, bool inches, const Caption& caption, 
 
 namespace {
 
-std::string_view TrimBlanks(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
-
 std::string Upper(std::string_view s) {
     std::string out(s);
     for (char& c : out) {
@@ -354,30 +344,6 @@ double MillimetresPerUnit(std::string_view flag, std::string_view name) {
     return 0;
 }
 
-double IgesNumber(std::string_view field, int64_t line, const std::string& path) {
-    std::string_view text = TrimBlanks(field);
-    char copy[64];
-    size_t d = 0;
-    while (d < text.size() && text[d] != 'D' && text[d] != 'd') {
-        ++d;
-    }
-    if (d < text.size() && text.size() < sizeof copy) {
-        // Double precision exponents, as other systems write them.
-        std::memcpy(copy, text.data(), text.size());
-        copy[d] = 'E';
-        text = std::string_view(copy, text.size());
-    }
-    double value = 0;
-    switch (ParseNumber(text, value)) {
-        case ParseStatus::Ok:
-            return value;
-        case ParseStatus::OutOfRange:
-            throw FieldError(kErrNumberOutOfRange, field, line, path);
-        default:
-            throw FieldError(kErrNotANumber, field, line, path);
-    }
-}
-
 // Longer records (a group of very many members) are not points and are refused.
 constexpr size_t kMaxRecord = size_t{16} << 20;
 
@@ -479,7 +445,7 @@ int16_t ReadIGES(const std::string& path, bool inchesWanted, const Caption& capt
             if (!fields.empty() && TrimBlanks(fields[0]) == "124" && fields.size() >= 13) {
                 std::array<double, 12> m{};
                 for (size_t k = 0; k < 12; ++k) {
-                    m[k] = IgesNumber(fields[k + 1], recordLine, path);
+                    m[k] = FieldNumber(fields[k + 1], recordLine, path, true);
                 }
                 matrices.emplace_back(recordEntry, m);
                 return;
@@ -496,7 +462,7 @@ int16_t ReadIGES(const std::string& path, bool inchesWanted, const Caption& capt
             double* row = points.ScanPoints.Row(point);
             for (int k = 0; k < 3; ++k) {
                 const double value =
-                    IgesNumber(fields[static_cast<size_t>(k) + 1], recordLine, path);
+                    FieldNumber(fields[static_cast<size_t>(k) + 1], recordLine, path, true);
                 row[k] = value * factor;
                 if (!std::isfinite(row[k])) {
                     throw FieldError(kErrNumberOutOfRange, fields[static_cast<size_t>(k) + 1],

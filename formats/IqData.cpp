@@ -13,11 +13,7 @@ int16_t WriteIQData(const std::string& path, bool inches, double probeRadius,
                          RequirePoints(points, path);
                          out.Write(inches ? "% Data_Unit: IN\r\n" : "% Data_Unit: MM\r\n");
                          out.Write("% Probe_Radius: " + GeneralText(probeRadius) + "\r\n");
-                         const int32_t n = points.PointCount;
-                         for (int32_t i = 1; i <= n; ++i) {
-                             WriteSignedBlankLine(out, points.ScanPoints.Row(i), 3);
-                             progress.Wrote(i, n);
-                         }
+                         WritePointLines(out, progress, points.ScanPoints, points.PointCount);
                      });
 }
 

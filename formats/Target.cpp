@@ -1,7 +1,6 @@
 #include "Target.h"
 
 #include <array>
-#include <charconv>
 #include <cmath>
 
 #include "FileRun.h"
@@ -9,16 +8,6 @@
 
 namespace tervane {
 namespace {
-
-std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
-        s.remove_prefix(1);
-    }
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) {
-        s.remove_suffix(1);
-    }
-    return s;
-}
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
@@ -51,7 +40,7 @@ int16_t ReadTARGET(const std::string& path, bool inchesWanted, const Caption& ca
         std::string_view line;
         while (in.NextLine(line)) {
             const int64_t lineNumber = in.Line() - 1;
-            if (Trim(line).empty()) {
+            if (TrimBlanks(line).empty()) {
                 continue;  // a blank line says nothing about units
             }
             std::array<std::string_view, 7> fields{};
@@ -59,7 +48,7 @@ int16_t ReadTARGET(const std::string& path, bool inchesWanted, const Caption& ca
             for (size_t i = 0, start = 0; i <= line.size(); ++i) {
                 if (i == line.size() || line[i] == ',') {
                     if (count < fields.size()) {
-                        fields[count] = Trim(line.substr(start, i - start));
+                        fields[count] = TrimBlanks(line.substr(start, i - start));
                     }
                     ++count;
                     start = i + 1;
@@ -83,27 +72,7 @@ int16_t ReadTARGET(const std::string& path, bool inchesWanted, const Caption& ca
             std::array<double, 6> values{};
             for (size_t k = 0; k < 6; ++k) {
                 const std::string_view f = fields[k];
-                // The plain decimal numbers of most files parse directly; anything else goes
-                // through ParseNumber for its verdict.
-                ParseStatus status = ParseStatus::NotANumber;
-                const size_t lead = !f.empty() && f[0] == '-' ? 1 : 0;  // "-inf" is no number
-                if (f.size() > lead && (f[lead] == '.' || (f[lead] >= '0' && f[lead] <= '9'))) {
-                    const auto res = std::from_chars(f.data(), f.data() + f.size(), values[k]);
-                    if (res.ec == std::errc() && res.ptr == f.data() + f.size()) {
-                        status = ParseStatus::Ok;
-                    }
-                }
-                if (status != ParseStatus::Ok) {
-                    status = ParseNumber(f, values[k]);
-                }
-                switch (status) {
-                    case ParseStatus::Ok:
-                        break;
-                    case ParseStatus::OutOfRange:
-                        throw FieldError(kErrNumberOutOfRange, f, lineNumber, path);
-                    case ParseStatus::NotANumber:
-                        throw FieldError(kErrNotANumber, f, lineNumber, path);
-                }
+                values[k] = FieldNumber(f, lineNumber, path);
                 if (k < 3) {
                     values[k] *= factor;
                     if (!std::isfinite(values[k])) {
@@ -128,11 +97,7 @@ int16_t WriteTARGET(const std::string& path, bool inches, const Caption& caption
                 return;  // no Target file was read: nothing to write
             }
             out.Write(inches ? "IN\r\n" : "MM\r\n");
-            const int32_t n = points.PointCount;
-            for (int32_t i = 1; i <= n; ++i) {
-                WriteSignedBlankLine(out, points.ScanVectors->Row(i), 6);
-                progress.Wrote(i, n);
-            }
+            WritePointLines(out, progress, *points.ScanVectors, points.PointCount);
         });
 }
 
