@@ -13,15 +13,9 @@
 
 namespace {
 
-class QuietUi : public tervane::FileUi {
+// The console interface without its error output: reports are what the readers are for here.
+class QuietUi : public tervane::ConsoleFileUi {
 public:
-    std::string Text(int) override { return "text"; }
-    void ShowStatus(const std::string&) override {}
-    void SetStatusCaption(const std::string&) override {}
-    void SetProgress(int) override {}
-    void Serve() override {}
-    void DestroyStatus() override {}
-    void HideStatus() override {}
     void ShowError(const std::string&, const std::string&) override {}
 };
 
