@@ -97,6 +97,36 @@ double FieldNumber(std::string_view field, int64_t line, const std::string& path
     }
 }
 
+const char* PlainNumbers(const char* p, const char* end, char delimiter, double* values,
+                         int count) {
+    auto skipBlanks = [&] {
+        while (p < end && (*p == ' ' || *p == '\t')) {
+            ++p;
+        }
+    };
+    for (int k = 0; k < count; ++k) {
+        if (k > 0) {
+            if (p == end || *p != delimiter) {
+                return nullptr;
+            }
+            ++p;
+        }
+        skipBlanks();
+        // from_chars also takes "inf" and "nan"; a number starts with a digit or ".".
+        const char* digits = p < end && *p == '-' ? p + 1 : p;
+        if (digits == end || !((*digits >= '0' && *digits <= '9') || *digits == '.')) {
+            return nullptr;
+        }
+        const auto res = std::from_chars(p, end, values[k], std::chars_format::general);
+        if (res.ec != std::errc()) {
+            return nullptr;
+        }
+        p = res.ptr;
+        skipBlanks();
+    }
+    return p;
+}
+
 void RequirePoints(const ScanPointSet& points, std::string_view path) {
     if (points.ScanPoints.Size() < points.PointCount) {
         throw FileError{kErrPointsMissing, "The point set holds " +

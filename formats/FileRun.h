@@ -127,6 +127,13 @@ std::string_view TrimBlanks(std::string_view text);
 double FieldNumber(std::string_view field, int64_t line, const std::string& path,
                    bool doubleExponent = false);
 
+// Reads `count` plain decimal numbers ("-12.5", ".5", "1E-06") separated by `delimiter`, blanks
+// and tabs around each, from [p, end): the position after the last number and its blanks, or
+// nullptr where anything else stands. A reader's quick path for the lines most files hold; on
+// nullptr it takes its general path, which gives the verdict and the error report.
+const char* PlainNumbers(const char* p, const char* end, char delimiter, double* values,
+                         int count);
+
 // Writers read ScanPoints 1 to PointCount; a table that holds fewer (after a Target read, whose
 // points stand in ScanVectors) must not let an earlier read's points through.
 void RequirePoints(const ScanPointSet& points, std::string_view path);

@@ -107,6 +107,19 @@ void FormatPoint(const double* row, PointRecord& r) {
     CutRecord(r);
 }
 
+// True when the point's record surely fits one Parameter line, told without formatting it: a
+// value of 0 is "0." and one of magnitude in [0.01, 1E14) takes at most 19 columns (sign, 15
+// digits, point, two zeros after it), so three of them with "116," and delimiters fit 64.
+bool SurelyOneLine(const double* row) {
+    for (int k = 0; k < 3; ++k) {
+        const double m = std::fabs(row[k]);
+        if (!(m == 0 || (m >= 0.01 && m < 1e14))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 int16_t WriteIGES(const std::string& path, bool inches, const Caption& caption, FileContext ctx) {
@@ -156,10 +169,14 @@ int16_t WriteIGES(const std::string& path, bool inches, const Caption& caption, 
                 "     116       1       3       1       0                   "
                 "POINT00000000D0000000\r\n";
             constexpr size_t kLine = 82;
-            // The Directory needs each record's line count before the records are written, so
-            // the records are formatted twice; the file's size, not the formatting, sets the pace.
+            // The Directory needs each record's line count before the records are written; only
+            // a record that might not fit one line is formatted to count them.
             for (int32_t i = 1; i <= n; ++i) {
-                FormatPoint(points.ScanPoints.Row(i), record);
+                if (SurelyOneLine(points.ScanPoints.Row(i))) {
+                    record.lines = 1;
+                } else {
+                    FormatPoint(points.ScanPoints.Row(i), record);
+                }
                 char* p = out.Reserve(2 * kLine);
                 std::memcpy(p, kPointEntry, 2 * kLine);
                 PutDigits(p + 8, parameterLine, 8);
@@ -436,12 +453,26 @@ int16_t ReadIGES(const std::string& path, bool inchesWanted, const Caption& capt
             }
         };
 
+        // With a Directory, a record is a point's when its entry says so.
+        auto pointEntry = [&] {
+            return recordEntry % 2 == 1 &&
+                   static_cast<size_t>(recordEntry / 2) < directory.size() &&
+                   directory[static_cast<size_t>(recordEntry / 2)].type == 116;
+        };
+        // A point placed by a transformation is moved once the matrices are known.
+        auto addPoint = [&](int32_t point) {
+            if (!directory.empty()) {
+                const int32_t matrix = directory[static_cast<size_t>(recordEntry / 2)].matrix;
+                if (matrix > 0) {
+                    placed.push_back({point, matrix, recordLine});
+                }
+            }
+        };
+
         auto takeRecord = [&] {
-            const bool isPoint =
-                directory.empty() ? (!fields.empty() && TrimBlanks(fields[0]) == "116")
-                                  : (recordEntry % 2 == 1 &&
-                                     static_cast<size_t>(recordEntry / 2) < directory.size() &&
-                                     directory[static_cast<size_t>(recordEntry / 2)].type == 116);
+            const bool isPoint = directory.empty()
+                                     ? (!fields.empty() && TrimBlanks(fields[0]) == "116")
+                                     : pointEntry();
             if (!fields.empty() && TrimBlanks(fields[0]) == "124" && fields.size() >= 13) {
                 std::array<double, 12> m{};
                 for (size_t k = 0; k < 12; ++k) {
@@ -469,12 +500,47 @@ int16_t ReadIGES(const std::string& path, bool inchesWanted, const Caption& capt
                                      recordLine, path);
                 }
             }
-            if (!directory.empty()) {
-                const int32_t matrix = directory[static_cast<size_t>(recordEntry / 2)].matrix;
-                if (matrix > 0) {
-                    placed.push_back({point, matrix, recordLine});
+            addPoint(point);
+        };
+
+        // The one-line point record of most files, "116,x,y,z;" in plain decimals: read where
+        // it stands. False leaves the record to the general path.
+        auto quickPoint = [&](std::string_view line) {
+            if (!pointEntry() || line.substr(0, 3) != "116") {
+                return false;
+            }
+            const char* p = line.data() + 3;
+            const char* end = line.data() + 64;
+            while (p < end && (*p == ' ' || *p == '\t')) {
+                ++p;
+            }
+            if (p == end || *p != parameterDelimiter) {
+                return false;
+            }
+            double xyz[3];
+            p = PlainNumbers(p + 1, end, parameterDelimiter, xyz, 3);
+            if (!p || p == end || (*p != parameterDelimiter && *p != recordDelimiter)) {
+                return false;
+            }
+            // The record ends on this line and holds no string (as the general path requires).
+            for (; p < end && *p != recordDelimiter; ++p) {
+                if (*p == 'H' || *p == 'h') {
+                    return false;
                 }
             }
+            if (p == end) {
+                return false;
+            }
+            for (double& v : xyz) {
+                v *= factor;
+                if (!std::isfinite(v)) {
+                    return false;
+                }
+            }
+            const int32_t point = points.AddPoint();
+            std::copy_n(xyz, 3, points.ScanPoints.Row(point));
+            addPoint(point);
+            return true;
         };
 
         std::string_view raw;
@@ -484,10 +550,12 @@ int16_t ReadIGES(const std::string& path, bool inchesWanted, const Caption& capt
             if (TrimBlanks(raw).empty()) {
                 continue;
             }
-            const size_t n = std::min<size_t>(raw.size(), 80);
-            std::memcpy(padded, raw.data(), n);
-            std::memset(padded + n, ' ', 80 - n);
-            const std::string_view line(padded, 80);
+            std::string_view line = raw.substr(0, 80);
+            if (line.size() < 80) {
+                std::memcpy(padded, raw.data(), raw.size());
+                std::memset(padded + raw.size(), ' ', 80 - raw.size());
+                line = std::string_view(padded, 80);
+            }
             const char section = line[72];
             switch (section) {
                 case 'S':
@@ -516,6 +584,9 @@ int16_t ReadIGES(const std::string& path, bool inchesWanted, const Caption& capt
                     if (record.empty()) {
                         recordEntry = Column(line, 64, 8);
                         recordLine = lineNumber;
+                        if (quickPoint(line)) {
+                            break;
+                        }
                         // Most records are one line without strings: cut them where they
                         // stand. A string ("nH...") or a record that goes on takes the long way.
                         fields.clear();

@@ -21,13 +21,20 @@ struct Decimal {
 // (A shortest text of 15 digits or fewer is always the 15-digit rounding itself.)
 Decimal ToDecimal15(double magnitude) {
     char buf[64];
+    // The exponent ("e+05", "e-308") closes the text: its "e" is found from the end.
+    auto exponentOf = [&](const char* end) {
+        const char* e = end - 1;
+        while (*e != 'e') {
+            --e;
+        }
+        return e;
+    };
     auto res = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific);
-    const char* e =
-        static_cast<const char*>(std::memchr(buf, 'e', static_cast<size_t>(res.ptr - buf)));
+    const char* e = exponentOf(res.ptr);
     int mantissaDigits = static_cast<int>(e - buf) - (e - buf > 1 ? 1 : 0);
     if (mantissaDigits > 15) {
         res = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, 14);
-        e = static_cast<const char*>(std::memchr(buf, 'e', static_cast<size_t>(res.ptr - buf)));
+        e = exponentOf(res.ptr);
     }
     Decimal d;
     for (const char* p = buf; p < e; ++p) {

@@ -1,5 +1,6 @@
 #include "Target.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -22,6 +23,21 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+// Adds the point with X, Y and Z times `factor` to both tables (the Target writer reads the six
+// values, every other writer X, Y, Z); false, adding nothing, when a coordinate overflows.
+bool AddScaled(std::array<double, 6>& values, double factor, ScanPointSet& points) {
+    for (size_t k = 0; k < 3; ++k) {
+        values[k] *= factor;
+        if (!std::isfinite(values[k])) {
+            return false;
+        }
+    }
+    const int32_t point = points.AddVectorPoint();
+    std::copy_n(values.begin(), 6, points.ScanVectors->Row(point));
+    std::copy_n(values.begin(), 3, points.ScanPoints.Row(point));
+    return true;
+}
+
 }  // namespace
 
 int16_t ReadTARGET(const std::string& path, bool inchesWanted, const Caption& caption,
@@ -40,6 +56,13 @@ int16_t ReadTARGET(const std::string& path, bool inchesWanted, const Caption& ca
         std::string_view line;
         while (in.NextLine(line)) {
             const int64_t lineNumber = in.Line() - 1;
+            std::array<double, 6> values{};
+            if (PlainNumbers(line.data(), line.data() + line.size(), ',', values.data(), 6) ==
+                    line.data() + line.size() &&
+                AddScaled(values, factor, points)) {
+                progress.Read(in);
+                continue;
+            }
             if (TrimBlanks(line).empty()) {
                 continue;  // a blank line says nothing about units
             }
@@ -69,7 +92,6 @@ int16_t ReadTARGET(const std::string& path, bool inchesWanted, const Caption& ca
             if (count != 6) {
                 throw damaged(lineNumber);
             }
-            std::array<double, 6> values{};
             for (size_t k = 0; k < 6; ++k) {
                 const std::string_view f = fields[k];
                 values[k] = FieldNumber(f, lineNumber, path);
@@ -80,10 +102,7 @@ int16_t ReadTARGET(const std::string& path, bool inchesWanted, const Caption& ca
                     }
                 }
             }
-            // Both tables: the Target writer reads the six values, every other writer X, Y, Z.
-            const int32_t point = points.AddVectorPoint();
-            std::copy_n(values.begin(), 6, points.ScanVectors->Row(point));
-            std::copy_n(values.begin(), 3, points.ScanPoints.Row(point));
+            AddScaled(values, 1, points);
             progress.Read(in);
         }
     });

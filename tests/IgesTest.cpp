@@ -110,6 +110,52 @@ TEST_F(Iges, ThreePointsLaidOutByColumn) {
     EXPECT_EQ(lines.back().substr(32, 48), std::string(40, ' ') + "T0000001");
 }
 
+// A record of more than 64 columns goes on after a delimiter on the next Parameter line; the
+// Directory's line count and every later pointer follow. 64 columns exactly still fit one.
+TEST_F(Iges, LongRecordsContinueOnTheNextLine) {
+    const double fits = -0.0123456789012345;     // 19 columns: 3 of them fill 64
+    const double longer = -0.00123456789012345;  // 20 columns
+    test::SetPoints(points, {{fits, fits, fits},
+                             {longer, longer, longer},
+                             {-1.23456789012345e-100, 9.87654321098765e200, longer},
+                             {1, 2, 3}});
+    std::vector<std::string> directory, parameter;
+    for (const std::string& line : Lines(Write("long.igs"))) {
+        if (line[72] == 'D') {
+            directory.push_back(line.substr(0, 80));
+        } else if (line[72] == 'P') {
+            parameter.push_back(line.substr(0, 80));
+        }
+    }
+    ASSERT_EQ(directory.size(), 10u);
+    ASSERT_EQ(parameter.size(), 7u);
+    const std::string p1 = "116,-0.0123456789012345,-0.0123456789012345,-0.0123456789012345;";
+    EXPECT_EQ(parameter[1], p1 + "00000003P0000002");
+    EXPECT_EQ(parameter[2],
+              "116,-0.00123456789012345,-0.00123456789012345,                  00000005P0000003");
+    EXPECT_EQ(parameter[3],
+              "-0.00123456789012345;                                           00000005P0000004");
+    EXPECT_EQ(parameter[4],
+              "116,-1.23456789012345E-100,9.87654321098765E+200,               00000007P0000005");
+    EXPECT_EQ(parameter[5],
+              "-0.00123456789012345;                                           00000007P0000006");
+    EXPECT_EQ(parameter[6],
+              "116,1.,2.,3.;                                                   00000009P0000007");
+    // Parameter pointer (columns 9-16) and line count (column 32) of each point.
+    const std::pair<const char*, char> entries[] = {{"00000002", '1'}, {"00000003", '2'},
+                                                    {"00000005", '2'}, {"00000007", '1'}};
+    for (size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(directory[2 + 2 * i].substr(8, 8), entries[i].first);
+        EXPECT_EQ(directory[3 + 2 * i][31], entries[i].second);
+    }
+    ASSERT_EQ(ReadIGES(scratch.PathOf("long.igs"), false, std::nullopt, FileContext{points, ui}),
+              0);
+    EXPECT_EQ(Point(2), (std::array<double, 3>{longer, longer, longer}));
+    EXPECT_EQ(Point(3),
+              (std::array<double, 3>{-1.23456789012345e-100, 9.87654321098765e200, longer}));
+}
+
 TEST_F(Iges, GlobalSectionNamesTheUnitsAndTheFile) {
     test::SetPoints(points, {});
     const std::string millimetres = Write("mm.igs");
