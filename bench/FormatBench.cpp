@@ -13,6 +13,7 @@
 #include "FormatTable.h"
 #include "NumberText.h"
 #include "PointSet.h"
+#include "TextInput.h"
 
 namespace {
 
@@ -81,6 +82,27 @@ void Read(benchmark::State& state, const FileFormat* format) {
                             static_cast<int64_t>(std::filesystem::file_size(path)));
 }
 
+// Only the lines of a format's file cut out, nothing parsed: the floor under its reader.
+void Lines(benchmark::State& state, const FileFormat* format) {
+    const std::string path = Folder() + "/lines." + std::string(format->extensions.front());
+    ConsoleFileUi ui;
+    {
+        ScanPointSet points;
+        Fill(points, format->writtenOnlyFromItself);
+        format->writer({path, false, 1, std::nullopt}, FileContext{points, ui});
+    }
+    for (auto _ : state) {
+        TextInput in(path);
+        std::string_view line;
+        size_t bytes = 0;
+        while (in.NextLine(line)) {
+            bytes += line.size();
+        }
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.SetItemsProcessed(state.iterations() * kPoints);
+}
+
 // The same values formatted in memory, six a point where the format has directions.
 void FormatBaseline(benchmark::State& state, int valuesPerPoint) {
     ScanPointSet points;
@@ -136,6 +158,8 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("Write/" + name).c_str(), Write, format)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("Read/" + name).c_str(), Read, format)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("Lines/" + name).c_str(), Lines, format)
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::RegisterBenchmark("FormatBaseline/3", FormatBaseline, 3)

@@ -45,4 +45,9 @@ FileError EndInsidePointError(int32_t point, int64_t line, std::string_view path
                                     " (line " + std::to_string(line) + ") in " + std::string(path)};
 }
 
+FileError LineError(int number, std::string_view what, int64_t line, std::string_view path) {
+    return {number, std::string(what) + " (line " + std::to_string(line) + ") in " +
+                        std::string(path)};
+}
+
 }  // namespace tervane

@@ -19,6 +19,7 @@ enum FormatError : int {
     kErrLineTooLong = 1006,        // a line longer than the reader's buffer
     kErrTooManyPoints = 1007,      // more points than the format can number
     kErrUnreadableKind = 1008,     // a kind of file the reader does not take (compressed IGES)
+    kErrIncompleteEntity = 1009,   // an entity or command without a value it must have
     kErrDamagedFile = 0,           // a line of a form its format does not have
 };
 
@@ -37,6 +38,9 @@ FileError FieldError(int number, std::string_view text, int64_t line, std::strin
 // The file ended before point `point` had all its values: Unexpected end of file inside
 // point 4 (line 7) in /data/part.csv
 FileError EndInsidePointError(int32_t point, int64_t line, std::string_view path);
+
+// Any other fault of a line: <what> (line 7) in /data/part.dxf
+FileError LineError(int number, std::string_view what, int64_t line, std::string_view path);
 
 // The readable form of offending text: at most 40 characters, control and non-ASCII bytes as
 // \xNN, "..." when cut.

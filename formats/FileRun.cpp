@@ -62,6 +62,20 @@ std::string_view TrimBlanks(std::string_view text) {
     return text;
 }
 
+bool EqualsNoCase(std::string_view text, std::string_view upper) {
+    if (text.size() != upper.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i] >= 'a' && text[i] <= 'z' ? static_cast<char>(text[i] - 'a' + 'A')
+                                                         : text[i];
+        if (c != upper[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 double FieldNumber(std::string_view field, int64_t line, const std::string& path,
                    bool doubleExponent) {
     std::string_view text = TrimBlanks(field);

@@ -121,6 +121,9 @@ void WritePointLines(TextOutput& out, PointProgress& progress, const PointTable<
 // `text` without blanks and tabs at both ends.
 std::string_view TrimBlanks(std::string_view text);
 
+// True when `text` is `upper` in any letter case (`upper` is in upper case).
+bool EqualsNoCase(std::string_view text, std::string_view upper);
+
 // The number a field of line `line` holds, blanks around it ignored; with `doubleExponent`, a
 // "D" exponent too ("1.5D+01", as IGES files write it). Throws FieldError 1001 or 1003 showing
 // the field as given.

@@ -2,32 +2,22 @@
 
 #include <array>
 
+#include "Cadl.h"
 #include "Csv.h"
+#include "Dxf.h"
 #include "FileErrors.h"
 #include "FileRun.h"
 #include "Iges.h"
 #include "IqData.h"
+#include "Ncc.h"
 #include "Target.h"
 
 namespace tervane {
 namespace {
 
-// Formats whose reader and writer have not arrived yet keep their names, so that their report
-// is titled as their own would be. Each becomes a descriptor in its own file when it arrives.
-constexpr std::string_view kCadlExtensions[] = {"cdl"};
-constexpr std::string_view kDxfExtensions[] = {"dxf"};
-constexpr std::string_view kNccExtensions[] = {"nc", "ncc"};
-
-constexpr FileFormat kCadlPending{kCadlExtensions, "ReadCADL", "WriteCADL", false,
-                                  false,           false,      nullptr,     nullptr};
-constexpr FileFormat kDxfPending{kDxfExtensions, "ReadDXF", "WriteDXF", false,
-                                 false,          false,     nullptr,    nullptr};
-constexpr FileFormat kNccPending{kNccExtensions, "ReadNCC", "WriteNCC", false,
-                                 false,          false,     nullptr,    nullptr};
-
 const std::array<const FileFormat*, 7> kFormats = {
-    &kCsvFormat,  &kCadlPending,  &kDxfPending,   &kIgesFormat,
-    &kNccPending, &kTargetFormat, &kIqDataFormat,
+    &kCsvFormat, &kCadlFormat,   &kDxfFormat,    &kIgesFormat,
+    &kNccFormat, &kTargetFormat, &kIqDataFormat,
 };
 
 int16_t Unavailable(FileContext& ctx, const char* operation, const std::string& what,

@@ -10,19 +10,6 @@
 namespace tervane {
 namespace {
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) {
-        return false;
-    }
-    for (size_t i = 0; i < a.size(); ++i) {
-        const char c = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 'a' + 'A') : a[i];
-        if (c != b[i]) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // Adds the point with X, Y and Z times `factor` to both tables (the Target writer reads the six
 // values, every other writer X, Y, Z); false, adding nothing, when a coordinate overflows.
 bool AddScaled(std::array<double, 6>& values, double factor, ScanPointSet& points) {

@@ -25,7 +25,9 @@ namespace {
 // What the shared tests need to know of a format beyond its descriptor.
 struct Samples {
     std::string extension;
-    double relativeError;  // how far a value may move in a write and read
+    double relativeError;  // how far a value may move in a write and read: relative,
+    double absoluteError;  // and absolute, for formats of a fixed number of decimals
+    double csvTripError;   // relative; 0 where CSV's 15 digits hold all the format writes
     // Bad files and their reports, FILE standing for the path.
     std::string notANumber, notANumberReport;
     std::string endInsidePoint, endInsidePointReport;
@@ -42,16 +44,32 @@ std::string IgesLine(std::string data, char section, int number) {
 
 const std::string kIgesGlobal = IgesLine("1H,,1H;,,,,,32,38,7,308,15,,1.,2,2HMM;", 'G', 1);
 
+const std::string kDxfPoint = "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n  0\r\nPOINT\r\n";
+
 const Samples kSamples[] = {
-    {"csv", 1e-14, "1,2,3\n4,abc,6\n", "1001 - Not a number: \"abc\" (line 2) in FILE",
+    {"csv", 1e-14, 0, 0, "1,2,3\n4,abc,6\n", "1001 - Not a number: \"abc\" (line 2) in FILE",
      "1,2,3\r\n4,5\r\n", "1002 - Unexpected end of file inside point 2 (line 2) in FILE",
      "1,2,3\n\n1e999,0,0\n", "1003 - Number out of range: \"1e999\" (line 3) in FILE"},
-    {"igs", 1e-14, kIgesGlobal + IgesLine("116,1.,abc,3.;", 'P', 1),
+    {"cdl", 1e-14, 0, 0, "int\r\n\r\nPOINT 1,2,3\r\n  point 4, abc ,6\r\n",
+     "1001 - Not a number: \"abc\" (line 4) in FILE", "",
+     "1002 - The file is empty: no declaration line (line 1) in FILE",
+     "int\r\nPOINT 1,2,3\r\nPOINT 1e999,0\r\n",
+     "1003 - Number out of range: \"1e999\" (line 3) in FILE"},
+    {"dxf", 1e-14, 5e-11, 1e-14, kDxfPoint + " 10\r\nabc\r\n",
+     "1001 - Not a number: \"abc\" (line 8) in FILE",
+     kDxfPoint + " 10\r\n1.0\r\n 20\r\n2.0\r\n",
+     "1002 - Unexpected end of file inside point 1 (line 10) in FILE",
+     kDxfPoint + " 10\r\n1e999\r\n", "1003 - Number out of range: \"1e999\" (line 8) in FILE"},
+    {"igs", 1e-14, 0, 0, kIgesGlobal + IgesLine("116,1.,abc,3.;", 'P', 1),
      "1001 - Not a number: \"abc\" (line 2) in FILE", kIgesGlobal + IgesLine("116,1.,2.;", 'P', 1),
      "1002 - Point record with fewer than three coordinates (line 2) in FILE",
      kIgesGlobal + IgesLine("116,1.,2.,1.D999;", 'P', 1),
      "1003 - Number out of range: \"1.D999\" (line 2) in FILE"},
-    {"trg", 1e-14, "MM\r\n1,2,x,0,0,1\r\n", "1001 - Not a number: \"x\" (line 2) in FILE",
+    {"nc", 1e-14, 5e-5, 0, "X1Y2Z3\r\nX-Y1\r\n", "1001 - Not a number: \"-\" (line 2) in FILE",
+     "(first point)\r\nX1Y2\r\n", "1009 - The first point has no Z word (line 2) in FILE",
+     "X1Y2Z3\r\nZ" + std::string(400, '9') + "\r\n",
+     "1003 - Number out of range: \"" + std::string(40, '9') + "...\" (line 2) in FILE"},
+    {"trg", 1e-14, 0, 0, "MM\r\n1,2,x,0,0,1\r\n", "1001 - Not a number: \"x\" (line 2) in FILE",
      "MM\r\n1,2,3,0,0,1\r\n1,2,3,0,0\r\n", "0 - Text 124264 (line 3) in FILE",
      "IN\n1,2,3,0,0,1\n1e999,0,0,0,0,1\n",
      "1003 - Number out of range: \"1e999\" (line 3) in FILE"},
@@ -94,6 +112,9 @@ protected:
     }
     int16_t Write(const std::string& path, ScanPointSet& from) {
         return format->writer({path, false, 1, std::nullopt}, FileContext{from, ui});
+    }
+    double Tolerance(double v) const {
+        return std::fabs(v) * samples->relativeError + samples->absoluteError;
     }
     std::string Errors() const {
         std::string all;
@@ -140,19 +161,17 @@ TEST_P(Conformance, ReadsBackWhatItWrote) {
     for (int32_t p = 1; p <= points.PointCount; ++p) {
         for (int k = 0; k < 3; ++k) {
             const double v = points.ScanPoints(k, p);
-            ASSERT_NEAR(back.ScanPoints(k, p), v, std::fabs(v) * samples->relativeError)
-                << "point " << p;
+            ASSERT_NEAR(back.ScanPoints(k, p), v, Tolerance(v)) << "point " << p;
         }
         for (int k = 0; points.ScanVectors && k < 6; ++k) {
             const double v = (*points.ScanVectors)(k, p);
-            ASSERT_NEAR((*back.ScanVectors)(k, p), v, std::fabs(v) * samples->relativeError)
-                << "point " << p;
+            ASSERT_NEAR((*back.ScanVectors)(k, p), v, Tolerance(v)) << "point " << p;
         }
     }
 }
 
 // A file written, converted to CSV and written again holds the same points to the bit (its
-// header may name the file and the time).
+// header may name the file and the time), or as near as CSV's 15 digits allow.
 TEST_P(Conformance, SurvivesATripThroughCsv) {
     if (format->writtenOnlyFromItself) {
         GTEST_SKIP() << "written only from its own format";
@@ -174,7 +193,9 @@ TEST_P(Conformance, SurvivesATripThroughCsv) {
     ASSERT_EQ(again.PointCount, first.PointCount);
     for (int32_t p = 1; p <= first.PointCount; ++p) {
         for (int k = 0; k < 3; ++k) {
-            ASSERT_EQ(again.ScanPoints(k, p), first.ScanPoints(k, p)) << "point " << p;
+            const double v = first.ScanPoints(k, p);
+            ASSERT_NEAR(again.ScanPoints(k, p), v, std::fabs(v) * samples->csvTripError)
+                << "point " << p;
         }
     }
 }
@@ -199,7 +220,7 @@ TEST_P(Conformance, ReadsIntoTheUnitsWanted) {
     ASSERT_EQ(millimetres.PointCount, 10);
     for (int32_t p = 1; p <= 10; ++p) {
         const double v = points.ScanPoints(0, p) * 25.4;
-        EXPECT_NEAR(millimetres.ScanPoints(0, p), v, std::fabs(v) * samples->relativeError);
+        EXPECT_NEAR(millimetres.ScanPoints(0, p), v, Tolerance(v) * 25.4);
     }
 }
 

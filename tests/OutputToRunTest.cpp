@@ -407,14 +407,13 @@ INSTANTIATE_TEST_SUITE_P(
                         "FailedWriteInPlaybackEnds",
                         false,
                         "IN.csv",
-                        "OUT.cdl",
+                        "OUT/none/x.cdl",
                         false,
                         std::nullopt,
                         Outcome::Done,
                         "",
                         {"HostInches", "HostInches"},
-                        {"WriteCADL: 1005 - Writing this format is not available in this build: "
-                         "OUT.cdl"}}),
+                        {"WriteCADL: 2 - No such file or directory: OUT/none/x.cdl"}}),
     test::RowName());
 
 TEST_F(RunAlone, WindowGoneDuringTheMessageStopsTheRun) {

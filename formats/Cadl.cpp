@@ -1,0 +1,183 @@
+#include "Cadl.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <optional>
+
+#include "FileRun.h"
+#include "NumberText.h"
+
+namespace tervane {
+namespace {
+
+constexpr std::string_view kDeclaration = "int TXTINFO[0], DIMINFO[0], ENTATT[0]\r\n\r\n";
+
+// The text after the word POINT, or nothing when the line is no POINT command.
+std::optional<std::string_view> PointArguments(std::string_view line) {
+    size_t i = 0;
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) {
+        ++i;
+    }
+    size_t end = i;
+    while (end < line.size() &&
+           ((line[end] >= 'A' && line[end] <= 'Z') || (line[end] >= 'a' && line[end] <= 'z'))) {
+        ++end;
+    }
+    if (!EqualsNoCase(line.substr(i, end - i), "POINT")) {
+        return std::nullopt;
+    }
+    return line.substr(end);
+}
+
+}  // namespace
+
+namespace {
+
+// Why a POINT command gave no point; the field at fault, when one is.
+enum class CadlResult { Point, NotACommand, NotAList, NotANumber, OutOfRange };
+
+CadlResult ParseCadl(std::string_view line, double* xyz, std::string_view& fault) {
+    const std::optional<std::string_view> arguments = PointArguments(line);
+    if (!arguments) {
+        return CadlResult::NotACommand;
+    }
+    constexpr size_t kMaxFields = 9;
+    std::string_view fields[kMaxFields];
+    size_t count = 0;
+    std::string_view rest = *arguments;
+    for (size_t comma = rest.find(','); comma != std::string_view::npos;
+         comma = rest.find(',')) {
+        if (count == kMaxFields - 1) {
+            return CadlResult::NotAList;  // a tenth field
+        }
+        fields[count++] = rest.substr(0, comma);
+        rest.remove_prefix(comma + 1);
+    }
+    if (count == 0) {
+        return CadlResult::NotAList;  // a command word and no list
+    }
+    fields[count++] = rest;  // the text after the last comma is a field too
+    for (size_t k = 0; k < 3; ++k) {
+        xyz[k] = 0;
+        if (k >= count) {
+            continue;
+        }
+        switch (ParseNumber(TrimBlanks(fields[k]), xyz[k])) {
+            case ParseStatus::Ok:
+                break;
+            case ParseStatus::OutOfRange:
+                fault = TrimBlanks(fields[k]);
+                return CadlResult::OutOfRange;
+            default:
+                fault = TrimBlanks(fields[k]);
+                return CadlResult::NotANumber;
+        }
+    }
+    return CadlResult::Point;
+}
+
+}  // namespace
+
+bool ParseCadlPoint(std::string_view line, double& x, double& y, double& z) {
+    double xyz[3];
+    std::string_view fault;
+    if (ParseCadl(line, xyz, fault) != CadlResult::Point) {
+        return false;
+    }
+    x = xyz[0];
+    y = xyz[1];
+    z = xyz[2];
+    return true;
+}
+
+int16_t ReadCADL(const std::string& path, bool inchesWanted, bool fileInches,
+                 const Caption& caption, FileContext ctx) {
+    return RunReader(ctx, "ReadCADL", path, caption, [&](TextInput& in, PointProgress& progress) {
+        ScanPointSet& points = ctx.points;
+        if (points.ReplacePoints) {
+            points.PointCount = 0;
+        }
+        const double factor = UnitsFactor(inchesWanted, fileInches);
+        std::string_view line;
+        if (in.AtEnd()) {
+            throw LineError(kErrEndInsidePoint, "The file is empty: no declaration line", 1,
+                            path);
+        }
+        while (in.NextLine(line)) {
+            const int64_t lineNumber = in.Line() - 1;
+            progress.Read(in);
+            double xyz[3];
+            std::string_view fault;
+            switch (ParseCadl(line, xyz, fault)) {
+                case CadlResult::Point:
+                    break;
+                case CadlResult::NotACommand:
+                    // The first line is the declaration, unless the file starts with its
+                    // points; other commands are no points.
+                    continue;
+                case CadlResult::NotAList:
+                    throw LineError(kErrNotANumber,
+                                    "Not a point: \"" + Excerpt(line) + "\"", lineNumber, path);
+                case CadlResult::NotANumber:
+                    throw FieldError(kErrNotANumber, fault, lineNumber, path);
+                case CadlResult::OutOfRange:
+                    throw FieldError(kErrNumberOutOfRange, fault, lineNumber, path);
+            }
+            for (double& v : xyz) {
+                v *= factor;
+                if (!std::isfinite(v)) {
+                    throw LineError(kErrNumberOutOfRange,
+                                    "Number out of range: \"" + Excerpt(line) + "\"", lineNumber,
+                                    path);
+                }
+            }
+            const int32_t p = points.AddPoint();
+            std::copy_n(xyz, 3, points.ScanPoints.Row(p));
+        }
+    });
+}
+
+int16_t WriteCADL(const std::string& path, const Caption& caption, FileContext ctx) {
+    return RunWriter(ctx, "WriteCADL", path, caption, [&](TextOutput& out, PointProgress& progress) {
+        const ScanPointSet& points = ctx.points;
+        RequirePoints(points, path);
+        static constexpr std::string_view kCommand = "POINT ";
+        static constexpr std::string_view kTail = ", 1, 1, 0, 0, 1\r\n";
+        out.Write(kDeclaration);
+        const int32_t n = points.PointCount;
+        for (int32_t i = 1; i <= n; ++i) {
+            char* p = out.Reserve(kCommand.size() + 3 * (kMaxNumberText + 1) + kTail.size());
+            std::memcpy(p, kCommand.data(), kCommand.size());
+            p += kCommand.size();
+            const double* row = points.ScanPoints.Row(i);
+            for (int k = 0; k < 3; ++k) {
+                if (k > 0) {
+                    *p++ = ',';
+                }
+                p = WriteSignedBlank(p, row[k]);
+            }
+            std::memcpy(p, kTail.data(), kTail.size());
+            out.Advance(p + kTail.size());
+            progress.Wrote(i, n);
+        }
+    });
+}
+
+namespace {
+
+constexpr std::string_view kExtensions[] = {"cdl"};
+
+int16_t Read(const ReadRequest& r, FileContext ctx) {
+    return ReadCADL(r.path, r.inchesWanted, r.fileInches, r.caption, ctx);
+}
+
+int16_t Write(const WriteRequest& r, FileContext ctx) {
+    return WriteCADL(r.path, r.caption, ctx);
+}
+
+}  // namespace
+
+const FileFormat kCadlFormat{kExtensions, "ReadCADL", "WriteCADL", false, false, false, Read, Write};
+
+}  // namespace tervane
