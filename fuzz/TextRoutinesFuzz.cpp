@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "Cadl.h"
 #include "Iges.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -13,5 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     double x = 0, y = 0, z = 0;
     (void)tervane::ParseXYZ(text, x, y, z);
+    if (tervane::ParseCadlPoint(text, x, y, z) && text.find(',') == std::string_view::npos) {
+        __builtin_trap();  // a point needs a list
+    }
     return 0;
 }
