@@ -1,0 +1,120 @@
+// DXF files between our reader and writer and ezdxf, a library none of us wrote: every point
+// where it belongs, and nothing that is not a point of the drawing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+#include "Dxf.h"
+#include "PointSet.h"
+#include "RecordingFileUi.h"
+#include "ScratchDir.h"
+
+namespace tervane {
+namespace {
+
+using Xyz = std::array<double, 3>;
+
+std::string Peer(const std::string& arguments) {
+    const std::string command = std::string(TERVANE_DXF_PEER) + " " + arguments + " 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) {
+        ADD_FAILURE() << "cannot start the peer";
+        return {};
+    }
+    std::string output;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+        output.append(buffer, n);
+    }
+    EXPECT_EQ(::pclose(pipe), 0) << output;
+    return output;
+}
+
+std::vector<Xyz> PeerRead(const std::string& path) {
+    const std::string output = Peer("read '" + path + "'");
+    std::vector<Xyz> points;
+    const auto marker = output.find("POINTS ");
+    if (marker == std::string::npos) {
+        ADD_FAILURE() << "the peer read nothing: " << output;
+        return points;
+    }
+    std::istringstream in(output.substr(marker + 7));
+    size_t count = 0;
+    in >> count;
+    for (size_t i = 0; i < count; ++i) {
+        Xyz p{};
+        in >> p[0] >> p[1] >> p[2];
+        points.push_back(p);
+    }
+    return points;
+}
+
+const std::vector<Xyz> kPoints = {
+    {1, 2, 3},
+    {-0.5, 0, 1e-7},
+    {123456.789012345, -98765.4321098765, 0.000123456789012345},
+    {-263.9519102625655, 1e-9, 42},
+    {1e12, -1e-12, 7},
+};
+
+class DxfInterop : public testing::Test {
+protected:
+    test::ScratchDir scratch;
+    test::RecordingFileUi ui;
+};
+
+TEST_F(DxfInterop, PeerReadsEveryPointWeWrite) {
+    ScanPointSet points;
+    for (const Xyz& p : kPoints) {
+        const int32_t n = points.AddPoint();
+        std::copy(p.begin(), p.end(), points.ScanPoints.Row(n));
+    }
+    const std::string path = scratch.PathOf("ours.dxf");
+    ASSERT_EQ(WriteDXF(path, std::nullopt, FileContext{points, ui}), 0);
+    const std::vector<Xyz> read = PeerRead(path);
+    ASSERT_EQ(read.size(), kPoints.size());
+    for (size_t i = 0; i < kPoints.size(); ++i) {
+        for (size_t k = 0; k < 3; ++k) {
+            // Ten decimals, and the double nearest to them.
+            const double v = kPoints[i][k];
+            EXPECT_NEAR(read[i][k], v, 5e-11 + std::fabs(v) * 1e-15)
+                << "point " << i + 1 << " coordinate " << k;
+        }
+    }
+    ScanPointSet empty;
+    ASSERT_EQ(WriteDXF(path, std::nullopt, FileContext{empty, ui}), 0);
+    EXPECT_TRUE(PeerRead(path).empty());
+}
+
+TEST_F(DxfInterop, WeReadExactlyThePointsThePeerWrites) {
+    std::string values;
+    char number[64];
+    for (const Xyz& p : kPoints) {
+        for (const double v : p) {
+            std::snprintf(number, sizeof number, " %.17g", v);
+            values += number;
+        }
+    }
+    for (const char* version : {"R12", "R2000"}) {
+        SCOPED_TRACE(version);
+        const std::string path = scratch.PathOf(std::string("peer-") + version + ".dxf");
+        Peer("write '" + path + "' " + version + values);
+        ScanPointSet points;
+        points.ReplacePoints = true;
+        ASSERT_EQ(ReadDXF(path, false, false, std::nullopt, FileContext{points, ui}), 0)
+            << (ui.errors.empty() ? "" : ui.errors.back());
+        std::vector<Xyz> read;
+        for (int32_t p = 1; p <= points.PointCount; ++p) {
+            read.push_back(
+                {points.ScanPoints(0, p), points.ScanPoints(1, p), points.ScanPoints(2, p)});
+        }
+        // The peer writes the shortest text of each double: it reads back to the bit.
+        EXPECT_EQ(read, kPoints);
+        EXPECT_EQ(PeerRead(path), kPoints);
+    }
+}
+
+}  // namespace
+}  // namespace tervane
