@@ -22,3 +22,15 @@ AG Tervane.OutputTo scans/bore-scan.csv /M,out/bore-scan.dat
 # IGES for CAD: the gauge block in millimetres, and read back as CSV.
 AG Tervane.OutputTo out/gauge-block-mm.csv /M,out/gauge-block.igs
 AG Tervane.OutputTo out/gauge-block.igs,out/gauge-block-from-iges.csv
+
+# A fixture plate drawn in CAD: its hole centres and a sketch point, as the drawing's POINT
+# entities (not the datum in a block definition, nor the title block's in paper space).
+AG Tervane.OutputTo scans/fixture-plate.dxf /M,out/fixture-plate.csv
+
+# The bore for other CAD and CAM systems: a DXF drawing, a CADL command file, NC moves.
+AG Tervane.OutputTo scans/bore-scan.csv /M,out/bore-scan.dxf
+AG Tervane.OutputTo scans/bore-scan.csv /M,out/bore-scan.cdl
+AG Tervane.OutputTo scans/bore-scan.csv /M,out/bore-scan.ncc
+
+# A machine's probe path: a point for every line that moves an axis, comments not read.
+AG Tervane.OutputTo scans/probe-path.nc /M,out/probe-path.csv
