@@ -43,6 +43,14 @@ CadlResult ParseCadl(std::string_view line, double* xyz, std::string_view& fault
         return CadlResult::NotACommand;
     }
     constexpr size_t kMaxFields = 9;
+    // Most lines are three plain numbers and what a writer puts after them: read in place.
+    const std::string_view list = *arguments;
+    const char* end = list.data() + list.size();
+    if (const char* after = PlainNumbers(list.data(), end, ',', xyz, 3);
+        after && (after == end || *after == ',') &&
+        std::count(after, end, ',') <= static_cast<std::ptrdiff_t>(kMaxFields - 3)) {
+        return CadlResult::Point;
+    }
     std::string_view fields[kMaxFields];
     size_t count = 0;
     std::string_view rest = *arguments;

@@ -11,35 +11,42 @@
 namespace tervane {
 namespace {
 
-// The number text after the first `axis` word of `line` (comments already blanked): digits,
-// one ".", and a sign only before anything else. Empty when the letter is absent or no
-// number follows it.
-std::string_view AxisWord(std::string_view line, char axis) {
-    const char lower = static_cast<char>(axis - 'A' + 'a');
-    size_t at = 0;
-    while (at < line.size() && line[at] != axis && line[at] != lower) {
-        ++at;
-    }
-    if (at == line.size()) {
-        return {};
-    }
-    const size_t start = at + 1;
-    size_t i = start;
-    bool point = false;
-    while (i < line.size()) {
-        const char c = line[i];
-        if (c >= '0' && c <= '9') {
-            ++i;
-        } else if (c == '.' && !point) {
-            point = true;
-            ++i;
-        } else if ((c == '+' || c == '-') && i == start) {
-            ++i;
-        } else {
-            break;
+// The number texts after the first X, Y and Z words of `line` (comments already blanked), in
+// one pass: digits, one ".", and a sign only before anything else. Empty where the letter is
+// absent or no number follows it.
+void AxisWords(std::string_view line, std::string_view (&words)[3]) {
+    size_t found[3] = {std::string_view::npos, std::string_view::npos, std::string_view::npos};
+    int left = 3;
+    for (size_t at = 0; at < line.size() && left > 0; ++at) {
+        const int k = (line[at] | 0x20) - 'x';  // X, Y, Z in either case
+        if (k >= 0 && k < 3 && found[k] == std::string_view::npos) {
+            found[k] = at;
+            --left;
         }
     }
-    return line.substr(start, i - start);
+    for (int k = 0; k < 3; ++k) {
+        words[k] = {};
+        if (found[k] == std::string_view::npos) {
+            continue;
+        }
+        const size_t start = found[k] + 1;
+        size_t i = start;
+        bool point = false;
+        while (i < line.size()) {
+            const char c = line[i];
+            if (c >= '0' && c <= '9') {
+                ++i;
+            } else if (c == '.' && !point) {
+                point = true;
+                ++i;
+            } else if ((c == '+' || c == '-') && i == start) {
+                ++i;
+            } else {
+                break;
+            }
+        }
+        words[k] = line.substr(start, i - start);
+    }
 }
 
 }  // namespace
@@ -76,12 +83,8 @@ int16_t ReadNCC(const std::string& path, bool inchesWanted, bool fileInches,
                 line = code;
             }
             std::string_view words[3];
-            bool any = false;
-            for (int k = 0; k < 3; ++k) {
-                words[k] = AxisWord(line, static_cast<char>('X' + k));
-                any = any || !words[k].empty();
-            }
-            if (!any) {
+            AxisWords(line, words);
+            if (words[0].empty() && words[1].empty() && words[2].empty()) {
                 continue;
             }
             double xyz[3];

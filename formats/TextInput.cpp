@@ -9,6 +9,9 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "FileErrors.h"
 #include "NumberText.h"
@@ -33,6 +36,28 @@ inline unsigned char ClassOf(char c) {
 }
 inline bool IsDigit(char c) {
     return c >= '0' && c <= '9';
+}
+
+// The first CR or LF in [p, end), or end. Lines are mostly short: one pass sixteen bytes at a
+// time costs less than a library search for each of the two.
+inline const char* FindLineEnd(const char* p, const char* end) {
+#ifdef __SSE2__
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const int mask =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+        if (mask != 0) {
+            return p + __builtin_ctz(static_cast<unsigned>(mask));
+        }
+        p += 16;
+    }
+#endif
+    while (p < end && *p != '\r' && *p != '\n') {
+        ++p;
+    }
+    return p;
 }
 
 }  // namespace
@@ -193,24 +218,9 @@ bool TextInput::NextLine(std::string_view& line) {
     for (;;) {
         const char* start = buffer_.get() + pos_;
         const size_t available = end_ - pos_;
-        // The first line end: a LF, or a CR before it (CR LF, or a CR alone). Searched in
-        // windows, so that a file whose lines end in CR alone is not searched to its end for
-        // a LF at every line.
-        size_t i = available;
-        for (size_t from = scanned; from < available;) {
-            const size_t to = std::min(available, from + 4096);
-            const void* lf = std::memchr(start + from, '\n', to - from);
-            const size_t stop = lf ? static_cast<size_t>(static_cast<const char*>(lf) - start) : to;
-            if (const void* cr = std::memchr(start + from, '\r', stop - from)) {
-                i = static_cast<size_t>(static_cast<const char*>(cr) - start);
-                break;
-            }
-            if (lf) {
-                i = stop;
-                break;
-            }
-            from = to;
-        }
+        // The first line end: a LF, or a CR (CR LF, or a CR alone).
+        const size_t i =
+            static_cast<size_t>(FindLineEnd(start + scanned, start + available) - start);
         const bool full = pos_ == 0 && end_ == kBufferSize;
         if (i < end_ - pos_ && !(start[i] == '\r' && i + 1 == end_ - pos_ && !eof_)) {
             length = i;
