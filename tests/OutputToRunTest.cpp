@@ -74,6 +74,7 @@ class RunFixture {
 protected:
     RunFixture() {
         scratch.WriteFile("in.csv", "1,2,3\r\n");
+        scratch.WriteFile("in.nc", "G1 X1Y2Z3\r\n");
         run.LoadTexts();
     }
 
@@ -312,6 +313,30 @@ INSTANTIATE_TEST_SUITE_P(
                                   kFromInches,
                                   {"HostInches", "AskUnits IN.csv /M", "HostInches",
                                    "SaveInstruction AG Tervane.OutputTo IN.csv /I,OUT.csv"},
+                                  {}},
+                    ConversionRow{"OperatorCsvToDxfInInchesKeepsTheSwitch",
+                                  true,
+                                  "IN.csv",
+                                  "OUT.dxf",
+                                  true,
+                                  std::nullopt,
+                                  Outcome::Done,
+                                  "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n  0\r\nPOINT\r\n  8\r\n"
+                                  "LEVEL_1\r\n  6\r\nCONTINUOUS\r\n 62\r\n3\r\n 10\r\n"
+                                  "25.4000000000\r\n 20\r\n50.8000000000\r\n 30\r\n"
+                                  "76.2000000000\r\n  0\r\nENDSEC\r\n  0\r\nEOF\r\n",
+                                  {"HostInches", "AskUnits IN.csv /M", "HostInches",
+                                   "SaveInstruction AG Tervane.OutputTo IN.csv /I,OUT.dxf"},
+                                  {}},
+                    ConversionRow{"NcInputIsReadAsNcc",
+                                  false,
+                                  "IN.nc",
+                                  "OUT.csv",
+                                  false,
+                                  std::nullopt,
+                                  Outcome::Done,
+                                  kMillimetres,
+                                  {"HostInches", "HostInches"},
                                   {}},
                     ConversionRow{"OperatorWithoutInstruction",
                                   true,
