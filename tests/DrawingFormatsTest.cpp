@@ -208,6 +208,12 @@ TEST_F(Drawing, CadlReadsItsPointCommands) {
     const std::string bad = scratch.WriteFile("bad.cdl", "int\r\n\r\nPOINT 1,2,3\r\nPOINT 5\r\n");
     EXPECT_EQ(ReadCADL(bad, false, false, std::nullopt, FileContext{points, ui}), -1);
     EXPECT_EQ(LastError(), "ReadCADL: 1001 - Not a point: \"POINT 5\" (line 4) in " + bad);
+    const std::string commas =
+        scratch.WriteFile("commas.cdl", "int\r\nPOINT 1,2,3" + std::string(100000, ',') + "\r\n");
+    EXPECT_EQ(ReadCADL(commas, false, false, std::nullopt, FileContext{points, ui}), -1);
+    EXPECT_EQ(LastError(),
+              "ReadCADL: 1001 - Not a point: \"POINT 1,2,3" + std::string(29, ',') +
+                  "...\" (line 2) in " + commas);
 }
 
 TEST_F(Drawing, NcWrittenWithFourDecimals) {
