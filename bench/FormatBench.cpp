@@ -49,6 +49,16 @@ void Fill(ScanPointSet& points, bool vectors) {
     }
 }
 
+// A file of the format holding the million points; its path.
+std::string Sample(const FileFormat* format, const std::string& stem) {
+    const std::string path = Folder() + "/" + stem + "." + std::string(format->extensions.front());
+    ScanPointSet points;
+    Fill(points, format->writtenOnlyFromItself);
+    ConsoleFileUi ui;
+    format->writer({path, false, 1, std::nullopt}, FileContext{points, ui});
+    return path;
+}
+
 void Write(benchmark::State& state, const FileFormat* format) {
     ScanPointSet points;
     Fill(points, format->writtenOnlyFromItself);
@@ -63,13 +73,8 @@ void Write(benchmark::State& state, const FileFormat* format) {
 }
 
 void Read(benchmark::State& state, const FileFormat* format) {
-    const std::string path = Folder() + "/points." + std::string(format->extensions.front());
+    const std::string path = Sample(format, "points");
     ConsoleFileUi ui;
-    {
-        ScanPointSet points;
-        Fill(points, format->writtenOnlyFromItself);
-        format->writer({path, false, 1, std::nullopt}, FileContext{points, ui});
-    }
     ScanPointSet points;
     points.ReplacePoints = true;
     for (auto _ : state) {
@@ -84,13 +89,7 @@ void Read(benchmark::State& state, const FileFormat* format) {
 
 // Only the lines of a format's file cut out, nothing parsed: the floor under its reader.
 void Lines(benchmark::State& state, const FileFormat* format) {
-    const std::string path = Folder() + "/lines." + std::string(format->extensions.front());
-    ConsoleFileUi ui;
-    {
-        ScanPointSet points;
-        Fill(points, format->writtenOnlyFromItself);
-        format->writer({path, false, 1, std::nullopt}, FileContext{points, ui});
-    }
+    const std::string path = Sample(format, "lines");
     for (auto _ : state) {
         TextInput in(path);
         std::string_view line;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <span>
 
 #include "Cadl.h"
 #include "Dxf.h"
@@ -16,6 +17,14 @@ namespace {
 
 using Xyz = std::array<double, 3>;
 
+struct BadCase {
+    const char* name;
+    std::string file;
+    std::string report;  // FILE stands for the path
+};
+
+using Reader = int16_t (*)(const std::string&, bool, bool, const Caption&, FileContext);
+
 class Drawing : public testing::Test {
 protected:
     void SetUp() override { points.ReplacePoints = true; }
@@ -28,6 +37,18 @@ protected:
         return all;
     }
     std::string LastError() const { return ui.errors.empty() ? "" : ui.errors.back(); }
+    // Each file fails the read with exactly its report.
+    void ExpectFaults(Reader read, const std::string& name, std::span<const BadCase> cases) {
+        for (const BadCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            ui = {};
+            const std::string path = scratch.WriteFile(name, c.file);
+            EXPECT_EQ(read(path, false, false, std::nullopt, FileContext{points, ui}), -1);
+            std::string report = c.report;
+            report.replace(report.find("FILE"), 4, path);
+            EXPECT_EQ(ui.errors, std::vector<std::string>{report});
+        }
+    }
 
     test::ScratchDir scratch;
     ScanPointSet points;
@@ -124,12 +145,6 @@ TEST_F(Drawing, DxfGivesExactlyThePointsOfTheDrawing) {
     }
 }
 
-struct BadCase {
-    const char* name;
-    std::string file;
-    std::string report;  // FILE stands for the path
-};
-
 TEST_F(Drawing, DxfFaultsAreReportedWithTheirLine) {
     const BadCase cases[] = {
         {"a POINT without Y", kEntities + Pairs({"  0", "POINT", " 10", "1", "  0", "ENDSEC"}),
@@ -146,15 +161,7 @@ TEST_F(Drawing, DxfFaultsAreReportedWithTheirLine) {
         {"binary DXF", std::string("AutoCAD Binary DXF\r\n\x1a\0\x00\x00", 24),
          "ReadDXF: 1008 - Binary DXF files are not read (line 1) in FILE"},
     };
-    for (const BadCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        ui = {};
-        const std::string path = scratch.WriteFile("bad.dxf", c.file);
-        EXPECT_EQ(ReadDXF(path, false, false, std::nullopt, FileContext{points, ui}), -1);
-        std::string report = c.report;
-        report.replace(report.find("FILE"), 4, path);
-        EXPECT_EQ(ui.errors, std::vector<std::string>{report});
-    }
+    ExpectFaults(ReadDXF, "bad.dxf", cases);
 }
 
 TEST_F(Drawing, CadlWrittenAsCommands) {
@@ -264,15 +271,7 @@ TEST_F(Drawing, NcFaultsAreReportedWithTheirLine) {
          "ReadNCC: 1009 - The first point has no Y word (line 2) in FILE"},
         {"a sign alone", "X1Y2Z3\nY-\n", "ReadNCC: 1001 - Not a number: \"-\" (line 2) in FILE"},
     };
-    for (const BadCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        ui = {};
-        const std::string path = scratch.WriteFile("bad.nc", c.file);
-        EXPECT_EQ(ReadNCC(path, false, false, std::nullopt, FileContext{points, ui}), -1);
-        std::string report = c.report;
-        report.replace(report.find("FILE"), 4, path);
-        EXPECT_EQ(ui.errors, std::vector<std::string>{report});
-    }
+    ExpectFaults(ReadNCC, "bad.nc", cases);
 }
 
 // Numbers never follow the locale: a German decimal comma changes nothing.

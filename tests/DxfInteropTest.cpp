@@ -3,10 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
-#include <sstream>
 
 #include "Dxf.h"
+#include "Peers.h"
 #include "PointSet.h"
 #include "RecordingFileUi.h"
 #include "ScratchDir.h"
@@ -14,41 +13,14 @@
 namespace tervane {
 namespace {
 
-using Xyz = std::array<double, 3>;
+using test::Xyz;
 
 std::string Peer(const std::string& arguments) {
-    const std::string command = std::string(TERVANE_DXF_PEER) + " " + arguments + " 2>&1";
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) {
-        ADD_FAILURE() << "cannot start the peer";
-        return {};
-    }
-    std::string output;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-        output.append(buffer, n);
-    }
-    EXPECT_EQ(::pclose(pipe), 0) << output;
-    return output;
+    return test::RunPeer(std::string(TERVANE_DXF_PEER) + " " + arguments);
 }
 
 std::vector<Xyz> PeerRead(const std::string& path) {
-    const std::string output = Peer("read '" + path + "'");
-    std::vector<Xyz> points;
-    const auto marker = output.find("POINTS ");
-    if (marker == std::string::npos) {
-        ADD_FAILURE() << "the peer read nothing: " << output;
-        return points;
-    }
-    std::istringstream in(output.substr(marker + 7));
-    size_t count = 0;
-    in >> count;
-    for (size_t i = 0; i < count; ++i) {
-        Xyz p{};
-        in >> p[0] >> p[1] >> p[2];
-        points.push_back(p);
-    }
-    return points;
+    return test::PeerPoints(Peer("read '" + path + "'"));
 }
 
 const std::vector<Xyz> kPoints = {
@@ -89,14 +61,7 @@ TEST_F(DxfInterop, PeerReadsEveryPointWeWrite) {
 }
 
 TEST_F(DxfInterop, WeReadExactlyThePointsThePeerWrites) {
-    std::string values;
-    char number[64];
-    for (const Xyz& p : kPoints) {
-        for (const double v : p) {
-            std::snprintf(number, sizeof number, " %.17g", v);
-            values += number;
-        }
-    }
+    const std::string values = test::PeerArguments(kPoints);
     for (const char* version : {"R12", "R2000"}) {
         SCOPED_TRACE(version);
         const std::string path = scratch.PathOf(std::string("peer-") + version + ".dxf");

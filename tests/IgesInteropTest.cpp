@@ -3,10 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
-#include <sstream>
 
 #include "Iges.h"
+#include "Peers.h"
 #include "PointSet.h"
 #include "RecordingFileUi.h"
 #include "ScratchDir.h"
@@ -14,48 +13,16 @@
 namespace tervane {
 namespace {
 
-using Xyz = std::array<double, 3>;
+using test::Xyz;
 
-// Runs the peer; gives its points (in millimetres) or fails the test.
+// The points the peer reads (in millimetres).
 std::vector<Xyz> PeerRead(const std::string& path) {
-    std::vector<Xyz> points;
-    FILE* pipe = ::popen((std::string(TERVANE_IGES_PEER) + " read '" + path + "'").c_str(), "r");
-    if (!pipe) {
-        ADD_FAILURE() << "cannot start the peer";
-        return points;
-    }
-    std::string output;
-    char buffer[4096];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-        output.append(buffer, n);
-    }
-    EXPECT_EQ(::pclose(pipe), 0) << output;
-    const auto marker = output.find("POINTS ");
-    if (marker == std::string::npos) {
-        ADD_FAILURE() << "the peer read nothing: " << output;
-        return points;
-    }
-    std::istringstream in(output.substr(marker + 7));
-    size_t count = 0;
-    in >> count;
-    for (size_t i = 0; i < count; ++i) {
-        Xyz p{};
-        in >> p[0] >> p[1] >> p[2];
-        points.push_back(p);
-    }
-    return points;
+    return test::PeerPoints(test::RunPeer(std::string(TERVANE_IGES_PEER) + " read '" + path + "'"));
 }
 
 void PeerWrite(const std::string& path, const char* unit, const std::vector<Xyz>& points) {
-    std::string command = std::string(TERVANE_IGES_PEER) + " write '" + path + "' " + unit;
-    char number[64];
-    for (const Xyz& p : points) {
-        for (const double v : p) {
-            std::snprintf(number, sizeof number, " %.17g", v);
-            command += number;
-        }
-    }
-    ASSERT_EQ(std::system((command + " > /dev/null").c_str()), 0);
+    test::RunPeer(std::string(TERVANE_IGES_PEER) + " write '" + path + "' " + unit +
+                  test::PeerArguments(points));
 }
 
 void ExpectNear(const std::vector<Xyz>& actual, const std::vector<Xyz>& expected, double relative) {

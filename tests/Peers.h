@@ -1,0 +1,66 @@
+// Talking to a peer program none of us wrote (a CAD library's reader and writer): the points it
+// reads, and the points given it to write, as text on its command line and output.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace tervane::test {
+
+using Xyz = std::array<double, 3>;
+
+// Runs `command` through the shell; its output, standard error included. Fails the test when
+// the peer does not end with 0.
+inline std::string RunPeer(const std::string& command) {
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) {
+        ADD_FAILURE() << "cannot start the peer: " << command;
+        return {};
+    }
+    std::string output;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+        output.append(buffer, n);
+    }
+    EXPECT_EQ(::pclose(pipe), 0) << output;
+    return output;
+}
+
+// The points a peer printed after "POINTS n", three numbers each.
+inline std::vector<Xyz> PeerPoints(const std::string& output) {
+    std::vector<Xyz> points;
+    const auto marker = output.find("POINTS ");
+    if (marker == std::string::npos) {
+        ADD_FAILURE() << "the peer read nothing: " << output;
+        return points;
+    }
+    std::istringstream in(output.substr(marker + 7));
+    size_t count = 0;
+    in >> count;
+    for (size_t i = 0; i < count; ++i) {
+        Xyz p{};
+        in >> p[0] >> p[1] >> p[2];
+        points.push_back(p);
+    }
+    return points;
+}
+
+// The points as arguments, each value to the bit (" 1 2 3 ...").
+inline std::string PeerArguments(const std::vector<Xyz>& points) {
+    std::string text;
+    char number[64];
+    for (const Xyz& p : points) {
+        for (const double v : p) {
+            std::snprintf(number, sizeof number, " %.17g", v);
+            text += number;
+        }
+    }
+    return text;
+}
+
+}  // namespace tervane::test
