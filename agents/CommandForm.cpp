@@ -15,6 +15,7 @@ void CommandForm::Unload() {
     unloaded_ = true;
     OnUnload();
     hide();
+    emit unloaded();
     deleteGuard_.Request();
 }
 

@@ -28,6 +28,10 @@ public:
     void Unload();
     bool IsUnloaded() const { return unloaded_; }
 
+signals:
+    // The form has been unloaded: a question it asked closes.
+    void unloaded();
+
 protected:
     // The form's unload handler.
     virtual void OnUnload() {}

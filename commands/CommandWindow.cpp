@@ -69,7 +69,7 @@ double CommandWindow::ProbeDiameter() {
 }
 
 void CommandWindow::AskUnits(bool& fileInches, const QString& fileName) {
-    CurrentUnitsQuestion().Invoke(fileInches, fileName);
+    CurrentUnitsQuestion().Invoke(fileInches, fileName, this);
 }
 
 void CommandWindow::Message(const QString& text, int style, const QString& title) {

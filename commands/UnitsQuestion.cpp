@@ -7,7 +7,7 @@ namespace {
 
 class PresetUnits : public UnitsQuestion {
 public:
-    void Invoke(bool&, const QString&) override {}
+    void Invoke(bool&, const QString&, QWidget*) override {}
 };
 
 PresetUnits presetUnits;

@@ -3,14 +3,17 @@
 
 #include <QString>
 
+class QWidget;
+
 namespace tervane {
 
 class UnitsQuestion {
 public:
     virtual ~UnitsQuestion() = default;
     // Lets the operator choose; `fileInches` comes preset with the host's units and holds the
-    // choice afterwards (true inches). `fileName` is shown to the operator when not empty.
-    virtual void Invoke(bool& fileInches, const QString& fileName) = 0;
+    // choice afterwards (true inches). `fileName` is shown to the operator when not empty. The
+    // question closes when `owner`, the asking command's window, is unloaded meanwhile.
+    virtual void Invoke(bool& fileInches, const QString& fileName, QWidget* owner = nullptr) = 0;
 };
 
 // The question the commands ask. Until the units dialog is installed it keeps the preset

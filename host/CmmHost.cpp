@@ -52,6 +52,8 @@ Services CmmHost::ProgramServices(FileUi& fileUi) {
     Services services;
     services.fileUi = &fileUi;
     services.forms = CommandForms();
+    services.unitsQuestion = options_.unattended ? static_cast<UnitsQuestion*>(&unattendedUnits_)
+                                                 : &unitsDialog_;
     services.commonData = [this] { return std::make_shared<HostCommonData>(*this); };
     services.messages = [this](const QString& text, int style, const QString& title) {
         const int icon = style & kIconMask;

@@ -12,6 +12,7 @@
 
 #include "HostInterfaces.h"
 #include "Services.h"
+#include "frmUnits.h"
 
 namespace tervane {
 
@@ -63,6 +64,8 @@ private:
     int errors_ = 0;
     double s7_ = 0;
     QFile recordFile_;
+    UnitsDialog unitsDialog_;
+    UnattendedUnits unattendedUnits_;
     QFile internalSums_;
     QFile userSums_;
 };

@@ -26,7 +26,7 @@ namespace {
 
 class ChosenUnits : public UnitsQuestion {
 public:
-    void Invoke(bool& fileInches, const QString& fileName) override {
+    void Invoke(bool& fileInches, const QString& fileName, QWidget*) override {
         asked << fileName;
         presets << fileInches;
         fileInches = inches;

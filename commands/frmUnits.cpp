@@ -1,0 +1,99 @@
+#include "frmUnits.h"
+
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QShortcut>
+
+#include <cstdio>
+
+#include "CommandForm.h"
+#include "FormSetup.h"
+#include "Help.h"
+#include "StringRes.h"
+#include "TextIds.h"
+
+namespace tervane {
+namespace {
+
+void Place(QWidget* widget, int left, int top, int width, int height) {
+    widget->setGeometry(TwipsToPixels(left, widget), TwipsToPixels(top, widget),
+                        TwipsToPixels(width, widget), TwipsToPixels(height, widget));
+}
+
+}  // namespace
+
+frmUnits::frmUnits(bool inches, const QString& fileName) : inches_(inches) {
+    setObjectName(QStringLiteral("frmUnits"));
+    setWindowTitle(QStringLiteral("[Units]"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setModal(true);
+
+    constexpr int kFrameLeft = 120, kFrameTop = 120, kFrameWidth = 4815, kFrameHeight = 975;
+    constexpr int kButtonWidth = 1215, kButtonHeight = 375, kGap = 120;
+    fraUnits = new QGroupBox(this);
+    Place(fraUnits, kFrameLeft, kFrameTop, kFrameWidth, kFrameHeight);
+    optUnits[0] = new QRadioButton(QStringLiteral("[Inch]"), fraUnits);
+    Place(optUnits[0], 240, 360, 1815, 375);
+    optUnits[1] = new QRadioButton(QStringLiteral("[Metric]"), fraUnits);
+    Place(optUnits[1], 2520, 360, 1815, 375);
+    cmdOK = new QPushButton(QStringLiteral("[OK]"), this);
+    cmdOK->setDefault(true);
+    cmdHelp = new QPushButton(QStringLiteral("[&Help]"), this);
+
+    // Load: the fonts, then the buttons under the frame's right edge and the window around
+    // them. Qt sizes the inside of the window; its border comes on top, as it should.
+    SetFormFonts(this);
+    const int buttonTop = kFrameTop + kFrameHeight + kGap;
+    const int helpLeft = kFrameLeft + kFrameWidth - kButtonWidth;
+    Place(cmdHelp, helpLeft, buttonTop, kButtonWidth, kButtonHeight);
+    Place(cmdOK, helpLeft - kGap - kButtonWidth, buttonTop, kButtonWidth, kButtonHeight);
+    setFixedSize(TwipsToPixels(2 * kFrameLeft + kFrameWidth, this),
+                 TwipsToPixels(buttonTop + kButtonHeight + kGap, this));
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
+    }
+
+    setWindowTitle(GetResString(ids::kUnitsCaption));
+    optUnits[0]->setText(GetResString(ids::kUnitsInchOption));
+    optUnits[1]->setText(GetResString(ids::kUnitsMillimetreOption));
+    cmdOK->setText(GetResString(ids::kButtonOk));
+    cmdHelp->setText(GetResString(ids::kButtonHelp));
+    // A path is shown as it is: an "&" in it is no keyboard mnemonic.
+    fraUnits->setTitle(QString(fileName).replace(u'&', QStringLiteral("&&")));
+
+    optUnits[inches ? 0 : 1]->setChecked(true);
+    connect(optUnits[0], &QRadioButton::toggled, this, [this](bool on) { inches_ = on; });
+    connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cmdHelp, &QPushButton::clicked, this, [this] { ShowHelp(this, HelpContextID); });
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
+            [this] { ShowHelp(this, HelpContextID); });
+}
+
+void UnitsDialog::Invoke(bool& fileInches, const QString& fileName, QWidget* owner) {
+    frmUnits dialog(fileInches, fileName);
+    if (auto* form = qobject_cast<CommandForm*>(owner)) {
+        // The host ended the command: the question is moot, and the run stops after it.
+        QObject::connect(form, &CommandForm::unloaded, &dialog, &QDialog::accept);
+        if (form->IsUnloaded()) {
+            return;
+        }
+    }
+    dialog.exec();
+    fileInches = dialog.Inches();
+}
+
+void UnattendedUnits::Invoke(bool& fileInches, const QString& fileName, QWidget*) {
+    std::fprintf(stderr, "%s: %s%s%s\n", qPrintable(GetResString(ids::kUnitsCaption)),
+                 qPrintable(fileName), fileName.isEmpty() ? "" : ": ",
+                 qPrintable(GetResString(fileInches ? ids::kUnitsInchOption
+                                                    : ids::kUnitsMillimetreOption)
+                                .remove(u'&')));
+}
+
+}  // namespace tervane

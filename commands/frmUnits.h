@@ -1,0 +1,50 @@
+// The question for the units of a file that records none: inches or millimetres.
+#pragma once
+
+#include <QDialog>
+
+#include "UnitsQuestion.h"
+
+class QGroupBox;
+class QPushButton;
+class QRadioButton;
+
+namespace tervane {
+
+class frmUnits : public QDialog {
+    Q_OBJECT
+public:
+    // Loads the dialog: layout, texts, the preselected option; `fileName` as the frame's
+    // caption when not empty.
+    frmUnits(bool inches, const QString& fileName);
+
+    bool Inches() const { return inches_; }
+
+    QGroupBox* fraUnits;
+    QRadioButton* optUnits[2];  // inches, millimetres
+    QPushButton* cmdOK;
+    QPushButton* cmdHelp;
+    int HelpContextID = 1029;
+
+protected:
+    // The close box answers with the option selected, as OK does; there is no Cancel.
+    void reject() override { accept(); }
+
+private:
+    bool inches_;
+};
+
+// The operator answers in the units dialog, shown afresh for every question.
+class UnitsDialog : public UnitsQuestion {
+public:
+    void Invoke(bool& fileInches, const QString& fileName, QWidget* owner) override;
+};
+
+// Nobody to answer (an unattended host): the preselected units stand, and standard error says
+// so, as it does for the messages nobody sees.
+class UnattendedUnits : public UnitsQuestion {
+public:
+    void Invoke(bool& fileInches, const QString& fileName, QWidget* owner) override;
+};
+
+}  // namespace tervane
