@@ -7,6 +7,7 @@
 #include "CmmHost.h"
 #include "StatusWindow.h"
 #include "frmOutputTo.h"
+#include "frmUnits.h"
 
 using namespace tervane;
 
@@ -89,16 +90,24 @@ void tst_Host::recordedProgramPlaysBack() {
         QtFileUi fileUi;
         const ScopedServices services(host.ProgramServices(fileUi));
         QTimer operatorHand;
+        bool filled = false;
         connect(&operatorHand, &QTimer::timeout, [&] {
+            // The units question: the host's millimetres, as preselected.
+            if (auto* units = qobject_cast<frmUnits*>(QApplication::activeModalWidget())) {
+                operatorHand.stop();
+                units->cmdOK->click();
+                return;
+            }
             for (QWidget* w : QApplication::topLevelWidgets()) {
                 auto* form = qobject_cast<frmOutputTo*>(w);
-                if (form && form->isVisible() && form->Run().Interactive &&
+                if (!filled && form && form->isVisible() && form->Run().Interactive &&
                     form->Run().ProbeRadius > 0) {
-                    operatorHand.stop();
+                    filled = true;
                     form->txtInput->setText(input);
                     form->txtOutput->setText(output);
                     form->chkInsertPartProg->setChecked(true);
-                    emit form->cmdOk->clicked();
+                    // Clicked from the loop, so that this hand is free for the question.
+                    QTimer::singleShot(0, form->cmdOk, [form] { emit form->cmdOk->clicked(); });
                 }
             }
         });

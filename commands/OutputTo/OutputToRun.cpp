@@ -31,6 +31,7 @@ void OutputToRun::LoadTexts() {
     msgSameFile_ = GetResString(ids::kOutputToSameFile);
     msgBadOutput_ = GetResString(ids::kOutputToBadOutput);
     msgBadCommandLineOutput_ = GetResString(ids::kOutputToBadCommandLineOutput);
+    msgNotRecordable_ = GetResString(ids::kOutputToNotRecordable);
 }
 
 OutputToRun::Mode OutputToRun::FromCommandLine(const QString& commandLine) {
@@ -189,7 +190,13 @@ OutputToRun::Outcome OutputToRun::Convert(bool insertInstruction) {
                 return Outcome::FixOutput;
             }
             if (insertInstruction) {
-                dialogue_.SaveInstruction(Instruction());
+                // Playback cuts an instruction at its commas and line ends: a path holding
+                // one would play back as another conversion, or none.
+                if (Recordable(InputFile) && Recordable(OutputFile)) {
+                    dialogue_.SaveInstruction(Instruction());
+                } else {
+                    dialogue_.Message(msgNotRecordable_, kExclamation, DialogTitle);
+                }
             }
         }
         return Unless(Outcome::Done);
@@ -200,6 +207,15 @@ OutputToRun::Outcome OutputToRun::Convert(bool insertInstruction) {
         dialogue_.Message(e.Text(), kCritical, QString());
         return Unless(Outcome::End);
     }
+}
+
+bool OutputToRun::Recordable(const QString& path) {
+    for (const QChar c : path) {
+        if (c == u',' || c.category() == QChar::Other_Control) {
+            return false;
+        }
+    }
+    return true;
 }
 
 QString OutputToRun::Instruction() const {

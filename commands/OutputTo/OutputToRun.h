@@ -57,6 +57,8 @@ public:
 
     // The instruction that repeats this conversion in playback.
     QString Instruction() const;
+    // False for a path an instruction cannot hold: one with a comma or a control character.
+    static bool Recordable(const QString& path);
 
 private:
     // Asks the host for the probe and keeps half its diameter. False when the window went.
@@ -69,7 +71,8 @@ private:
 
     CommandDialogue& dialogue_;
     FileContext files_;
-    QString msgNoInput_, msgNoOutput_, msgSameFile_, msgBadOutput_, msgBadCommandLineOutput_;
+    QString msgNoInput_, msgNoOutput_, msgSameFile_, msgBadOutput_, msgBadCommandLineOutput_,
+        msgNotRecordable_;
 };
 
 }  // namespace tervane

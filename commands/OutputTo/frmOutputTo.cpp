@@ -1,6 +1,10 @@
 #include "frmOutputTo.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -8,6 +12,8 @@
 #include <QPushButton>
 #include <QShortcut>
 
+#include "FileDialogs.h"
+#include "FileServices.h"
 #include "FormSetup.h"
 #include "Help.h"
 #include "RunGate.h"
@@ -30,6 +36,26 @@ const FormatEntry kFormatList[] = {
     {"NCC (*.ncc)", "ncc"},
     {"IQ-ASCII (*.dat)", "dat"},
 };
+
+const char* const kInputFilter =
+    "CSV (*.csv)|*.csv|CADKey CADL (*.cdl)|*.cdl|AutoCAD DXF (*.dxf)|*.dxf|IGES (*.igs)|*.igs|"
+    "NCC (*.nc;*.ncc)|*.nc;*.ncc";
+const char* const kOutputFilter =
+    "CSV (*.csv)|*.csv|CADKey CADL (*.cdl)|*.cdl|AutoCAD DXF (*.dxf)|*.dxf|IGES (*.igs)|*.igs|"
+    "NCC (*.nc)|*.nc|NCC (*.ncc)|*.ncc|IQ-ASCII (*.dat)|*.dat";
+// The output filter's entry (from 1) for each extension.
+const char* const kOutputFilterExtensions[] = {"csv", "cdl", "dxf", "igs", "nc", "ncc", "dat"};
+
+// Where the file name of `path` starts: after its last folder separator.
+qsizetype NameStart(const QString& path) {
+    return path.lastIndexOf(u'/') + 1;
+}
+
+// A focus change within the window, not one made by switching windows or opening a popup.
+bool WithinWindow(const QEvent* event) {
+    const Qt::FocusReason reason = static_cast<const QFocusEvent*>(event)->reason();
+    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+}
 
 template <class W>
 W* Place(W* widget, int left, int top, int width, int height) {
@@ -86,6 +112,12 @@ frmOutputTo::frmOutputTo()
     });
     txtInput->installEventFilter(this);
     txtOutput->installEventFilter(this);
+    lstFormat->installEventFilter(this);
+    connect(lstFormat, &QListWidget::itemDoubleClicked, this, [this] {
+        ApplyFormat();
+        UpdateOkButton();
+    });
+    connect(cmdBrowse, &QPushButton::clicked, this, &frmOutputTo::cmdBrowse_Click);
 
     // Load.
     SetFormFonts(this);
@@ -119,15 +151,151 @@ void frmOutputTo::LoadTexts() {
     chkInsertPartProg->setText(GetResString(ids::kInsertIntoPartProgram));
 }
 
+QString frmOutputTo::FormatExtension(int index) {
+    if (index < 0 || index >= static_cast<int>(std::size(kFormatList))) {
+        return QString();
+    }
+    return QString::fromLatin1(kFormatList[index].extension);
+}
+
 bool frmOutputTo::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::FocusOut && (watched == txtInput || watched == txtOutput)) {
-        UpdateOkButton();
+    const bool box = watched == txtInput || watched == txtOutput;
+    switch (event->type()) {
+        case QEvent::FocusIn:
+            if (box || watched == lstFormat) {
+                cmdBrowse->setEnabled(box);
+            }
+            break;
+        case QEvent::FocusOut:
+            if (box && WithinWindow(event)) {
+                watched == txtInput ? txtInput_LostFocus() : txtOutput_LostFocus();
+            }
+            break;
+        case QEvent::MouseButtonPress:
+            if (box) {
+                BrowseTarget = watched == txtInput ? BrowseBox::Input : BrowseBox::Output;
+            }
+            break;
+        case QEvent::MouseButtonDblClick:
+            if (box) {
+                watched == txtInput ? BrowseInput() : BrowseOutput();
+                return true;
+            }
+            break;
+        case QEvent::KeyPress: {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (watched == lstFormat && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+                // Enter picks the format; it does not start the run.
+                ApplyFormat();
+                return true;
+            }
+            break;
+        }
+        default:
+            break;
     }
     return CommandForm::eventFilter(watched, event);
 }
 
+void frmOutputTo::txtInput_LostFocus() {
+    QString text = txtInput->text();
+    if (!text.isEmpty()) {
+        if (!text.mid(NameStart(text)).contains(u'.')) {
+            text += QStringLiteral(".csv");
+            txtInput->setText(text);
+        }
+        run_.InputFile = text;
+    }
+    UpdateOkButton();
+}
+
+void frmOutputTo::txtOutput_LostFocus() {
+    if (!txtOutput->text().isEmpty()) {
+        run_.OutputFile = txtOutput->text();
+    }
+    UpdateOkButton();
+}
+
 void frmOutputTo::UpdateOkButton() {
-    cmdOk->setEnabled(!txtInput->text().isEmpty() && !txtOutput->text().isEmpty());
+    cmdOk->setEnabled(!probePending_ && !txtInput->text().isEmpty() &&
+                      !txtOutput->text().isEmpty());
+}
+
+void frmOutputTo::ApplyFormat() {
+    const QString extension = FormatExtension(lstFormat->currentRow());
+    const QString output = txtOutput->text();
+    const QString input = txtInput->text();
+    QString base;
+    // Only a dot of the file name ends its stem: folders may hold dots too.
+    if (!output.isEmpty()) {
+        const qsizetype dot = output.lastIndexOf(u'.');
+        base = dot >= NameStart(output) ? output.left(dot + 1) : output + u'.';
+    } else if (!input.isEmpty()) {
+        const qsizetype dot = input.indexOf(u'.', NameStart(input));
+        base = dot >= 0 ? input.left(dot + 1) : QString();
+    } else {
+        return;
+    }
+    txtOutput->setText(base + extension);
+}
+
+void frmOutputTo::cmdBrowse_Click() {
+    switch (BrowseTarget) {
+        case BrowseBox::Input:
+            BrowseInput();
+            break;
+        case BrowseBox::Output:
+            BrowseOutput();
+            break;
+        case BrowseBox::None:
+            break;
+    }
+}
+
+void frmOutputTo::BrowseInput() {
+    HandlerScope scope(this);
+    FileDialogRequest request;
+    request.filter = QString::fromLatin1(kInputFilter);
+    request.flags = kFileMustExist | kHideReadOnly;
+    request.fileName = txtInput->text();
+    request.folder = lastFolder_;
+    const std::optional<QString> chosen = CurrentFileDialogs().Show(this, request);
+    if (IsUnloaded() || !chosen || chosen->isEmpty()) {
+        return;  // cancelled: the box keeps its text
+    }
+    run_.InputFile = *chosen;
+    txtInput->setText(*chosen);
+    lastFolder_ = QFileInfo(*chosen).absolutePath();
+}
+
+void frmOutputTo::BrowseOutput() {
+    HandlerScope scope(this);
+    FileDialogRequest request;
+    request.save = true;
+    request.filter = QString::fromLatin1(kOutputFilter);
+    const std::string extension = FileExtension(txtOutput->text().toStdString());
+    for (int i = 0; i < static_cast<int>(std::size(kOutputFilterExtensions)); ++i) {
+        if (extension == kOutputFilterExtensions[i]) {
+            request.filterIndex = i + 1;
+        }
+    }
+    request.flags = kOverwritePrompt | kHideReadOnly;
+    request.fileName = txtOutput->text();
+    request.folder = lastFolder_;
+    const std::optional<QString> chosen = CurrentFileDialogs().Show(this, request);
+    if (IsUnloaded() || !chosen || chosen->isEmpty()) {
+        return;
+    }
+    run_.OutputFile = *chosen;
+    txtOutput->setText(*chosen);
+    lastFolder_ = QFileInfo(*chosen).absolutePath();
+}
+
+QString frmOutputTo::AbsolutePath(const QString& text) const {
+    if (text.isEmpty() || QDir::isAbsolutePath(text)) {
+        return text;
+    }
+    return QDir(lastFolder_.isEmpty() ? QDir::homePath() : lastFolder_).absoluteFilePath(text);
 }
 
 void frmOutputTo::cmdPost_Click() {
@@ -143,8 +311,14 @@ void frmOutputTo::cmdPost_Click() {
     OutputToRun::Mode mode = run_.FromCommandLine(CommandLine);
     if (mode == OutputToRun::Mode::Operator) {
         BrowseTarget = BrowseBox::Input;
+        // OK waits for the host's probe: a run before it would write a probe radius of 0.
+        probePending_ = true;
         show();
         mode = run_.AwaitOperator();
+        probePending_ = false;
+        if (!IsUnloaded()) {
+            UpdateOkButton();
+        }
     }
     switch (mode) {
         case OutputToRun::Mode::Operator:
@@ -166,6 +340,15 @@ void frmOutputTo::cmdOk_Click() {
     HandlerScope scope(this);
     if (IsUnloaded()) {
         return;
+    }
+    if (run_.Interactive) {
+        // What the operator typed, made absolute for the run and the instruction alike.
+        for (QLineEdit* box : {txtInput, txtOutput}) {
+            const QString absolute = AbsolutePath(box->text());
+            if (absolute != box->text()) {
+                box->setText(absolute);
+            }
+        }
     }
     if (const auto failed = run_.Check(txtInput->text(), txtOutput->text())) {
         return Follow(*failed);

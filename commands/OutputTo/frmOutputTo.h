@@ -22,6 +22,9 @@ public:
 
     OutputToRun& Run() { return run_; }
 
+    // The extension of list entry `index` ("csv"); empty for none.
+    static QString FormatExtension(int index);
+
     enum class BrowseBox { None, Input, Output };
     BrowseBox BrowseTarget = BrowseBox::None;
     int HelpContextID = 27009;
@@ -48,10 +51,23 @@ private:
     void LoadTexts();
     void FillFormatList();
     void UpdateOkButton();
+    void ApplyFormat();
+    void BrowseInput();
+    void BrowseOutput();
+    void cmdBrowse_Click();
+    // The operator left a file box for another control of this window.
+    void txtInput_LostFocus();
+    void txtOutput_LostFocus();
+    // `text` as an absolute path: a name without a folder is taken in the folder last browsed,
+    // else the home folder, so that the run and the instruction name the file the operator
+    // means wherever they run.
+    QString AbsolutePath(const QString& text) const;
     // Does what a run's outcome asks of the window.
     void Follow(OutputToRun::Outcome outcome);
 
     OutputToRun run_;
+    QString lastFolder_;         // the folder of the last file chosen in a file dialog
+    bool probePending_ = false;  // the host has not yet answered the probe question
 };
 
 }  // namespace tervane
