@@ -17,6 +17,7 @@
 #include "StringRes.h"
 #include "TextIds.h"
 #include "Texts.h"
+#include "FileDialogs.h"
 #include "frmOutputTo.h"
 
 using namespace tervane;
@@ -34,6 +35,21 @@ public:
     bool inches = true;
     QStringList asked;
     QList<bool> presets;
+};
+
+// File dialogs answered from a script: each request is kept, each answer taken in turn
+// (nothing: cancelled).
+class ScriptedFileDialogs : public FileDialogs {
+public:
+    std::optional<QString> Show(QWidget*, const FileDialogRequest& request) override {
+        requests << request;
+        if (answers.isEmpty()) {
+            return std::nullopt;
+        }
+        return answers.takeFirst();
+    }
+    QList<FileDialogRequest> requests;
+    QList<std::optional<QString>> answers;
 };
 
 QString Text(int32_t id) {
@@ -82,6 +98,15 @@ private slots:
     void secondRunWaitsForTheFirst();
     void helpButtonAndF1OpenTheTopic();
 
+    void leavingTheInputBoxCompletesItsName_data();
+    void leavingTheInputBoxCompletesItsName();
+    void switchingWindowsIsNoLeaving();
+    void formatCompletesTheOutputName_data();
+    void formatCompletesTheOutputName();
+    void browseFollowsClicksAndKeepsBoxesOnCancel();
+    void typedNamesRunInTheFolderLastBrowsed();
+    void okWaitsForTheProbe();
+
 private:
     QString Path(const QString& name) const { return dir.filePath(name); }
     QString WriteFile(const QString& name, const std::string& content) const {
@@ -101,6 +126,9 @@ private:
     QPointer<Agent> agent;
     QStringList messages;
     ChosenUnits units;
+    ScriptedFileDialogs fileDialogs;
+    // Starts the dialog for the operator and waits until OK may be used.
+    frmOutputTo* OperatorDialog();
 };
 
 void tst_OutputTo::initTestCase() {}
@@ -112,6 +140,8 @@ void tst_OutputTo::init() {
     Services s;
     s.fileUi = &fileUi;
     s.unitsQuestion = &units;
+    fileDialogs = ScriptedFileDialogs();
+    s.fileDialogs = &fileDialogs;
     s.forms = CommandForms();
     s.commonData = [this] { return host->common; };
     s.messages = [this](const QString& text, int, const QString& title) {
@@ -578,6 +608,175 @@ void tst_OutputTo::helpButtonAndF1OpenTheTopic() {
         "-c 27009 " + (QCoreApplication::applicationDirPath() + "/DEUTervane.chm").toStdString() +
         "\n";
     QCOMPARE(ReadAll(recorded), line + line);
+}
+
+frmOutputTo* tst_OutputTo::OperatorDialog() {
+    frmOutputTo* form = StartAgent(QString());
+    if (!QTest::qWaitFor([&] { return form->isVisible() && form->Run().ProbeRadius > 0; })) {
+        return nullptr;
+    }
+    form->activateWindow();
+    return QTest::qWaitForWindowActive(form) ? form : nullptr;
+}
+
+void tst_OutputTo::leavingTheInputBoxCompletesItsName_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("left");
+    QTest::newRow("a name alone") << "scan1" << "scan1.csv";
+    QTest::newRow("a dot in a folder") << "/home/jane.doe/p1" << "/home/jane.doe/p1.csv";
+    QTest::newRow("a name with its extension") << "/data/p1.igs" << "/data/p1.igs";
+}
+
+void tst_OutputTo::leavingTheInputBoxCompletesItsName() {
+    QFETCH(QString, typed);
+    QFETCH(QString, left);
+    frmOutputTo* form = OperatorDialog();
+    QVERIFY(form);
+    form->lstFormat->setFocus();
+    QVERIFY(!form->cmdBrowse->isEnabled());
+    form->txtInput->setFocus();
+    QVERIFY(form->cmdBrowse->isEnabled());
+    QTest::keyClicks(form->txtInput, typed);
+    QTest::keyClick(form->txtInput, Qt::Key_Tab);  // into the output box
+    QCOMPARE(form->txtInput->text(), left);
+    QCOMPARE(form->Run().InputFile, left);
+    QVERIFY(!form->cmdOk->isEnabled());  // no output yet
+    QTest::keyClicks(form->txtOutput, QStringLiteral("out.dxf"));
+    form->lstFormat->setFocus();
+    QVERIFY(!form->cmdBrowse->isEnabled());
+    QVERIFY(form->cmdOk->isEnabled());
+    EndAgent();
+}
+
+void tst_OutputTo::switchingWindowsIsNoLeaving() {
+    frmOutputTo* form = OperatorDialog();
+    QVERIFY(form);
+    form->txtInput->setFocus();
+    QTest::keyClicks(form->txtInput, QStringLiteral("scan1"));
+    QFocusEvent away(QEvent::FocusOut, Qt::ActiveWindowFocusReason);
+    QApplication::sendEvent(form->txtInput, &away);
+    QCOMPARE(form->txtInput->text(), QStringLiteral("scan1"));
+    QFocusEvent tabbed(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(form->txtInput, &tabbed);
+    QCOMPARE(form->txtInput->text(), QStringLiteral("scan1.csv"));
+    EndAgent();
+}
+
+void tst_OutputTo::formatCompletesTheOutputName_data() {
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<QString>("completed");
+    QTest::newRow("from the input") << "/data/Part1.csv" << "" << 3 << "/data/Part1.igs";
+    QTest::newRow("the output's extension") << "" << "/data/Out.csv" << 4 << "/data/Out.nc";
+    QTest::newRow("an output without one") << "" << "Out" << 4 << "Out.nc";
+    QTest::newRow("a dot in the input's folder")
+        << "/data/scan.old/Part1.csv" << "" << 2 << "/data/scan.old/Part1.dxf";
+    QTest::newRow("a dot in the output's folder")
+        << "" << "/home/jane.doe/out" << 1 << "/home/jane.doe/out.cdl";
+}
+
+void tst_OutputTo::formatCompletesTheOutputName() {
+    QFETCH(QString, input);
+    QFETCH(QString, output);
+    QFETCH(int, entry);
+    QFETCH(QString, completed);
+    frmOutputTo* form = OperatorDialog();
+    QVERIFY(form);
+    form->txtInput->setText(input);
+    form->txtOutput->setText(output);
+    // Enter in the list completes the name and leaves OK as it was.
+    form->lstFormat->setFocus();
+    form->lstFormat->setCurrentRow(entry);
+    QTest::keyClick(form->lstFormat, Qt::Key_Return);
+    QCOMPARE(form->txtOutput->text(), completed);
+    QVERIFY(!form->cmdOk->isEnabled());
+    QVERIFY(form->isVisible());
+    // A double click completes it and updates OK.
+    form->txtOutput->setText(output);
+    const QRect item = form->lstFormat->visualItemRect(form->lstFormat->item(entry));
+    // As a hand double-clicks: a click, then the second press.
+    QTest::mouseClick(form->lstFormat->viewport(), Qt::LeftButton, {}, item.center());
+    QTest::mouseDClick(form->lstFormat->viewport(), Qt::LeftButton, {}, item.center());
+    QCOMPARE(form->txtOutput->text(), completed);
+    QCOMPARE(form->cmdOk->isEnabled(), !input.isEmpty());
+    EndAgent();
+}
+
+void tst_OutputTo::browseFollowsClicksAndKeepsBoxesOnCancel() {
+    frmOutputTo* form = OperatorDialog();
+    QVERIFY(form);
+    form->txtInput->setText(QStringLiteral("/data/in.csv"));
+    form->txtOutput->setText(QStringLiteral("/data/out.ncc"));
+    // A click into the input box, then the keyboard into the output box: Browse serves the
+    // box last clicked.
+    QTest::mouseClick(form->txtInput, Qt::LeftButton);
+    form->txtOutput->setFocus();
+    fileDialogs.answers = {std::nullopt};
+    QTest::mouseClick(form->cmdBrowse, Qt::LeftButton);
+    QCOMPARE(fileDialogs.requests.size(), 1);
+    QVERIFY(!fileDialogs.requests[0].save);
+    QCOMPARE(fileDialogs.requests[0].flags, 4100);
+    QCOMPARE(fileDialogs.requests[0].fileName, QStringLiteral("/data/in.csv"));
+    QCOMPARE(NameFilters(fileDialogs.requests[0].filter).last(),
+             QStringLiteral("NCC (*.nc *.ncc)"));
+    QCOMPARE(form->txtInput->text(), QStringLiteral("/data/in.csv"));  // cancelled
+    // A double click into the output box opens the save dialog on its format's entry.
+    fileDialogs.answers = {QStringLiteral("/elsewhere/chosen.igs")};
+    QTest::mouseDClick(form->txtOutput, Qt::LeftButton);
+    QCOMPARE(fileDialogs.requests.size(), 2);
+    QVERIFY(fileDialogs.requests[1].save);
+    QCOMPARE(fileDialogs.requests[1].filterIndex, 6);
+    QCOMPARE(fileDialogs.requests[1].flags, 6);
+    QCOMPARE(form->txtOutput->text(), QStringLiteral("/elsewhere/chosen.igs"));
+    QCOMPARE(form->Run().OutputFile, QStringLiteral("/elsewhere/chosen.igs"));
+    EndAgent();
+}
+
+void tst_OutputTo::typedNamesRunInTheFolderLastBrowsed() {
+    WriteFile(QStringLiteral("typed.csv"), "1,2,3\r\n");
+    frmOutputTo* form = OperatorDialog();
+    QVERIFY(form);
+    fileDialogs.answers = {Path(QStringLiteral("out,1.csv"))};
+    QTest::mouseDClick(form->txtOutput, Qt::LeftButton);
+    form->txtInput->setFocus();
+    QTest::keyClicks(form->txtInput, QStringLiteral("typed"));
+    form->chkInsertPartProg->setChecked(true);
+    form->chkInsertPartProg->setFocus();
+    QVERIFY(form->cmdOk->isEnabled());
+    units.inches = false;
+    QTest::mouseClick(form->cmdOk, Qt::LeftButton);
+    QVERIFY(QTest::qWaitFor([&] { return host->completions > 0; }));
+    QCOMPARE(form->txtInput->text(), Path(QStringLiteral("typed.csv")));
+    QCOMPARE(ReadAll(Path(QStringLiteral("out,1.csv"))), std::string(" 1, 2, 3\r\n"));
+    // The comma cannot be played back: said, and not recorded.
+    QCOMPARE(messages, QStringList{Text(ids::kOutputToCaption) + QStringLiteral(": ") +
+                                   Text(ids::kOutputToNotRecordable)});
+    QVERIFY(host->instructions.isEmpty());
+}
+
+void tst_OutputTo::okWaitsForTheProbe() {
+    agent = CreateAgent(QStringLiteral("Tervane.OutputTo"));
+    QPointer<frmOutputTo> form;
+    bool okDuringWait = true;
+    bool filled = false;
+    // The host answers "PR" only after the operator has filled both boxes.
+    host->OnPostLater([&] {
+        form->txtInput->setText(QStringLiteral("/a.csv"));
+        form->txtOutput->setText(QStringLiteral("/b.dat"));
+        form->txtOutput->setFocus();
+        form->txtInput->setFocus();
+        okDuringWait = form->cmdOk->isEnabled();
+        filled = true;
+        agent->CommandComplete(host->lastId);
+    });
+    agent->Initialize(host, QString());
+    form = static_cast<frmOutputTo*>(agent->Form());
+    QVERIFY(QTest::qWaitFor([&] { return filled; }));
+    QVERIFY(!okDuringWait);
+    QVERIFY(QTest::qWaitFor([&] { return form->cmdOk->isEnabled(); }));
+    QCOMPARE(form->Run().ProbeRadius, 1.0);
+    EndAgent();
 }
 
 QTEST_MAIN(tst_OutputTo)
