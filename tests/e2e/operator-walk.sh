@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# An operator's walk through Output To on a real X server, with real keys and clicks: type the
+# input, leave the box, pick DXF in the list, press OK, answer the units question with inches,
+# with "Insert into part program" ticked. The recorded program, played into a second file, must
+# write the same bytes.
+#   operator-walk.sh HOST_PROGRAM
+# Exit 77 (skipped) only when no X server can start here.
+set -euo pipefail
+host="$1"
+
+for tool in Xvfb xdotool; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "SKIPPED: $tool is not installed, so no X server can be driven here"
+        exit 77
+    fi
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tervane-walk-XXXXXX")
+xvfb_pid=
+host_pid=
+cleanup() {
+    [ -n "$host_pid" ] && kill "$host_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A display number the server picks itself, told through a pipe.
+exec 3<> <(:)
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+display=
+for _ in $(seq 50); do
+    if read -r -t 0.2 display <&3 && [ -n "$display" ]; then
+        break
+    fi
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+done
+if [ -z "$display" ]; then
+    echo "SKIPPED: no X server could start here:"
+    cat "$work/xvfb.log"
+    exit 77
+fi
+export DISPLAY=":$display"
+export QT_QPA_PLATFORM=xcb
+
+printf '1.5,-2,0.25\r\n10,20,30\r\n' >"$work/scan.csv"
+cd "$work"
+"$host" --record "$work/walk.prg" run OutputTo >"$work/host.log" 2>&1 &
+host_pid=$!
+
+# Waits for a window titled $1 and prints its id.
+window() {
+    for _ in $(seq 100); do
+        if id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1) &&
+            [ -n "$id" ]; then
+            echo "$id"
+            return 0
+        fi
+        sleep 0.1
+    done
+    echo "no window \"$1\"; the host said:" >&2
+    cat "$work/host.log" >&2
+    return 1
+}
+
+dialog=$(window "Output To")
+xdotool windowfocus --sync "$dialog"
+sleep 0.3
+# The input box has the focus: the path without its extension, which leaving the box adds.
+xdotool type --delay 20 "$work/scan"
+xdotool key Tab                       # into the output box: the input gains ".csv"
+xdotool key Tab                       # into the format list
+xdotool key Home Down Down Return     # "AutoCAD DFX (*.dxf)": the output name follows
+xdotool key shift+Tab                 # back into the output box ...
+xdotool key shift+Tab                 # ... and out of it, which updates OK
+sleep 0.2
+# Tick "Insert into part program" and press OK, with the mouse (places at 96 dots an inch).
+xdotool mousemove --window "$dialog" 40 228 click 1
+sleep 0.2
+xdotool mousemove --window "$dialog" 284 56 click 1
+
+units=$(window "Units of the File")
+xdotool windowfocus --sync "$units"
+sleep 0.3
+xdotool key alt+i
+sleep 0.5                             # a mnemonic clicks its option after a moment
+xdotool key Return
+
+for _ in $(seq 100); do
+    kill -0 "$host_pid" 2>/dev/null || break
+    sleep 0.1
+done
+status=0
+wait "$host_pid" || status=$?
+host_pid=
+if [ "$status" -ne 0 ]; then
+    echo "the host ended with $status:" >&2
+    cat "$work/host.log" >&2
+    exit 1
+fi
+
+expected="AG Tervane.OutputTo $work/scan.csv /I,$work/scan.dxf"
+if [ "$(cat "$work/walk.prg")" != "$expected" ]; then
+    echo "recorded: $(cat "$work/walk.prg")" >&2
+    echo "expected: $expected" >&2
+    exit 1
+fi
+grep -q '^38.1000000000' "$work/scan.dxf" || { echo "not read as inches:" >&2; cat "$work/scan.dxf" >&2; exit 1; }
+
+# Played back, into a second file: the same bytes, and no window.
+sed "s|scan.dxf\$|again.dxf|" "$work/walk.prg" >"$work/again.prg"
+"$host" --unattended play "$work/again.prg"
+cmp "$work/scan.dxf" "$work/again.dxf"
+echo "The walk recorded \"$expected\"; played back, it wrote the same $(wc -c <"$work/again.dxf") bytes."
