@@ -13,27 +13,7 @@ class QtFileDialogs : public FileDialogs {
 public:
     std::optional<QString> Show(QWidget* parent, const FileDialogRequest& request) override {
         QFileDialog dialog(parent);
-        dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-        dialog.setFileMode(request.save || !(request.flags & kFileMustExist)
-                               ? QFileDialog::AnyFile
-                               : QFileDialog::ExistingFile);
-        // Qt's own dialog on every desktop, so that the patterns match in any letter case
-        // (a PART1.CSV from another system shows under "*.csv").
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
-        dialog.setOption(QFileDialog::DontConfirmOverwrite, !(request.flags & kOverwritePrompt));
-        dialog.setFilter(QDir::AllEntries | QDir::AllDirs | QDir::NoDotAndDotDot);
-        const QStringList filters = NameFilters(request.filter);
-        dialog.setNameFilters(filters);
-        if (request.filterIndex >= 1 && request.filterIndex <= filters.size()) {
-            dialog.selectNameFilter(filters[request.filterIndex - 1]);
-        }
-        const QFileInfo preset(request.fileName);
-        const bool named = !request.fileName.isEmpty() && request.fileName.contains(u'/');
-        dialog.setDirectory(named ? preset.absolutePath()
-                                  : (request.folder.isEmpty() ? QDir::homePath() : request.folder));
-        if (!request.fileName.isEmpty()) {
-            dialog.selectFile(preset.fileName());
-        }
+        ConfigureFileDialog(dialog, request);
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
             return std::nullopt;
         }
@@ -45,6 +25,29 @@ QtFileDialogs qtDialogs;
 Replaceable<FileDialogs> current(qtDialogs);
 
 }  // namespace
+
+void ConfigureFileDialog(QFileDialog& dialog, const FileDialogRequest& request) {
+    dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.save || !(request.flags & kFileMustExist) ? QFileDialog::AnyFile
+                                                                         : QFileDialog::ExistingFile);
+    // Qt's own dialog on every desktop, and no QDir::CaseSensitive in its filter, so that the
+    // patterns match in any letter case (a PART1.CSV from another system shows under "*.csv").
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !(request.flags & kOverwritePrompt));
+    dialog.setFilter(QDir::AllEntries | QDir::AllDirs | QDir::NoDotAndDotDot);
+    const QStringList filters = NameFilters(request.filter);
+    dialog.setNameFilters(filters);
+    if (request.filterIndex >= 1 && request.filterIndex <= filters.size()) {
+        dialog.selectNameFilter(filters[request.filterIndex - 1]);
+    }
+    const QFileInfo preset(request.fileName);
+    const bool named = !request.fileName.isEmpty() && request.fileName.contains(u'/');
+    dialog.setDirectory(named ? preset.absolutePath()
+                              : (request.folder.isEmpty() ? QDir::homePath() : request.folder));
+    if (!request.fileName.isEmpty()) {
+        dialog.selectFile(preset.fileName());
+    }
+}
 
 QStringList NameFilters(const QString& filter) {
     QStringList filters;

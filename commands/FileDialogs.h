@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class QFileDialog;
 class QWidget;
 
 namespace tervane {
@@ -37,6 +38,9 @@ public:
 // The pairs of a "description|pattern|..." filter as Qt's name filters: "CSV (*.csv)" and
 // "NCC (*.nc;*.ncc)" become "CSV (*.csv)" and "NCC (*.nc *.ncc)".
 QStringList NameFilters(const QString& filter);
+
+// Sets up Qt's file dialog for `request`, as the real dialogs show it.
+void ConfigureFileDialog(QFileDialog& dialog, const FileDialogRequest& request);
 
 // The dialogs the commands show; the real ones until others are installed.
 FileDialogs& CurrentFileDialogs();
