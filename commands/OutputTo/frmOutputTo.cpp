@@ -222,7 +222,10 @@ void frmOutputTo::UpdateOkButton() {
 }
 
 void frmOutputTo::ApplyFormat() {
-    const QString extension = FormatExtension(lstFormat->currentRow());
+    // The selected entry: a list given the focus has a current row that nobody chose.
+    const QList<QListWidgetItem*> selected = lstFormat->selectedItems();
+    const QString extension =
+        FormatExtension(selected.isEmpty() ? -1 : lstFormat->row(selected.front()));
     const QString output = txtOutput->text();
     const QString input = txtInput->text();
     QString base;
