@@ -295,7 +295,8 @@ void frmOutputTo::BrowseOutput() {
 }
 
 QString frmOutputTo::AbsolutePath(const QString& text) const {
-    if (text.isEmpty() || QDir::isAbsolutePath(text)) {
+    // A path typed with blanks around it stays as typed, so that the report names it as such.
+    if (text.trimmed().isEmpty() || QDir::isAbsolutePath(text.trimmed())) {
         return text;
     }
     return QDir(lastFolder_.isEmpty() ? QDir::homePath() : lastFolder_).absoluteFilePath(text);
