@@ -1,10 +1,13 @@
 #include "NumberText.h"
 
+#include <array>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace tervane {
 namespace {
@@ -16,36 +19,112 @@ struct Decimal {
     int exponent = 0;
 };
 
-// The value rounded to at most 15 significant digits. The shortest round-trip text is tried
-// first because it is fast; when it needs more than 15 digits, the value is rounded to 15.
-// (A shortest text of 15 digits or fewer is always the 15-digit rounding itself.)
+// GCC and Clang have 128-bit integers on 64-bit targets; __extension__ says we know.
+__extension__ typedef unsigned __int128 Uint128;
+
+// 5^k for k = 0 ... 27, the powers below 2^63.
+constexpr auto kPowersOfFive = [] {
+    std::array<uint64_t, 28> p{};
+    p[0] = 1;
+    for (size_t k = 1; k < p.size(); ++k) {
+        p[k] = p[k - 1] * 5;
+    }
+    return p;
+}();
+
+// round(magnitude × 10^k), ties to even, computed exactly: magnitude = m × 2^e, so the product
+// is m × 5^k × 2^(e + k), and m × 5^k fits 116 bits. Nothing when k lies outside 0 ... 27 or
+// the result does not fit 64 bits.
+std::optional<uint64_t> ScaledRounded(double magnitude, int k) {
+    if (k < 0 || k >= static_cast<int>(kPowersOfFive.size())) {
+        return std::nullopt;
+    }
+    // magnitude = m × 2^e, from the bits.
+    const auto bits = std::bit_cast<uint64_t>(magnitude);
+    const int biased = static_cast<int>(bits >> 52) & 0x7FF;
+    const uint64_t fraction = bits & ((uint64_t{1} << 52) - 1);
+    const uint64_t m = biased == 0 ? fraction : fraction | (uint64_t{1} << 52);
+    const int e = biased == 0 ? -1074 : biased - 1075;
+    const Uint128 product = static_cast<Uint128>(m) * kPowersOfFive[k];
+    const int shift = e + k;
+    if (shift >= 0) {
+        if (shift >= 128 || (product >> (127 - shift)) != 0) {
+            return std::nullopt;
+        }
+        const Uint128 whole = product << shift;
+        if (whole >> 64) {
+            return std::nullopt;
+        }
+        return static_cast<uint64_t>(whole);
+    }
+    const int s = -shift;
+    if (s >= 128) {
+        return 0;  // below 2^-12 of a unit: far from a half
+    }
+    const Uint128 quotient = product >> s;
+    const Uint128 rest = product & ((static_cast<Uint128>(1) << s) - 1);
+    const Uint128 half = static_cast<Uint128>(1) << (s - 1);
+    Uint128 rounded = quotient;
+    if (rest > half || (rest == half && (quotient & 1) != 0)) {
+        ++rounded;
+    }
+    if (rounded >> 64) {
+        return std::nullopt;
+    }
+    return static_cast<uint64_t>(rounded);
+}
+
+constexpr uint64_t kTen14 = 100'000'000'000'000;
+constexpr uint64_t kTen15 = 1'000'000'000'000'000;
+
+// The value rounded to at most 15 significant digits. Values from about 1E-13 to 1E+15, those
+// of every scan, are rounded exactly in integers; others by the standard library.
 Decimal ToDecimal15(double magnitude) {
+    Decimal d;
+    // The binary exponent of the first bit, and from it the decimal exponent of the first
+    // digit, or one less: floor(x × log10(2)) as (x × 78913) >> 18.
+    const int biased = static_cast<int>(std::bit_cast<uint64_t>(magnitude) >> 52) & 0x7FF;
+    int e2 = biased - 1023;
+    if (biased == 0) {
+        std::frexp(magnitude, &e2);  // subnormal
+        --e2;
+    }
+    int e10 = (e2 * 78913) >> 18;
+    std::optional<uint64_t> q = ScaledRounded(magnitude, 14 - e10);
+    if (q && *q < kTen14) {
+        --e10;  // the guess was high after all
+        q = ScaledRounded(magnitude, 14 - e10);
+    }
+    if (q && *q >= kTen15) {
+        ++e10;  // the first digit sits one decade higher
+        q = ScaledRounded(magnitude, 14 - e10);
+        if (q && *q == kTen15) {
+            q = kTen14;  // 9.99...95E+n rounded up to 1E+n+1
+            ++e10;
+        }
+    }
     char buf[64];
-    // The exponent ("e+05", "e-308") closes the text: its "e" is found from the end.
-    auto exponentOf = [&](const char* end) {
-        const char* e = end - 1;
+    if (q && *q >= kTen14 && *q < kTen15) {
+        std::to_chars(d.digits, d.digits + sizeof d.digits, *q);
+        d.count = 15;
+        d.exponent = e10;
+    } else {
+        // "d.ddddddddddddddE+xx": the first digit, then the fourteen after the point.
+        const auto res =
+            std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, 14);
+        const char* e = res.ptr - 1;
         while (*e != 'e') {
             --e;
         }
-        return e;
-    };
-    auto res = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific);
-    const char* e = exponentOf(res.ptr);
-    int mantissaDigits = static_cast<int>(e - buf) - (e - buf > 1 ? 1 : 0);
-    if (mantissaDigits > 15) {
-        res = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, 14);
-        e = exponentOf(res.ptr);
-    }
-    Decimal d;
-    for (const char* p = buf; p < e; ++p) {
-        if (*p != '.') {
+        d.digits[d.count++] = buf[0];
+        for (const char* p = buf + 2; p < e; ++p) {
             d.digits[d.count++] = *p;
         }
+        std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), res.ptr, d.exponent);
     }
     while (d.count > 1 && d.digits[d.count - 1] == '0') {
         --d.count;
     }
-    std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), res.ptr, d.exponent);
     return d;
 }
 
@@ -117,8 +196,33 @@ char* WriteSignificant(char* out, double value, bool blankForPositive, bool zero
 
 // Fixed text of |value| with `decimals` decimals, the sign decided by the caller.
 char* WriteFixedMagnitude(char* out, double magnitude, int decimals) {
-    return std::to_chars(out, out + kMaxNumberText, magnitude, std::chars_format::fixed, decimals)
-        .ptr;
+    // The rounded value in units of the last decimal, exactly; the standard library beyond
+    // 64 bits of them.
+    const std::optional<uint64_t> units = ScaledRounded(magnitude, decimals);
+    if (!units) {
+        return std::to_chars(out, out + kMaxNumberText, magnitude, std::chars_format::fixed,
+                             decimals)
+            .ptr;
+    }
+    char digits[24];
+    const int n = static_cast<int>(std::to_chars(digits, digits + sizeof digits, *units).ptr -
+                                   digits);
+    const int whole = n > decimals ? n - decimals : 0;
+    if (whole == 0) {
+        *out++ = '0';
+    } else {
+        std::memcpy(out, digits, static_cast<size_t>(whole));
+        out += whole;
+    }
+    if (decimals > 0) {
+        *out++ = '.';
+        for (int i = n; i < decimals; ++i) {
+            *out++ = '0';  // leading zeros of the decimals
+        }
+        std::memcpy(out, digits + whole, static_cast<size_t>(n - whole));
+        out += n - whole;
+    }
+    return out;
 }
 
 bool AllZeroDigits(const char* begin, const char* end) {

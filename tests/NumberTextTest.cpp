@@ -2,8 +2,13 @@
 
 #include "RowName.h"
 
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <random>
+#include <string>
 
 #include "NumberText.h"
 
@@ -173,6 +178,150 @@ TEST(NumberText, SignedBlankRoundTripsTo15Digits) {
         EXPECT_EQ(SignedBlankText(back), text);
         EXPECT_NEAR(back, v, std::fabs(v) * 1e-14) << text;
         EXPECT_EQ(std::signbit(back), std::signbit(v)) << text;
+    }
+}
+
+}  // namespace
+}  // namespace tervane
+
+namespace tervane {
+namespace {
+
+// The significant digits (no zeros at either end) and the decimal exponent of the first one, as
+// a number text shows them: " 123.45" gives ("12345", 2), "-.0012" ("12", -3), "1.5E-07"
+// ("15", -7).
+std::pair<std::string, int> DigitsOf(const std::string& text) {
+    std::string digits;
+    int pointAt = -1;
+    int exponent = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == 'E') {
+            exponent = std::stoi(text.substr(i + 1));
+            break;
+        }
+        if (c == '.') {
+            pointAt = static_cast<int>(digits.size());
+        } else if (c >= '0' && c <= '9') {
+            digits += c;
+        }
+    }
+    if (pointAt < 0) {
+        pointAt = static_cast<int>(digits.size());
+    }
+    int first = 0;
+    while (first + 1 < static_cast<int>(digits.size()) && digits[first] == '0') {
+        ++first;
+    }
+    digits.erase(0, first);
+    while (digits.size() > 1 && digits.back() == '0') {
+        digits.pop_back();
+    }
+    // A plain text's first digit stands pointAt - first - 1 places before the point; an
+    // exponent form has one digit before it.
+    return {digits, exponent != 0 || text.find('E') != std::string::npos ? exponent
+                                                                         : pointAt - first - 1};
+}
+
+// The 15-digit rounding as the standard library gives it: the reference.
+std::pair<std::string, int> Reference15(double magnitude) {
+    char buf[64];
+    const auto res =
+        std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, 14);
+    std::string text(buf, res.ptr);
+    text[text.find('e')] = 'E';
+    return DigitsOf(text);
+}
+
+std::string ReferenceFixed(double magnitude, int decimals) {
+    char buf[400];
+    return std::string(buf, std::to_chars(buf, buf + sizeof buf, magnitude,
+                                          std::chars_format::fixed, decimals)
+                                .ptr);
+}
+
+// Every digit of the fast forms is the reference's: the 15-digit form and the fixed forms
+// (10 decimals for DXF, 4 for the host and NC). TERVANE_NUMBER_SAMPLES sets the count per
+// distribution (the suite runs 300,000; the full check 100,000,000).
+void ExpectExact(double v) {
+    const double magnitude = std::fabs(v);
+    if (magnitude == 0 || !std::isfinite(magnitude)) {
+        return;
+    }
+    const auto [digits, exponent] = DigitsOf(SignedBlankText(magnitude));
+    const auto [refDigits, refExponent] = Reference15(magnitude);
+    ASSERT_EQ(digits, refDigits) << std::hexfloat << magnitude;
+    ASSERT_EQ(exponent, refExponent) << std::hexfloat << magnitude;
+    if (magnitude < 1e30) {
+        for (const int decimals : {10, 4}) {
+            ASSERT_EQ(FixedText(magnitude, decimals), ReferenceFixed(magnitude, decimals))
+                << std::hexfloat << magnitude;
+        }
+    }
+}
+
+TEST(NumberText, FastFormsAreExactToTheLastDigit) {
+    const double edges[] = {
+        12345678901234.5,  // ties at the 15th digit, either way to even
+        12345678901235.5,
+        0.5,
+        1.5,
+        2.5,
+        0.00012345,  // 1E-05 and 1E+15, where the forms switch
+        0.0001,
+        0.00001,
+        9.9999999999999e-6,
+        999999999999999.0,
+        999999999999999.5,
+        1e15,
+        9.999999999999995e14,  // rounds up into the next decade
+        9.9999999999999949e14,
+        1e-13,
+        9.99999999999999e-14,
+        std::numeric_limits<double>::denorm_min(),
+        std::numeric_limits<double>::min(),
+        std::numeric_limits<double>::max(),
+        -263.9519102625655,
+        0.1,
+        0.3,
+        2.675,  // a value whose decimal looks like a tie and is not
+        1.0000000000000002,
+        0.00005,  // ties of the fixed forms
+        0.00015,
+        0.00025,
+        5e-11,
+        1.5e-10,
+    };
+    for (const double v : edges) {
+        ExpectExact(v);
+        ExpectExact(std::nextafter(v, 0.0));
+        ExpectExact(std::nextafter(v, 1e300));
+    }
+    for (int k = -320; k <= 308; ++k) {
+        const double p = std::pow(10.0, k);
+        ExpectExact(p);
+        ExpectExact(std::nextafter(p, 0.0));
+        ExpectExact(std::nextafter(p, 1e300));
+    }
+    for (int k = -40; k <= 60; ++k) {
+        ExpectExact(std::ldexp(1.0, k));  // halves and quarters: exact ties for the fixed forms
+        ExpectExact(std::ldexp(3.0, k));
+    }
+}
+
+TEST(NumberText, FastFormsAreExactOnRandomValues) {
+    const char* env = std::getenv("TERVANE_NUMBER_SAMPLES");
+    const long samples = env ? std::atol(env) : 300'000;
+    std::mt19937_64 random(2026);
+    std::uniform_real_distribution<double> coordinates(-1000.0, 1000.0);
+    for (long i = 0; i < samples; ++i) {
+        const double c = coordinates(random);
+        ExpectExact(c);                                  // full precision
+        ExpectExact(std::round(c * 1e3) / 1e3);          // few decimals
+        ExpectExact(std::bit_cast<double>(random()));    // the whole exponent range
+        if (::testing::Test::HasFatalFailure()) {
+            return;
+        }
     }
 }
 
