@@ -43,6 +43,9 @@ if [ -z "$display" ]; then
 fi
 export DISPLAY=":$display"
 export QT_QPA_PLATFORM=xcb
+# Under the sanitizers: libxkbcommon-x11 hands strndup a length beyond its buffer (it stops at
+# the terminating zero), which strict string checks report in a library that is not ours.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-}:strict_string_checks=0"
 
 printf '1.5,-2,0.25\r\n10,20,30\r\n' >"$work/scan.csv"
 cd "$work"
