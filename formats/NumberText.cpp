@@ -35,7 +35,7 @@ constexpr auto kPowersOfFive = [] {
 // round(magnitude × 10^k), ties to even, computed exactly: magnitude = m × 2^e, so the product
 // is m × 5^k × 2^(e + k), and m × 5^k fits 116 bits. Nothing when k lies outside 0 ... 27 or
 // the result does not fit 64 bits.
-std::optional<uint64_t> ScaledRounded(double magnitude, int k) {
+[[gnu::always_inline]] inline std::optional<uint64_t> ScaledRounded(double magnitude, int k) {
     if (k < 0 || k >= static_cast<int>(kPowersOfFive.size())) {
         return std::nullopt;
     }
@@ -74,6 +74,24 @@ std::optional<uint64_t> ScaledRounded(double magnitude, int k) {
     return static_cast<uint64_t>(rounded);
 }
 
+// "00" to "99", for writing two digits at a time.
+constexpr auto kDigitPairs = [] {
+    std::array<char, 200> t{};
+    for (int i = 0; i < 100; ++i) {
+        t[static_cast<size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+        t[static_cast<size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+    }
+    return t;
+}();
+
+// `value` (below 10^8) as exactly eight digits, leading zeros included.
+void EightDigits(char* out, uint32_t value) {
+    for (int i = 6; i >= 0; i -= 2) {
+        std::memcpy(out + i, &kDigitPairs[2 * (value % 100)], 2);
+        value /= 100;
+    }
+}
+
 constexpr uint64_t kTen14 = 100'000'000'000'000;
 constexpr uint64_t kTen15 = 1'000'000'000'000'000;
 
@@ -105,7 +123,11 @@ Decimal ToDecimal15(double magnitude) {
     }
     char buf[64];
     if (q && *q >= kTen14 && *q < kTen15) {
-        std::to_chars(d.digits, d.digits + sizeof d.digits, *q);
+        // Fifteen digits: seven, then eight.
+        char sixteen[16];
+        EightDigits(sixteen, static_cast<uint32_t>(*q / 100'000'000));
+        EightDigits(sixteen + 8, static_cast<uint32_t>(*q % 100'000'000));
+        std::memcpy(d.digits, sixteen + 1, 15);
         d.count = 15;
         d.exponent = e10;
     } else {
