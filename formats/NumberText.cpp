@@ -47,6 +47,21 @@ constexpr auto kPowersOfFive = [] {
     const int e = biased == 0 ? -1074 : biased - 1075;
     const Uint128 product = static_cast<Uint128>(m) * kPowersOfFive[k];
     const int shift = e + k;
+    if (shift < 0 && shift > -64) {
+        // The common case: a shift within one word and a result below 2^63, in 64-bit steps.
+        const int s = -shift;
+        const auto low = static_cast<uint64_t>(product);
+        const auto high = static_cast<uint64_t>(product >> 64);
+        if ((high >> (s - 1)) == 0) {
+            uint64_t q = (high << (64 - s)) | (low >> s);  // s is 1 to 63
+            const uint64_t rest = low & ((uint64_t{1} << s) - 1);
+            const uint64_t half = uint64_t{1} << (s - 1);
+            if (rest > half || (rest == half && (q & 1) != 0)) {
+                ++q;
+            }
+            return q;
+        }
+    }
     if (shift >= 0) {
         if (shift >= 128 || (product >> (127 - shift)) != 0) {
             return std::nullopt;
