@@ -14,7 +14,7 @@ namespace {
 
 // Significant digits (no trailing zeros) and the decimal exponent of the first digit.
 struct Decimal {
-    char digits[24];
+    char digits[32];  // 15 digits, and room to copy 16 from any of them
     int count = 0;
     int exponent = 0;
 };
@@ -138,39 +138,59 @@ Decimal ToDecimal15(double magnitude) {
     }
     char buf[64];
     if (q && *q >= kTen14 && *q < kTen15) {
-        // Fifteen digits: seven, then eight.
-        char sixteen[16];
-        EightDigits(sixteen, static_cast<uint32_t>(*q / 100'000'000));
-        EightDigits(sixteen + 8, static_cast<uint32_t>(*q % 100'000'000));
-        std::memcpy(d.digits, sixteen + 1, 15);
-        d.count = 15;
+        // Fifteen digits, written where they stay: one, three pairs, then four pairs.
+        const auto high = static_cast<uint32_t>(*q / 100'000'000);  // seven digits
+        d.digits[0] = static_cast<char>('0' + high / 1'000'000);
+        uint32_t rest = high % 1'000'000;
+        for (int i = 5; i >= 1; i -= 2) {
+            std::memcpy(d.digits + i, &kDigitPairs[2 * (rest % 100)], 2);
+            rest /= 100;
+        }
+        EightDigits(d.digits + 7, static_cast<uint32_t>(*q % 100'000'000));
+        // Trailing zeros counted on the integer, in halving steps.
+        uint64_t v = *q;
+        int zeros = 0;
+        for (const auto& [power, count] : {std::pair<uint64_t, int>{100'000'000, 8},
+                                           {10'000, 4}, {100, 2}, {10, 1}}) {
+            if (v % power == 0) {
+                v /= power;
+                zeros += count;
+            }
+        }
+        d.count = 15 - zeros;
         d.exponent = e10;
-    } else {
-        // "d.ddddddddddddddE+xx": the first digit, then the fourteen after the point.
-        const auto res =
-            std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, 14);
-        const char* e = res.ptr - 1;
-        while (*e != 'e') {
-            --e;
-        }
-        d.digits[d.count++] = buf[0];
-        for (const char* p = buf + 2; p < e; ++p) {
-            d.digits[d.count++] = *p;
-        }
-        std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), res.ptr, d.exponent);
+        return d;
     }
+    // "d.ddddddddddddddE+xx": the first digit, then the fourteen after the point.
+    const auto res =
+        std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific, 14);
+    const char* e = res.ptr - 1;
+    while (*e != 'e') {
+        --e;
+    }
+    d.digits[d.count++] = buf[0];
+    for (const char* p = buf + 2; p < e; ++p) {
+        d.digits[d.count++] = *p;
+    }
+    std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), res.ptr, d.exponent);
     while (d.count > 1 && d.digits[d.count - 1] == '0') {
         --d.count;
     }
     return d;
 }
 
+// Copies the `n` (at most 15) digits from `from` to `out` in one fixed-size move; the bytes
+// after them are scratch within the kMaxNumberText every caller provides.
+char* CopyDigits(char* out, const char* from, int n) {
+    std::memcpy(out, from, 16);
+    return out + n;
+}
+
 char* WriteExponentForm(char* out, const Decimal& d) {
     *out++ = d.digits[0];
     if (d.count > 1) {
         *out++ = '.';
-        std::memcpy(out, d.digits + 1, static_cast<size_t>(d.count - 1));
-        out += d.count - 1;
+        out = CopyDigits(out, d.digits + 1, d.count - 1);
     }
     *out++ = 'E';
     *out++ = d.exponent < 0 ? '-' : '+';
@@ -216,8 +236,7 @@ char* WriteSignificant(char* out, double value, bool blankForPositive, bool zero
         for (int i = -1; i > d.exponent; --i) {
             *out++ = '0';
         }
-        std::memcpy(out, d.digits, static_cast<size_t>(d.count));
-        return out + d.count;
+        return CopyDigits(out, d.digits, d.count);
     }
     const int intDigits = d.exponent + 1;
     for (int i = 0; i < intDigits; ++i) {
@@ -225,8 +244,7 @@ char* WriteSignificant(char* out, double value, bool blankForPositive, bool zero
     }
     if (d.count > intDigits) {
         *out++ = '.';
-        std::memcpy(out, d.digits + intDigits, static_cast<size_t>(d.count - intDigits));
-        out += d.count - intDigits;
+        out = CopyDigits(out, d.digits + intDigits, d.count - intDigits);
     }
     return out;
 }
