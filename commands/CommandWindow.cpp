@@ -1,10 +1,9 @@
 #include "CommandWindow.h"
 
-#include <QGuiApplication>
-#include <QScreen>
 #include <QVariant>
 
 #include "Agent.h"
+#include "FormSetup.h"
 #include "MessageBox.h"
 #include "UnitsQuestion.h"
 
@@ -34,10 +33,7 @@ void CommandWindow::OnUnload() {
 }
 
 void CommandWindow::Centre() {
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
-    }
+    CentreOnScreen(this);
 }
 
 void CommandWindow::PutOutOfSight() {

@@ -1,11 +1,9 @@
 #include "frmUnits.h"
 
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QScreen>
 #include <QShortcut>
 
 #include <cstdio>
@@ -17,14 +15,6 @@
 #include "TextIds.h"
 
 namespace tervane {
-namespace {
-
-void Place(QWidget* widget, int left, int top, int width, int height) {
-    widget->setGeometry(TwipsToPixels(left, widget), TwipsToPixels(top, widget),
-                        TwipsToPixels(width, widget), TwipsToPixels(height, widget));
-}
-
-}  // namespace
 
 frmUnits::frmUnits(bool inches, const QString& fileName) : inches_(inches) {
     setObjectName(QStringLiteral("frmUnits"));
@@ -36,11 +26,11 @@ frmUnits::frmUnits(bool inches, const QString& fileName) : inches_(inches) {
     constexpr int kFrameLeft = 120, kFrameTop = 120, kFrameWidth = 4815, kFrameHeight = 975;
     constexpr int kButtonWidth = 1215, kButtonHeight = 375, kGap = 120;
     fraUnits = new QGroupBox(this);
-    Place(fraUnits, kFrameLeft, kFrameTop, kFrameWidth, kFrameHeight);
+    SetTwipsGeometry(fraUnits, kFrameLeft, kFrameTop, kFrameWidth, kFrameHeight);
     optUnits[0] = new QRadioButton(QStringLiteral("[Inch]"), fraUnits);
-    Place(optUnits[0], 240, 360, 1815, 375);
+    SetTwipsGeometry(optUnits[0], 240, 360, 1815, 375);
     optUnits[1] = new QRadioButton(QStringLiteral("[Metric]"), fraUnits);
-    Place(optUnits[1], 2520, 360, 1815, 375);
+    SetTwipsGeometry(optUnits[1], 2520, 360, 1815, 375);
     cmdOK = new QPushButton(QStringLiteral("[OK]"), this);
     cmdOK->setDefault(true);
     cmdHelp = new QPushButton(QStringLiteral("[&Help]"), this);
@@ -50,14 +40,11 @@ frmUnits::frmUnits(bool inches, const QString& fileName) : inches_(inches) {
     SetFormFonts(this);
     const int buttonTop = kFrameTop + kFrameHeight + kGap;
     const int helpLeft = kFrameLeft + kFrameWidth - kButtonWidth;
-    Place(cmdHelp, helpLeft, buttonTop, kButtonWidth, kButtonHeight);
-    Place(cmdOK, helpLeft - kGap - kButtonWidth, buttonTop, kButtonWidth, kButtonHeight);
+    SetTwipsGeometry(cmdHelp, helpLeft, buttonTop, kButtonWidth, kButtonHeight);
+    SetTwipsGeometry(cmdOK, helpLeft - kGap - kButtonWidth, buttonTop, kButtonWidth, kButtonHeight);
     setFixedSize(TwipsToPixels(2 * kFrameLeft + kFrameWidth, this),
                  TwipsToPixels(buttonTop + kButtonHeight + kGap, this));
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
-    }
+    CentreOnScreen(this);
 
     setWindowTitle(GetResString(ids::kUnitsCaption));
     optUnits[0]->setText(GetResString(ids::kUnitsInchOption));
@@ -89,11 +76,11 @@ void UnitsDialog::Invoke(bool& fileInches, const QString& fileName, QWidget* own
 }
 
 void UnattendedUnits::Invoke(bool& fileInches, const QString& fileName, QWidget*) {
-    std::fprintf(stderr, "%s: %s%s%s\n", qPrintable(GetResString(ids::kUnitsCaption)),
-                 qPrintable(fileName), fileName.isEmpty() ? "" : ": ",
-                 qPrintable(GetResString(fileInches ? ids::kUnitsInchOption
-                                                    : ids::kUnitsMillimetreOption)
-                                .remove(u'&')));
+    std::fprintf(
+        stderr, "%s: %s%s%s\n", qPrintable(GetResString(ids::kUnitsCaption)), qPrintable(fileName),
+        fileName.isEmpty() ? "" : ": ",
+        qPrintable(GetResString(fileInches ? ids::kUnitsInchOption : ids::kUnitsMillimetreOption)
+                       .remove(u'&')));
 }
 
 }  // namespace tervane

@@ -20,6 +20,19 @@ int TwipsToPixels(int twips, const QWidget* widget) {
     return static_cast<int>(std::lround(twips * dpi / 1440.0));
 }
 
+void SetTwipsGeometry(QWidget* widget, int left, int top, int width, int height) {
+    widget->setGeometry(TwipsToPixels(left, widget), TwipsToPixels(top, widget),
+                        TwipsToPixels(width, widget), TwipsToPixels(height, widget));
+}
+
+void CentreOnScreen(QWidget* window) {
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect area = screen->geometry();
+        window->move(area.x() + (area.width() - window->width()) / 2,
+                     area.y() + (area.height() - window->height()) / 2);
+    }
+}
+
 int WindowsLocaleNumber(const QLocale& locale) {
     struct Entry {
         QLocale::Language language;

@@ -10,6 +10,19 @@ namespace tervane {
 // Twips (1/1440 inch) to device-independent pixels on `widget`'s screen.
 int TwipsToPixels(int twips, const QWidget* widget = nullptr);
 
+// Gives `widget` its place and size in twips, as a form's design gives them.
+void SetTwipsGeometry(QWidget* widget, int left, int top, int width, int height);
+
+// The same for a control being created; returns it.
+template <class W>
+W* PlaceInTwips(W* widget, int left, int top, int width, int height) {
+    SetTwipsGeometry(widget, left, top, width, height);
+    return widget;
+}
+
+// Moves `window` to the middle of the primary screen.
+void CentreOnScreen(QWidget* window);
+
 // The Windows locale number of a locale (1033 for US English, 1041 for Japanese ...), 0 when
 // it has none we know.
 int WindowsLocaleNumber(const QLocale& locale);

@@ -1,9 +1,7 @@
 #include "StatusWindow.h"
 
-#include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
-#include <QScreen>
 
 #include "FormSetup.h"
 #include "MessageBox.h"
@@ -33,22 +31,17 @@ frmStatus::frmStatus(QWidget* parent)
 
     lblStatus = new QLabel(QStringLiteral("[Reading Input File]"), this);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
-    lblStatus->setGeometry(TwipsToPixels(120, this), TwipsToPixels(60, this),
-                           TwipsToPixels(4380, this), TwipsToPixels(255, this));
+    SetTwipsGeometry(lblStatus, 120, 60, 4380, 255);
 
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     ProgressBar1->setRange(0, 100);
     ProgressBar1->setValue(0);
     ProgressBar1->setTextVisible(false);
-    ProgressBar1->setGeometry(TwipsToPixels(120, this), TwipsToPixels(375, this),
-                              TwipsToPixels(4380, this), TwipsToPixels(255, this));
+    SetTwipsGeometry(ProgressBar1, 120, 375, 4380, 255);
 
     SetFormFonts(this);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->geometry();
-        move(area.x() + (area.width() - width()) / 2, area.y() + (area.height() - height()) / 2);
-    }
+    CentreOnScreen(this);
 }
 
 frmStatus* StatusForm() {

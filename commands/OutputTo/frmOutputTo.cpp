@@ -2,10 +2,10 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QKeyEvent>
-#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -57,13 +57,6 @@ bool WithinWindow(const QEvent* event) {
     return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
 }
 
-template <class W>
-W* Place(W* widget, int left, int top, int width, int height) {
-    widget->setGeometry(TwipsToPixels(left, widget), TwipsToPixels(top, widget),
-                        TwipsToPixels(width, widget), TwipsToPixels(height, widget));
-    return widget;
-}
-
 }  // namespace
 
 frmOutputTo::frmOutputTo()
@@ -73,24 +66,28 @@ frmOutputTo::frmOutputTo()
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(TwipsToPixels(5130, this), TwipsToPixels(3735, this));
 
-    lblInput = Place(new QLabel(QStringLiteral("[Input File:]"), this), 240, 120, 1755, 255);
-    txtInput = Place(new QLineEdit(this), 240, 420, 3195, 315);
+    lblInput = PlaceInTwips(new QLabel(QStringLiteral("[Input File:]"), this), 240, 120, 1755, 255);
+    txtInput = PlaceInTwips(new QLineEdit(this), 240, 420, 3195, 315);
     txtInput->setToolTip(QStringLiteral("[Double-Click to Select]"));
-    lblOutput = Place(new QLabel(QStringLiteral("[Output File:]"), this), 240, 900, 1755, 255);
-    txtOutput = Place(new QLineEdit(this), 240, 1200, 3195, 315);
+    lblOutput =
+        PlaceInTwips(new QLabel(QStringLiteral("[Output File:]"), this), 240, 900, 1755, 255);
+    txtOutput = PlaceInTwips(new QLineEdit(this), 240, 1200, 3195, 315);
     txtOutput->setToolTip(QStringLiteral("[Double-Click to Select]"));
-    lblFormat = Place(new QLabel(QStringLiteral("[Select Format:]"), this), 240, 1680, 1755, 255);
-    lstFormat = Place(new QListWidget(this), 240, 1980, 3195, 1230);
-    chkInsertPartProg = Place(new QCheckBox(QStringLiteral("[Insert into part program]"), this),
-                              240, 3240, 4095, 375);
-    cmdBrowse = Place(new QPushButton(QStringLiteral("[Browse...]"), this), 3720, 180, 1095, 375);
+    lblFormat =
+        PlaceInTwips(new QLabel(QStringLiteral("[Select Format:]"), this), 240, 1680, 1755, 255);
+    lstFormat = PlaceInTwips(new QListWidget(this), 240, 1980, 3195, 1230);
+    chkInsertPartProg = PlaceInTwips(
+        new QCheckBox(QStringLiteral("[Insert into part program]"), this), 240, 3240, 4095, 375);
+    cmdBrowse =
+        PlaceInTwips(new QPushButton(QStringLiteral("[Browse...]"), this), 3720, 180, 1095, 375);
     cmdBrowse->setEnabled(false);
-    cmdOk = Place(new QPushButton(QStringLiteral("[Ok]"), this), 3720, 660, 1095, 375);
+    cmdOk = PlaceInTwips(new QPushButton(QStringLiteral("[Ok]"), this), 3720, 660, 1095, 375);
     cmdOk->setEnabled(false);
     cmdOk->setDefault(true);
-    cmdCancel = Place(new QPushButton(QStringLiteral("[Cancel]"), this), 3720, 1200, 1095, 375);
-    cmdHelp = Place(new QPushButton(QStringLiteral("[Help]"), this), 3720, 1680, 1095, 375);
-    cmdPost = Place(new QPushButton(QStringLiteral("Post"), this), 3720, 2160, 1095, 375);
+    cmdCancel =
+        PlaceInTwips(new QPushButton(QStringLiteral("[Cancel]"), this), 3720, 1200, 1095, 375);
+    cmdHelp = PlaceInTwips(new QPushButton(QStringLiteral("[Help]"), this), 3720, 1680, 1095, 375);
+    cmdPost = PlaceInTwips(new QPushButton(QStringLiteral("Post"), this), 3720, 2160, 1095, 375);
     cmdPost->setVisible(false);
 
     connect(cmdPost, &QPushButton::clicked, this, &frmOutputTo::cmdPost_Click);
