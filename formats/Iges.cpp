@@ -347,14 +347,14 @@ double MillimetresPerUnit(std::string_view flag, std::string_view name) {
     if (value >= 1 && value <= 11 && value != 3) {
         return byFlag[value];
     }
-    const std::string unit = Upper(TrimBlanks(HollerithText(name)));
+    const std::string_view unit = TrimBlanks(HollerithText(name));
     static const std::pair<const char*, double> byName[] = {
         {"IN", 25.4},    {"INCH", 25.4}, {"MM", 1},          {"M", 1000},
         {"CM", 10},      {"FT", 304.8},  {"MI", 1609344},    {"KM", 1e6},
         {"MIL", 0.0254}, {"UM", 0.001},  {"UIN", 0.0000254},
     };
     for (const auto& [text, millimetres] : byName) {
-        if (unit == text) {
+        if (EqualsNoCase(unit, text)) {
             return millimetres;
         }
     }
@@ -434,11 +434,11 @@ int16_t ReadIGES(const std::string& path, bool inchesWanted, const Caption& capt
             bool inches = false;
             if (millimetres == 0) {
                 for (const std::string_view f : fields) {
-                    const std::string p = Upper(TrimBlanks(f));
-                    if (p == "2HMM") {
+                    const std::string_view p = TrimBlanks(f);
+                    if (EqualsNoCase(p, "2HMM")) {
                         break;
                     }
-                    if (p == "2HIN" || p == "4HINCH") {
+                    if (EqualsNoCase(p, "2HIN") || EqualsNoCase(p, "4HINCH")) {
                         inches = true;
                         break;
                     }
