@@ -91,16 +91,7 @@ double FieldNumber(std::string_view field, int64_t line, const std::string& path
             text = std::string_view(copy, text.size());
         }
     }
-    // The plain decimal numbers of most files parse directly; anything else goes through
-    // ParseNumber for its verdict.
     double value = 0;
-    const size_t lead = !text.empty() && text[0] == '-' ? 1 : 0;  // "-inf" is no number
-    if (text.size() > lead && (text[lead] == '.' || (text[lead] >= '0' && text[lead] <= '9'))) {
-        const auto res = std::from_chars(text.data(), text.data() + text.size(), value);
-        if (res.ec == std::errc() && res.ptr == text.data() + text.size()) {
-            return value;
-        }
-    }
     switch (ParseNumber(text, value)) {
         case ParseStatus::Ok:
             return value;
