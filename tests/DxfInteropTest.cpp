@@ -23,13 +23,7 @@ std::vector<Xyz> PeerRead(const std::string& path) {
     return test::PeerPoints(Peer("read '" + path + "'"));
 }
 
-const std::vector<Xyz> kPoints = {
-    {1, 2, 3},
-    {-0.5, 0, 1e-7},
-    {123456.789012345, -98765.4321098765, 0.000123456789012345},
-    {-263.9519102625655, 1e-9, 42},
-    {1e12, -1e-12, 7},
-};
+const std::vector<Xyz>& kPoints = test::kPeerPoints;
 
 class DxfInterop : public testing::Test {
 protected:
@@ -45,16 +39,8 @@ TEST_F(DxfInterop, PeerReadsEveryPointWeWrite) {
     }
     const std::string path = scratch.PathOf("ours.dxf");
     ASSERT_EQ(WriteDXF(path, std::nullopt, FileContext{points, ui}), 0);
-    const std::vector<Xyz> read = PeerRead(path);
-    ASSERT_EQ(read.size(), kPoints.size());
-    for (size_t i = 0; i < kPoints.size(); ++i) {
-        for (size_t k = 0; k < 3; ++k) {
-            // Ten decimals, and the double nearest to them.
-            const double v = kPoints[i][k];
-            EXPECT_NEAR(read[i][k], v, 5e-11 + std::fabs(v) * 1e-15)
-                << "point " << i + 1 << " coordinate " << k;
-        }
-    }
+    // Ten decimals, and the double nearest to them.
+    test::ExpectNearPoints(PeerRead(path), kPoints, 1e-15, 5e-11);
     ScanPointSet empty;
     ASSERT_EQ(WriteDXF(path, std::nullopt, FileContext{empty, ui}), 0);
     EXPECT_TRUE(PeerRead(path).empty());

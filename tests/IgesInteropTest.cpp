@@ -25,24 +25,12 @@ void PeerWrite(const std::string& path, const char* unit, const std::vector<Xyz>
                   test::PeerArguments(points));
 }
 
-void ExpectNear(const std::vector<Xyz>& actual, const std::vector<Xyz>& expected, double relative) {
-    ASSERT_EQ(actual.size(), expected.size());
-    for (size_t i = 0; i < expected.size(); ++i) {
-        for (size_t k = 0; k < 3; ++k) {
-            EXPECT_NEAR(actual[i][k], expected[i][k], std::fabs(expected[i][k]) * relative + 1e-12)
-                << "point " << i + 1 << " coordinate " << k;
-        }
-    }
-}
-
-const std::vector<Xyz> kPoints = {
-    {1, 2, 3},
-    {-0.5, 0, 1e-7},
-    {123456.789012345, -98765.4321098765, 0.000123456789012345},
-    {-263.9519102625655, 1e-9, 42},
-    {1e12, -1e-12, 7},
-    {-1.23456789012345e-100, 9.87654321098765e200, -0.00123456789012345},  // two lines
-};
+// The peers' points, and one whose record takes two Parameter lines.
+const std::vector<Xyz> kPoints = [] {
+    std::vector<Xyz> points = test::kPeerPoints;
+    points.push_back({-1.23456789012345e-100, 9.87654321098765e200, -0.00123456789012345});
+    return points;
+}();
 
 class IgesInterop : public testing::Test {
 protected:
@@ -66,7 +54,7 @@ TEST_F(IgesInterop, PeerReadsEveryPointWeWrite) {
                 v *= inches ? 25.4 : 1;
             }
         }
-        ExpectNear(PeerRead(path), expected, 1e-14);
+        test::ExpectNearPoints(PeerRead(path), expected, 1e-14, 1e-12);
     }
     ScanPointSet empty;
     const std::string path = scratch.PathOf("empty.igs");
@@ -89,7 +77,7 @@ TEST_F(IgesInterop, WeReadEveryPointThePeerWrites) {
                 {points.ScanPoints(0, p), points.ScanPoints(1, p), points.ScanPoints(2, p)});
         }
         // The peer writes ten significant digits.
-        ExpectNear(read, kPoints, 2e-9);
+        test::ExpectNearPoints(read, kPoints, 2e-9, 1e-12);
     }
 }
 

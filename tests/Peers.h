@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -61,6 +62,28 @@ inline std::string PeerArguments(const std::vector<Xyz>& points) {
         }
     }
     return text;
+}
+
+// Points that try a peer's numbers: negative, zero, tiny, huge and 15-digit values.
+inline const std::vector<Xyz> kPeerPoints = {
+    {1, 2, 3},
+    {-0.5, 0, 1e-7},
+    {123456.789012345, -98765.4321098765, 0.000123456789012345},
+    {-263.9519102625655, 1e-9, 42},
+    {1e12, -1e-12, 7},
+};
+
+// As many points as expected, each coordinate within |expected| × relative + absolute.
+inline void ExpectNearPoints(const std::vector<Xyz>& actual, const std::vector<Xyz>& expected,
+                             double relative, double absolute) {
+    ASSERT_EQ(actual.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        for (size_t k = 0; k < 3; ++k) {
+            EXPECT_NEAR(actual[i][k], expected[i][k],
+                        std::fabs(expected[i][k]) * relative + absolute)
+                << "point " << i + 1 << " coordinate " << k;
+        }
+    }
 }
 
 }  // namespace tervane::test
