@@ -11,18 +11,19 @@ namespace tervane {
 namespace {
 
 // Adds the point with X, Y and Z times `factor` to both tables (the Target writer reads the six
-// values, every other writer X, Y, Z); false, adding nothing, when a coordinate overflows.
-bool AddScaled(std::array<double, 6>& values, double factor, ScanPointSet& points) {
-    for (size_t k = 0; k < 3; ++k) {
-        values[k] *= factor;
-        if (!std::isfinite(values[k])) {
-            return false;
+// values, every other writer X, Y, Z): -1, or the index of a coordinate that overflows, and
+// then nothing is added.
+int AddScaled(std::array<double, 6>& values, double factor, ScanPointSet& points) {
+    for (int k = 0; k < 3; ++k) {
+        values[static_cast<size_t>(k)] *= factor;
+        if (!std::isfinite(values[static_cast<size_t>(k)])) {
+            return k;
         }
     }
     const int32_t point = points.AddVectorPoint();
     std::copy_n(values.begin(), 6, points.ScanVectors->Row(point));
     std::copy_n(values.begin(), 3, points.ScanPoints.Row(point));
-    return true;
+    return -1;
 }
 
 }  // namespace
@@ -46,7 +47,7 @@ int16_t ReadTARGET(const std::string& path, bool inchesWanted, const Caption& ca
             std::array<double, 6> values{};
             if (PlainNumbers(line.data(), line.data() + line.size(), ',', values.data(), 6) ==
                     line.data() + line.size() &&
-                AddScaled(values, factor, points)) {
+                AddScaled(values, factor, points) < 0) {
                 progress.Read(in);
                 continue;
             }
@@ -80,16 +81,12 @@ int16_t ReadTARGET(const std::string& path, bool inchesWanted, const Caption& ca
                 throw damaged(lineNumber);
             }
             for (size_t k = 0; k < 6; ++k) {
-                const std::string_view f = fields[k];
-                values[k] = FieldNumber(f, lineNumber, path);
-                if (k < 3) {
-                    values[k] *= factor;
-                    if (!std::isfinite(values[k])) {
-                        throw FieldError(kErrNumberOutOfRange, f, lineNumber, path);
-                    }
-                }
+                values[k] = FieldNumber(fields[k], lineNumber, path);
             }
-            AddScaled(values, 1, points);
+            if (const int k = AddScaled(values, factor, points); k >= 0) {
+                throw FieldError(kErrNumberOutOfRange, fields[static_cast<size_t>(k)], lineNumber,
+                                 path);
+            }
             progress.Read(in);
         }
     });

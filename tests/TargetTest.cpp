@@ -93,6 +93,15 @@ TEST_F(TargetFiles, OnlyDecimalNumbersAreValues) {
     }
 }
 
+// A coordinate that the units make too large is reported as it stands in the file.
+TEST_F(TargetFiles, CoordinateOverflowingInTheUnitsWantedIsReported) {
+    EXPECT_EQ(Read("IN\n1,2,3,0,0,1\n1, -1.7E+308 ,3,0,0,1\n"), -1);
+    EXPECT_EQ(ui.errors, std::vector<std::string>{"ReadTARGET: 1003 - Number out of range: "
+                                                  "\"-1.7E+308\" (line 3) in " +
+                                                  scratch.PathOf("in.trg")});
+    EXPECT_EQ(points.PointCount, 1);
+}
+
 TEST_F(TargetFiles, WritesSixSignedBlankValuesAfterTheUnits) {
     ASSERT_EQ(Read("MM\n1.5,0,-2,0.5,0,1\n"), 0);
     const std::string out = scratch.PathOf("out.trg");
