@@ -253,23 +253,13 @@ void frmOutputTo::cmdBrowse_Click() {
 }
 
 void frmOutputTo::BrowseInput() {
-    HandlerScope scope(this);
     FileDialogRequest request;
     request.filter = QString::fromLatin1(kInputFilter);
     request.flags = kFileMustExist | kHideReadOnly;
-    request.fileName = txtInput->text();
-    request.folder = lastFolder_;
-    const std::optional<QString> chosen = CurrentFileDialogs().Show(this, request);
-    if (IsUnloaded() || !chosen || chosen->isEmpty()) {
-        return;  // cancelled: the box keeps its text
-    }
-    run_.InputFile = *chosen;
-    txtInput->setText(*chosen);
-    lastFolder_ = QFileInfo(*chosen).absolutePath();
+    BrowseInto(txtInput, request);
 }
 
 void frmOutputTo::BrowseOutput() {
-    HandlerScope scope(this);
     FileDialogRequest request;
     request.save = true;
     request.filter = QString::fromLatin1(kOutputFilter);
@@ -280,14 +270,18 @@ void frmOutputTo::BrowseOutput() {
         }
     }
     request.flags = kOverwritePrompt | kHideReadOnly;
-    request.fileName = txtOutput->text();
+    BrowseInto(txtOutput, request);
+}
+
+void frmOutputTo::BrowseInto(QLineEdit* box, FileDialogRequest request) {
+    HandlerScope scope(this);
+    request.fileName = box->text();
     request.folder = lastFolder_;
     const std::optional<QString> chosen = CurrentFileDialogs().Show(this, request);
     if (IsUnloaded() || !chosen || chosen->isEmpty()) {
-        return;
+        return;  // cancelled: the box keeps its text
     }
-    run_.OutputFile = *chosen;
-    txtOutput->setText(*chosen);
+    box->setText(*chosen);  // its file member follows the box
     lastFolder_ = QFileInfo(*chosen).absolutePath();
 }
 

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "CommandWindow.h"
+#include "FileDialogs.h"
 #include "OutputToRun.h"
 
 class QCheckBox;
@@ -54,6 +55,8 @@ private:
     void ApplyFormat();
     void BrowseInput();
     void BrowseOutput();
+    // Shows the file dialog of `request` preset with `box`'s name; the file chosen fills it.
+    void BrowseInto(QLineEdit* box, FileDialogRequest request);
     void cmdBrowse_Click();
     // The operator left a file box for another control of this window.
     void txtInput_LostFocus();
