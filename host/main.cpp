@@ -53,7 +53,8 @@ Options:
   --complete-inline      complete each command inside CommandPost instead of later from
                          the event loop
   --unattended           show no modal window: every message goes to standard error as
-                         title, ": ", text, and is answered with its default button
+                         title, ": ", text, and is answered with its default button;
+                         a host without a display runs this way by itself
   --log                  print every call the agents make on the host, one per line
   --help                 show this text
 
@@ -74,7 +75,7 @@ const char* NoOperatorText(const AgentClass& agentClass) {
                : "an empty command line opens the operator's dialog, and nobody can answer it";
 }
 
-int Play(CmmHost& host, const QString& path, bool operatorPresent) {
+int Play(CmmHost& host, const QString& path, bool operatorPresent, bool unattended) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         std::fprintf(stderr, "tervane-host: cannot open %s: %s\n", qPrintable(path),
@@ -103,7 +104,7 @@ int Play(CmmHost& host, const QString& path, bool operatorPresent) {
         if (agentClass && agentClass->NeedsOperator(commandLine) && !operatorPresent) {
             std::fprintf(stderr, "%s:%d: %s %s\n", qPrintable(path), lineNumber,
                          NoOperatorText(*agentClass),
-                         host.Options().unattended ? "unattended" : "without a display");
+                         unattended ? "unattended" : "without a display");
             return kExitBadInput;
         }
         host.Log(QStringLiteral("host: line %1: %2").arg(lineNumber).arg(line));
@@ -186,6 +187,10 @@ int main(int argc, char** argv) {
             QStringLiteral("operator mode needs an operator: %1")
                 .arg(QLatin1String(options.unattended ? "not with --unattended" : "no display")));
     }
+    const bool unattendedAsked = options.unattended;
+    // A modal window on the offscreen platform waits for ever: without a display, messages
+    // and questions are answered as unattended.
+    options.unattended = !operatorPresent;
     if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
         // Qt wants a private runtime folder and complains when the session has none.
         const QByteArray runtime =
@@ -201,7 +206,7 @@ int main(int argc, char** argv) {
     const ScopedServices services(host.ProgramServices(fileUi));
 
     if (positional[0] == QLatin1String("play")) {
-        return Play(host, positional[1], operatorPresent);
+        return Play(host, positional[1], operatorPresent, unattendedAsked);
     }
     const QString progId = QStringLiteral("Tervane.") + positional[1];
     if (!host.RunAgent(progId, QString())) {

@@ -21,6 +21,7 @@ private slots:
     void pointCommandsGoToSummationArrays();
     void exitStatus_data();
     void exitStatus();
+    void withoutDisplayNothingWaitsForAnOperator();
     void badArguments_data();
     void badArguments();
 
@@ -29,7 +30,8 @@ private:
         int exitCode;
         QString out, err;
     };
-    Result Host(const QStringList& arguments);
+    Result Host(const QStringList& arguments,
+                const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
     QString WriteFile(const QString& name, const QByteArray& content) {
         QFile f(dir.filePath(name));
         f.open(QIODevice::WriteOnly);
@@ -45,8 +47,10 @@ private:
     QTemporaryDir dir;
 };
 
-tst_Host::Result tst_Host::Host(const QStringList& arguments) {
+tst_Host::Result tst_Host::Host(const QStringList& arguments,
+                                const QProcessEnvironment& environment) {
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.setWorkingDirectory(dir.path());
     process.start(QStringLiteral(TERVANE_HOST), arguments);
     if (!process.waitForFinished(60000)) {
@@ -182,6 +186,21 @@ void tst_Host::exitStatus() {
                            WriteFile(QStringLiteral("bad.prg"), program)});
     QCOMPARE(r.exitCode, exitCode);
     QVERIFY2(r.err.contains(error), qPrintable(r.err));
+}
+
+void tst_Host::withoutDisplayNothingWaitsForAnOperator() {
+    // The error report and the units question would be modal windows on a display nobody sees.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        environment.remove(QString::fromLatin1(name));
+    }
+    const Result r = Host({QStringLiteral("play"),
+                           WriteFile(QStringLiteral("nodisplay.prg"),
+                                     "AG Tervane.OutputTo nothing.csv /M,x.csv\n")},
+                          environment);
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("ReadCSV: 2 - No such file or directory")),
+             qPrintable(r.err));
 }
 
 void tst_Host::badArguments_data() {
