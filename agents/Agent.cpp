@@ -75,6 +75,7 @@ QString Agent::UserKey() {
 
 int16_t Agent::Initialize(std::shared_ptr<IHostContext> obj, const QString& sCmdLine) {
     context_ = std::move(obj);
+    ended_ = false;
     try {
         if (!holdsStrings_) {
             ResetStrings();
@@ -129,6 +130,7 @@ void Agent::InternalTerminate() {
         Terminate();
         return;
     }
+    ended_ = true;
     try {
         host->AgentComplete(false);
     } catch (const HostError&) {

@@ -36,6 +36,9 @@ public:
     void CommandComplete(int32_t lCndId);
     bool CommandPending() const { return commandPending_; }
     void InternalTerminate();
+    // True once the agent has told the host that its command is over, or has let go of the
+    // host: whatever the window still does reaches nobody.
+    bool CommandEnded() const { return ended_ || !context_; }
     QString Name() const { return class_.name; }
     QString MachineKey();  // throws HostError
     QString UserKey();     // throws HostError
@@ -74,6 +77,7 @@ private:
     bool commandPending_ = false;
     StopRequest stopRequest_ = StopRequest::None;
     bool terminating_ = false;
+    bool ended_ = false;
     bool holdsStrings_ = false;         // counted among the string service's users
     DeferredDelete deleteGuard_{this};  // nested message loops of our own on the stack
 };

@@ -19,10 +19,14 @@ public:
     virtual void AskUnits(bool& fileInches, const QString& fileName) = 0;
     // Shows a message (MessageStyle); an empty title is the message box's own.
     virtual void Message(const QString& text, int style, const QString& title) = 0;
+    // Posts a host command and waits until the host has finished it. False when it did not
+    // complete: cancelled or aborted, or the command ended meanwhile (then Gone() is true).
+    virtual bool SendCommand(const QString& command) = 0;
     // Hands an instruction to the part program the host records. Throws HostError.
     virtual void SaveInstruction(const QString& instruction) = 0;
-    // True once the command's window has been unloaded by a call that arrived while the run
-    // waited (for the host, a read, a modal box): the run then stops at once.
+    // True once the command's window has been unloaded, or its command ended, by a call that
+    // arrived while the run waited (for the host, a read, a modal box): the run then stops at
+    // once.
     virtual bool Gone() = 0;
 };
 

@@ -1,5 +1,9 @@
 #include "CommandWindow.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QFocusEvent>
+#include <QLineEdit>
 #include <QVariant>
 
 #include "Agent.h"
@@ -40,6 +44,41 @@ void CommandWindow::PutOutOfSight() {
     move(-width(), y());
 }
 
+std::optional<QString> CommandWindow::BrowseInto(QLineEdit* box, FileDialogRequest request) {
+    HandlerScope scope(this);
+    request.fileName = box->text();
+    request.folder = lastFolder_;
+    const std::optional<QString> chosen = CurrentFileDialogs().Show(this, request);
+    if (IsUnloaded() || !chosen || chosen->isEmpty()) {
+        return std::nullopt;  // cancelled: the box keeps its text
+    }
+    box->setText(*chosen);
+    lastFolder_ = QFileInfo(*chosen).absolutePath();
+    return chosen;
+}
+
+QString CommandWindow::AbsolutePath(const QString& text) const {
+    // A path typed with blanks around it stays as typed, so that the report names it as such.
+    if (text.trimmed().isEmpty() || QDir::isAbsolutePath(text.trimmed())) {
+        return text;
+    }
+    return QDir(lastFolder_.isEmpty() ? QDir::homePath() : lastFolder_).absoluteFilePath(text);
+}
+
+void CommandWindow::MakeAbsolute(std::initializer_list<QLineEdit*> boxes) {
+    for (QLineEdit* box : boxes) {
+        const QString absolute = AbsolutePath(box->text());
+        if (absolute != box->text()) {
+            box->setText(absolute);
+        }
+    }
+}
+
+bool CommandWindow::WithinWindow(const QEvent* event) {
+    const Qt::FocusReason reason = static_cast<const QFocusEvent*>(event)->reason();
+    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+}
+
 std::shared_ptr<ICommonData> CommandWindow::RequireCommonData() const {
     if (!CommonData) {
         throw HostError{kErrObjectNotSet, formName_,
@@ -70,6 +109,14 @@ void CommandWindow::AskUnits(bool& fileInches, const QString& fileName) {
 
 void CommandWindow::Message(const QString& text, int style, const QString& title) {
     ShowMessage(text, style, title);
+}
+
+bool CommandWindow::SendCommand(const QString& command) {
+    return RequireAgent()->InternalSendCommand(command);
+}
+
+bool CommandWindow::Gone() {
+    return IsUnloaded() || !Agent || Agent->CommandEnded();
 }
 
 void CommandWindow::SaveInstruction(const QString& instruction) {

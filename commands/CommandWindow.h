@@ -6,10 +6,15 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 #include "CommandDialogue.h"
 #include "CommandForm.h"
+#include "FileDialogs.h"
 #include "HostInterfaces.h"
+
+class QEvent;
+class QLineEdit;
 
 namespace tervane {
 
@@ -34,8 +39,9 @@ public:
     double ProbeDiameter() override;
     void AskUnits(bool& fileInches, const QString& fileName) override;
     void Message(const QString& text, int style, const QString& title) override;
+    bool SendCommand(const QString& command) override;
     void SaveInstruction(const QString& instruction) override;
-    bool Gone() override { return IsUnloaded(); }
+    bool Gone() override;
 
 protected:
     void OnUnload() override;
@@ -43,12 +49,25 @@ protected:
     void Centre();
     // Left of the screen's edge, out of sight until the operator gets the dialog.
     void PutOutOfSight();
+    // Shows the file dialog of `request` preset with `box`'s name; the file chosen fills the
+    // box and is returned. Nothing when the operator cancelled or the window went meanwhile.
+    std::optional<QString> BrowseInto(QLineEdit* box, FileDialogRequest request);
+    // `text` as an absolute path: a name without a folder is taken in the folder last browsed,
+    // else the home folder, so that the run and the instruction name the file the operator
+    // means wherever they run.
+    QString AbsolutePath(const QString& text) const;
+    // Makes the text of each box absolute, before an operator's run.
+    void MakeAbsolute(std::initializer_list<QLineEdit*> boxes);
+    // A focus event within the window, not one made by switching windows or opening a popup:
+    // what a box's LostFocus means.
+    static bool WithinWindow(const QEvent* event);
 
 private:
     std::shared_ptr<ICommonData> RequireCommonData() const;
     tervane::Agent* RequireAgent() const;
 
     QString formName_;
+    QString lastFolder_;  // the folder of the last file chosen in a file dialog
 };
 
 }  // namespace tervane

@@ -15,6 +15,7 @@
 #include "RowName.h"
 #include "RunGate.h"
 #include "ScratchDir.h"
+#include "ScriptedDialogue.h"
 #include "StringRes.h"
 #include "TextIds.h"
 #include "Texts.h"
@@ -25,46 +26,6 @@ namespace {
 namespace fs = std::filesystem;
 using Mode = OutputToRun::Mode;
 using Outcome = OutputToRun::Outcome;
-
-// Answers the run as a host with millimetres and a probe of diameter 3 would, and records
-// every question in order.
-class ScriptedDialogue : public CommandDialogue {
-public:
-    bool HostInches() override {
-        calls.push_back("HostInches");
-        if (commonDataMissing) {
-            throw HostError{kErrObjectNotSet, QStringLiteral("frmOutputTo"),
-                            QStringLiteral("The host's common data object is not available")};
-        }
-        return hostInches;
-    }
-    double ProbeDiameter() override {
-        calls.push_back("PR");
-        gone = goneAfterProbe;
-        return 3;
-    }
-    void AskUnits(bool& fileInches, const QString& fileName) override {
-        calls.push_back("AskUnits " + fileName.toStdString() + (fileInches ? " /I" : " /M"));
-        fileInches = answerInches;
-    }
-    void Message(const QString& text, int style, const QString& title) override {
-        calls.push_back("Message " + std::to_string(style) + " " + title.toStdString() + ": " +
-                        text.toStdString());
-        gone = goneAfterMessage;
-    }
-    void SaveInstruction(const QString& instruction) override {
-        calls.push_back("SaveInstruction " + instruction.toStdString());
-    }
-    bool Gone() override { return gone; }
-
-    bool hostInches = false;
-    bool answerInches = true;
-    bool commonDataMissing = false;
-    bool goneAfterProbe = false;
-    bool goneAfterMessage = false;
-    bool gone = false;
-    std::vector<std::string> calls;
-};
 
 std::string Text(int32_t id) {
     return test::TextOf(id).toStdString();
@@ -93,7 +54,7 @@ protected:
     test::ScratchDir scratch;
     ScanPointSet points;
     test::RecordingFileUi ui;
-    ScriptedDialogue dialogue;
+    test::ScriptedDialogue dialogue;
     OutputToRun run{dialogue, FileContext{points, ui}};
 };
 

@@ -1,10 +1,7 @@
 #include "frmOutputTo.h"
 
 #include <QCheckBox>
-#include <QDir>
 #include <QEvent>
-#include <QFileInfo>
-#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -49,12 +46,6 @@ const char* const kOutputFilterExtensions[] = {"csv", "cdl", "dxf", "igs", "nc",
 // Where the file name of `path` starts: after its last folder separator.
 qsizetype NameStart(const QString& path) {
     return path.lastIndexOf(u'/') + 1;
-}
-
-// A focus change within the window, not one made by switching windows or opening a popup.
-bool WithinWindow(const QEvent* event) {
-    const Qt::FocusReason reason = static_cast<const QFocusEvent*>(event)->reason();
-    return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
 }
 
 }  // namespace
@@ -273,26 +264,6 @@ void frmOutputTo::BrowseOutput() {
     BrowseInto(txtOutput, request);
 }
 
-void frmOutputTo::BrowseInto(QLineEdit* box, FileDialogRequest request) {
-    HandlerScope scope(this);
-    request.fileName = box->text();
-    request.folder = lastFolder_;
-    const std::optional<QString> chosen = CurrentFileDialogs().Show(this, request);
-    if (IsUnloaded() || !chosen || chosen->isEmpty()) {
-        return;  // cancelled: the box keeps its text
-    }
-    box->setText(*chosen);  // its file member follows the box
-    lastFolder_ = QFileInfo(*chosen).absolutePath();
-}
-
-QString frmOutputTo::AbsolutePath(const QString& text) const {
-    // A path typed with blanks around it stays as typed, so that the report names it as such.
-    if (text.trimmed().isEmpty() || QDir::isAbsolutePath(text.trimmed())) {
-        return text;
-    }
-    return QDir(lastFolder_.isEmpty() ? QDir::homePath() : lastFolder_).absoluteFilePath(text);
-}
-
 void frmOutputTo::cmdPost_Click() {
     HandlerScope scope(this);
     if (IsUnloaded()) {
@@ -338,12 +309,7 @@ void frmOutputTo::cmdOk_Click() {
     }
     if (run_.Interactive) {
         // What the operator typed, made absolute for the run and the instruction alike.
-        for (QLineEdit* box : {txtInput, txtOutput}) {
-            const QString absolute = AbsolutePath(box->text());
-            if (absolute != box->text()) {
-                box->setText(absolute);
-            }
-        }
+        MakeAbsolute({txtInput, txtOutput});
     }
     if (const auto failed = run_.Check(txtInput->text(), txtOutput->text())) {
         return Follow(*failed);

@@ -55,21 +55,14 @@ private:
     void ApplyFormat();
     void BrowseInput();
     void BrowseOutput();
-    // Shows the file dialog of `request` preset with `box`'s name; the file chosen fills it.
-    void BrowseInto(QLineEdit* box, FileDialogRequest request);
     void cmdBrowse_Click();
     // The operator left a file box for another control of this window.
     void txtInput_LostFocus();
     void txtOutput_LostFocus();
-    // `text` as an absolute path: a name without a folder is taken in the folder last browsed,
-    // else the home folder, so that the run and the instruction name the file the operator
-    // means wherever they run.
-    QString AbsolutePath(const QString& text) const;
     // Does what a run's outcome asks of the window.
     void Follow(OutputToRun::Outcome outcome);
 
     OutputToRun run_;
-    QString lastFolder_;         // the folder of the last file chosen in a file dialog
     bool probePending_ = false;  // the host has not yet answered the probe question
 };
 
