@@ -1,5 +1,6 @@
 #include "CommandForms.h"
 
+#include "frmImport.h"
 #include "frmOutputTo.h"
 
 namespace tervane {
@@ -7,6 +8,7 @@ namespace tervane {
 FormFactories CommandForms() {
     return {
         {QStringLiteral("OutputTo"), [] { return new frmOutputTo(); }},
+        {QStringLiteral("Import"), [] { return new frmImport(); }},
     };
 }
 

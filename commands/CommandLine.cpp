@@ -44,6 +44,15 @@ UnitsSwitch SplitUnitsSwitch(const QString& part) {
     return {part, 0};
 }
 
+bool Recordable(const QString& path) {
+    for (const QChar c : path) {
+        if (c == u',' || c.category() == QChar::Other_Control) {
+            return false;
+        }
+    }
+    return true;
+}
+
 QString UnitsSwitchText(bool inches) {
     return inches ? QStringLiteral(" /I") : QStringLiteral(" /M");
 }

@@ -20,6 +20,10 @@ struct UnitsSwitch {
 };
 UnitsSwitch SplitUnitsSwitch(const QString& part);
 
+// False for a path an instruction cannot hold: one with a comma or a control character, where
+// playback would cut it.
+bool Recordable(const QString& path);
+
 // " /I" or " /M", the switch that records a file's units in an instruction.
 QString UnitsSwitchText(bool inches);
 

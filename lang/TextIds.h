@@ -70,7 +70,8 @@ namespace tervane::ids {
     X(kOutputToBadCommandLineOutput, 124237)  \
     X(kViewerHelpTopic, 124238)               \
     X(kViewerHelpOverview, 124239)            \
-    X(kOutputToNotRecordable, 124240)         \
+    X(kNotRecordable, 124240)                 \
+    X(kMergeBadType, 124241)                  \
     X(kTargetDamaged, 124264)
 
 #define TERVANE_TEXT_ID_CONSTANT(name, id) inline constexpr int32_t name = id;

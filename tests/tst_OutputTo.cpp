@@ -751,7 +751,7 @@ void tst_OutputTo::typedNamesRunInTheFolderLastBrowsed() {
     QCOMPARE(ReadAll(Path(QStringLiteral("out,1.csv"))), std::string(" 1, 2, 3\r\n"));
     // The comma cannot be played back: said, and not recorded.
     QCOMPARE(messages, QStringList{Text(ids::kOutputToCaption) + QStringLiteral(": ") +
-                                   Text(ids::kOutputToNotRecordable)});
+                                   Text(ids::kNotRecordable)});
     QVERIFY(host->instructions.isEmpty());
 }
 

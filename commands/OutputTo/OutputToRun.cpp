@@ -31,7 +31,7 @@ void OutputToRun::LoadTexts() {
     msgSameFile_ = GetResString(ids::kOutputToSameFile);
     msgBadOutput_ = GetResString(ids::kOutputToBadOutput);
     msgBadCommandLineOutput_ = GetResString(ids::kOutputToBadCommandLineOutput);
-    msgNotRecordable_ = GetResString(ids::kOutputToNotRecordable);
+    msgNotRecordable_ = GetResString(ids::kNotRecordable);
 }
 
 OutputToRun::Mode OutputToRun::FromCommandLine(const QString& commandLine) {
@@ -207,15 +207,6 @@ OutputToRun::Outcome OutputToRun::Convert(bool insertInstruction) {
         dialogue_.Message(e.Text(), kCritical, QString());
         return Unless(Outcome::End);
     }
-}
-
-bool OutputToRun::Recordable(const QString& path) {
-    for (const QChar c : path) {
-        if (c == u',' || c.category() == QChar::Other_Control) {
-            return false;
-        }
-    }
-    return true;
 }
 
 QString OutputToRun::Instruction() const {

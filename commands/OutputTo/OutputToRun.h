@@ -57,8 +57,6 @@ public:
 
     // The instruction that repeats this conversion in playback.
     QString Instruction() const;
-    // False for a path an instruction cannot hold: one with a comma or a control character.
-    static bool Recordable(const QString& path);
 
 private:
     // Asks the host for the probe and keeps half its diameter. False when the window went.

@@ -1,0 +1,176 @@
+#include "ImportRun.h"
+
+#include "CommandLine.h"
+#include "FormatTable.h"
+#include "HostInterfaces.h"
+#include "MessageBox.h"
+#include "NumberText.h"
+#include "PointSet.h"
+#include "RunGate.h"
+#include "ScanFormats.h"
+#include "StringRes.h"
+#include "TextIds.h"
+
+namespace tervane {
+namespace {
+
+// Two parts cut off before a comma, and what follows the last.
+constexpr int kCommandLineParts = 3;
+
+}  // namespace
+
+ImportRun::ImportRun(CommandDialogue& dialogue, FileContext files)
+    : dialogue_(dialogue), files_(files) {}
+
+void ImportRun::LoadTexts() {
+    DialogTitle = GetResString(ids::kImportCaption);
+    statusCaption_ = GetResString(ids::kImportStatusCaption);
+    statusLine_ = GetResString(ids::kImportStatusReading);
+    msgBadType_ = GetResString(ids::kImportBadType);
+    msgNotRecordable_ = GetResString(ids::kNotRecordable);
+}
+
+ImportRun::Mode ImportRun::FromCommandLine(const QString& commandLine) {
+    files_.points.StatusVisible = commandLine.isEmpty();
+    Interactive = false;
+    try {
+        const QStringList parts =
+            CutCommandLine(commandLine, kCommandLineParts, QStringLiteral("frmImport"));
+        if (commandLine.isEmpty()) {
+            Interactive = true;
+            return Mode::Operator;
+        }
+        if (parts.size() == 2 && !parts[1].isEmpty()) {
+            return TwoPartForm(parts);
+        }
+        return Mode::End;
+    } catch (const HostError& e) {
+        if (dialogue_.Gone()) {
+            return Mode::Gone;
+        }
+        // This command's report joins number and description without blanks.
+        dialogue_.Message(QString::number(e.number) + u'-' + e.description, kOkOnly, QString());
+        return dialogue_.Gone() ? Mode::Gone : Mode::End;
+    }
+}
+
+ImportRun::Mode ImportRun::TwoPartForm(const QStringList& parts) {
+    const UnitsSwitch units = SplitUnitsSwitch(parts[0].trimmed());
+    ImportFile = units.path;
+    const QString array = parts[1].toUpper();
+    if (array == QLatin1String("INTERNAL")) {
+        InternalArray = true;
+    } else if (array == QLatin1String("USER") || array == QLatin1String("USERS")) {
+        InternalArray = false;
+    } else {
+        return Mode::End;
+    }
+    FileInches = units.units ? units.units == 'I' : dialogue_.HostInches();
+    return dialogue_.Gone() ? Mode::Gone : Mode::Playback;
+}
+
+std::optional<ImportRun::Outcome> ImportRun::Check() const {
+    if (RunGate::Busy()) {
+        return Outcome::Wait;
+    }
+    return std::nullopt;
+}
+
+ImportRun::Outcome ImportRun::Import(bool insertInstruction) {
+    const RunGate::Hold hold;
+    try {
+        files_.points.ReplacePoints = true;
+        files_.ui.SetStatusCaption(statusCaption_.toStdString());
+        const FileFormat* format = ScanFormatOf(ImportFile);
+        if (!format) {
+            dialogue_.Message(msgBadType_, kCritical, QString());
+            files_.ui.DestroyStatus();
+            if (dialogue_.Gone()) {
+                return Outcome::Gone;
+            }
+            return Interactive ? Outcome::FixFile : Outcome::End;
+        }
+        const bool inchesWanted = dialogue_.HostInches();
+        if (Interactive && !format->statesUnits) {
+            FileInches = inchesWanted;
+            // No file name: the units dialog keeps its own frame caption.
+            dialogue_.AskUnits(FileInches, QString());
+            if (dialogue_.Gone()) {
+                return Outcome::Gone;
+            }
+        }
+        const bool read =
+            ReadByExtension({ImportFile.toStdString(), inchesWanted, FileInches, std::nullopt},
+                            files_) == 0;
+        if (dialogue_.Gone()) {
+            return Outcome::Gone;
+        }
+        if (read && SendPoints() == Outcome::Gone) {
+            files_.ui.DestroyStatus();
+            return Outcome::Gone;
+        }
+        files_.ui.DestroyStatus();
+        if (!read) {
+            return Interactive ? Outcome::FixFile : Outcome::End;
+        }
+        if (Interactive && insertInstruction) {
+            if (Recordable(ImportFile)) {
+                dialogue_.SaveInstruction(Instruction());
+            } else {
+                dialogue_.Message(msgNotRecordable_, kExclamation, DialogTitle);
+            }
+        }
+        return dialogue_.Gone() ? Outcome::Gone : Outcome::Done;
+    } catch (const HostError& e) {
+        files_.ui.DestroyStatus();
+        if (dialogue_.Gone()) {
+            return Outcome::Gone;
+        }
+        dialogue_.Message(e.Text(), kOkOnly, QString());
+        return dialogue_.Gone() ? Outcome::Gone : Outcome::End;
+    }
+}
+
+ImportRun::Outcome ImportRun::SendPoints() {
+    ScanPointSet& points = files_.points;
+    if (points.StatusVisible) {
+        files_.ui.SetStatusCaption(statusCaption_.toStdString());
+        files_.ui.ShowStatus(statusLine_.toStdString());
+    }
+    const int32_t count = points.PointCount;
+    for (int32_t i = 1; i <= count; ++i) {
+        // A point the host cancels or aborts leaves the rest to go; an ended command does not.
+        const double* p = points.ScanPoints.Row(i);
+        dialogue_.SendCommand(PointCommand(p[0], p[1], p[2]));
+        if (dialogue_.Gone()) {
+            return Outcome::Gone;
+        }
+        files_.ui.SetProgress(static_cast<int>(int64_t{i} * 100 / count));
+    }
+    return Outcome::Done;
+}
+
+QString ImportRun::PointCommand(double x, double y, double z) const {
+    char text[3 * kMaxNumberText + 16];
+    char* out = text;
+    const char* prefix = InternalArray ? "BM INTERNAL," : "BM ";
+    for (const char* c = prefix; *c; ++c) {
+        *out++ = *c;
+    }
+    out = WriteFixed(out, x, 4);
+    *out++ = ',';
+    out = WriteFixed(out, y, 4);
+    *out++ = ',';
+    out = WriteFixed(out, z, 4);
+    return QString::fromLatin1(text, out - text);
+}
+
+QString ImportRun::Instruction() const {
+    const FileFormat* format = ScanFormatOf(ImportFile);
+    const bool askedUnits = format && !format->statesUnits;
+    return QStringLiteral("AG Tervane.Import ") + ImportFile +
+           (askedUnits ? UnitsSwitchText(FileInches) : QString()) +
+           (InternalArray ? QStringLiteral(",INTERNAL") : QStringLiteral(",USER"));
+}
+
+}  // namespace tervane

@@ -1,0 +1,191 @@
+#include "frmImport.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShortcut>
+
+#include "FileDialogs.h"
+#include "FileServices.h"
+#include "FormSetup.h"
+#include "Help.h"
+#include "RunGate.h"
+#include "StringRes.h"
+#include "TextIds.h"
+
+namespace tervane {
+namespace {
+
+const char* const kFilter =
+    "CSV (*.csv)|*.csv|CADL (*.cdl)|*.cdl|DXF (*.dxf)|*.dxf|IGES (*.igs)|*.igs|"
+    "NCC (*.nc;*.ncc)|*.nc;*.ncc";
+
+}  // namespace
+
+frmImport::frmImport()
+    : CommandWindow(QStringLiteral("frmImport")), run_(*this, DefaultFileContext()) {
+    setWindowTitle(QStringLiteral("[Import Scan Data]"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(TwipsToPixels(5130, this), TwipsToPixels(2985, this));
+
+    fraImportFile =
+        PlaceInTwips(new QGroupBox(QStringLiteral("[Import File]"), this), 240, 240, 3375, 855);
+    txtImportFile = PlaceInTwips(new QLineEdit(fraImportFile), 120, 360, 3135, 285);
+    txtImportFile->setToolTip(QStringLiteral("[Double-Click to Select]"));
+    fraSumArray =
+        PlaceInTwips(new QGroupBox(QStringLiteral("[Summation Array]"), this), 240, 1200, 3375, 855);
+    optInternal =
+        PlaceInTwips(new QRadioButton(QStringLiteral("[Internal]"), fraSumArray), 120, 360, 1500, 315);
+    optUsers =
+        PlaceInTwips(new QRadioButton(QStringLiteral("[Users]"), fraSumArray), 1740, 360, 1500, 315);
+    optUsers->setChecked(true);
+    chkInsertPartProg = PlaceInTwips(
+        new QCheckBox(QStringLiteral("[Insert into part program]"), this), 240, 2280, 4695, 375);
+    cmdOk = PlaceInTwips(new QPushButton(QStringLiteral("[OK]"), this), 3840, 240, 1095, 375);
+    cmdOk->setEnabled(false);
+    cmdOk->setDefault(true);
+    cmdCancel =
+        PlaceInTwips(new QPushButton(QStringLiteral("[Cancel]"), this), 3840, 720, 1095, 375);
+    cmdHelp = PlaceInTwips(new QPushButton(QStringLiteral("[Help]"), this), 3840, 1200, 1095, 375);
+    cmdPost = PlaceInTwips(new QPushButton(QStringLiteral("Post"), this), 3840, 1680, 1095, 375);
+    cmdPost->setVisible(false);
+
+    connect(cmdPost, &QPushButton::clicked, this, &frmImport::cmdPost_Click);
+    connect(cmdOk, &QPushButton::clicked, this, &frmImport::cmdOk_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmImport::Unload);
+    connect(cmdHelp, &QPushButton::clicked, this, [this] { ShowHelp(this, HelpContextID); });
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
+            [this] { ShowHelp(this, HelpContextID); });
+    connect(optInternal, &QRadioButton::toggled, this,
+            [this](bool checked) { run_.InternalArray = checked; });
+    txtImportFile->installEventFilter(this);
+
+    // Load.
+    SetFormFonts(this);
+    PutOutOfSight();
+    PostClick(cmdPost);
+}
+
+frmImport::~frmImport() = default;
+
+void frmImport::LoadTexts() {
+    setWindowTitle(GetResString(ids::kImportCaption));
+    fraImportFile->setTitle(GetResString(ids::kImportFileFrame));
+    txtImportFile->setToolTip(GetResString(ids::kFileBoxTip));
+    fraSumArray->setTitle(GetResString(ids::kImportArrayFrame));
+    optInternal->setText(GetResString(ids::kImportInternalArray));
+    optUsers->setText(GetResString(ids::kImportUserArray));
+    chkInsertPartProg->setText(GetResString(ids::kInsertIntoPartProgram));
+    cmdOk->setText(GetResString(ids::kButtonOk));
+    cmdCancel->setText(GetResString(ids::kButtonCancel));
+    cmdHelp->setText(GetResString(ids::kButtonHelp));
+}
+
+bool frmImport::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == txtImportFile) {
+        if (event->type() == QEvent::FocusOut && WithinWindow(event)) {
+            txtImportFile_LostFocus();
+        } else if (event->type() == QEvent::MouseButtonDblClick) {
+            Browse();
+            return true;
+        }
+    }
+    return CommandWindow::eventFilter(watched, event);
+}
+
+void frmImport::txtImportFile_LostFocus() {
+    if (!txtImportFile->text().isEmpty()) {
+        run_.ImportFile = txtImportFile->text();
+    }
+    cmdOk->setEnabled(!txtImportFile->text().isEmpty());
+}
+
+void frmImport::Browse() {
+    FileDialogRequest request;
+    request.filter = QString::fromLatin1(kFilter);
+    request.flags = kFileMustExist | kHideReadOnly;
+    if (const std::optional<QString> chosen = BrowseInto(txtImportFile, request)) {
+        run_.ImportFile = *chosen;
+        cmdOk->setEnabled(true);
+        cmdOk->setFocus();
+    }
+}
+
+void frmImport::cmdPost_Click() {
+    HandlerScope scope(this);
+    if (IsUnloaded()) {
+        return;
+    }
+    if (CommandLine.isEmpty()) {
+        Centre();
+    }
+    run_.LoadTexts();
+    switch (run_.FromCommandLine(CommandLine)) {
+        case ImportRun::Mode::Operator:
+            LoadTexts();
+            show();
+            break;
+        case ImportRun::Mode::Playback:
+            txtImportFile->setText(run_.ImportFile);
+            (run_.InternalArray ? optInternal : optUsers)->setChecked(true);
+            PostClick(cmdOk);
+            break;
+        case ImportRun::Mode::End:
+            EndCommand();
+            break;
+        case ImportRun::Mode::Gone:
+            break;
+    }
+}
+
+void frmImport::cmdOk_Click() {
+    HandlerScope scope(this);
+    if (IsUnloaded()) {
+        return;
+    }
+    if (run_.Interactive) {
+        // The box as it stands, made absolute for the run and the instruction alike: Enter may
+        // press OK before the box has lost the focus.
+        MakeAbsolute({txtImportFile});
+        if (txtImportFile->text().isEmpty()) {
+            cmdOk->setEnabled(false);
+            txtImportFile->setFocus();
+            return;
+        }
+        run_.ImportFile = txtImportFile->text();
+    }
+    if (const auto wait = run_.Check()) {
+        return Follow(*wait);
+    }
+    hide();
+    Follow(run_.Import(chkInsertPartProg->isChecked()));
+}
+
+void frmImport::Follow(ImportRun::Outcome outcome) {
+    switch (outcome) {
+        case ImportRun::Outcome::FixFile:
+            show();
+            txtImportFile->setFocus();
+            break;
+        case ImportRun::Outcome::Done:
+            if (run_.Interactive) {
+                show();
+            }
+            EndCommand();
+            break;
+        case ImportRun::Outcome::End:
+            EndCommand();
+            break;
+        case ImportRun::Outcome::Wait:
+            RunGate::WhenFree(this, [this] { PostClick(cmdOk); });
+            break;
+        case ImportRun::Outcome::Gone:
+            break;
+    }
+}
+
+}  // namespace tervane

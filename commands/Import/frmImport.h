@@ -1,0 +1,51 @@
+// The Import window: the file, the summation array and the part-program box. The import
+// itself is ImportRun.
+#pragma once
+
+#include "CommandWindow.h"
+#include "ImportRun.h"
+
+class QCheckBox;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace tervane {
+
+class frmImport : public CommandWindow {
+    Q_OBJECT
+public:
+    frmImport();
+    ~frmImport() override;
+
+    ImportRun& Run() { return run_; }
+
+    int HelpContextID = 27012;
+
+    QGroupBox* fraImportFile;
+    QLineEdit* txtImportFile;
+    QGroupBox* fraSumArray;
+    QRadioButton* optInternal;
+    QRadioButton* optUsers;
+    QCheckBox* chkInsertPartProg;
+    QPushButton* cmdOk;
+    QPushButton* cmdCancel;
+    QPushButton* cmdHelp;
+    QPushButton* cmdPost;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void LoadTexts();
+    void cmdPost_Click();
+    void cmdOk_Click();
+    void txtImportFile_LostFocus();
+    void Browse();
+    void Follow(ImportRun::Outcome outcome);
+
+    ImportRun run_;
+};
+
+}  // namespace tervane

@@ -1,0 +1,306 @@
+// The Import run without its window: command lines, and one host command per point answered
+// by a scripted dialogue.
+#include <gtest/gtest.h>
+
+#include "FormatTable.h"
+#include "ImportRun.h"
+#include "PointSet.h"
+#include "RecordingFileUi.h"
+#include "RowName.h"
+#include "ScratchDir.h"
+#include "ScriptedDialogue.h"
+#include "StringRes.h"
+#include "TextIds.h"
+#include "Texts.h"
+
+namespace tervane {
+namespace {
+
+using Mode = ImportRun::Mode;
+using Outcome = ImportRun::Outcome;
+using Calls = std::vector<std::string>;
+
+std::string Text(int32_t id) {
+    return test::TextOf(id).toStdString();
+}
+
+struct CommandLineRow {
+    std::string name;
+    std::string commandLine;
+    bool hostInches;
+    Mode mode;
+    std::string file;
+    bool fileInches;
+    bool internal;
+    Calls calls;
+};
+
+void PrintTo(const CommandLineRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class CommandLines : public testing::TestWithParam<CommandLineRow> {
+protected:
+    test::LanguageScope english;
+    ScanPointSet points;
+    test::RecordingFileUi ui;
+    test::ScriptedDialogue dialogue;
+    ImportRun run{dialogue, FileContext{points, ui}};
+};
+
+TEST_P(CommandLines, DecideTheModeFileAndArray) {
+    const CommandLineRow& row = GetParam();
+    dialogue.hostInches = row.hostInches;
+    run.LoadTexts();
+    EXPECT_EQ(run.FromCommandLine(QString::fromStdString(row.commandLine)), row.mode);
+    if (row.mode == Mode::Playback) {
+        EXPECT_EQ(run.ImportFile.toStdString(), row.file);
+        EXPECT_EQ(run.FileInches, row.fileInches);
+        EXPECT_EQ(run.InternalArray, row.internal);
+    }
+    EXPECT_EQ(run.Interactive, row.mode == Mode::Operator);
+    EXPECT_EQ(points.StatusVisible, row.commandLine.empty());
+    EXPECT_EQ(dialogue.calls, row.calls);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CommandLines,
+    testing::Values(
+        CommandLineRow{"Empty", "", false, Mode::Operator, "", false, false, {}},
+        CommandLineRow{"MillimetresIntoTheInternalArray", "C:\\SCAN\\PART1.CSV /M,INTERNAL",
+                       true, Mode::Playback, "C:\\SCAN\\PART1.CSV", false, true, {}},
+        CommandLineRow{"LowerCaseKeepsThePathsCase", "/scan/part1.csv /i,users", false,
+                       Mode::Playback, "/scan/part1.csv", true, false, {}},
+        CommandLineRow{"NoSwitchTakesTheHostsUnits", " /scan/Part 1.csv , User ", true,
+                       Mode::Playback, "/scan/Part 1.csv", true, false, {"HostInches"}},
+        CommandLineRow{"SwitchOnlyAtTheEnd", "/mnt/In/a.csv,Internal", false, Mode::Playback,
+                       "/mnt/In/a.csv", false, true, {"HostInches"}},
+        CommandLineRow{"OnePath", "/scan/a.csv", false, Mode::End, "", false, false, {}},
+        CommandLineRow{"NothingAfterTheComma", "/scan/a.csv,", false, Mode::End, "", false,
+                       false, {}},
+        CommandLineRow{"TwoCommas", "/scan/a.csv,USER,x", false, Mode::End, "", false, false,
+                       {}},
+        CommandLineRow{"UnknownArray", "/scan/a.csv /M,SYSTEM", false, Mode::End, "", false,
+                       false, {}},
+        CommandLineRow{
+            "ThreeCommasAreAnError",
+            "a,b,c,d",
+            false,
+            Mode::End,
+            "",
+            false,
+            false,
+            {"Message 0 : 9-Subscript out of range: the command line has more than three parts"}}),
+    test::RowName());
+
+TEST(ImportCommandLine, MissingCommonDataIsReportedAndEnds) {
+    const test::LanguageScope english;
+    ScanPointSet points;
+    test::RecordingFileUi ui;
+    test::ScriptedDialogue dialogue;
+    dialogue.commonDataMissing = true;
+    ImportRun run{dialogue, FileContext{points, ui}};
+    EXPECT_EQ(run.FromCommandLine(QStringLiteral("/a.csv,USER")), Mode::End);
+    EXPECT_EQ(dialogue.calls, (Calls{"HostInches",
+                                     "Message 0 : 91-The host's common data object is not "
+                                     "available"}));
+}
+
+struct ImportRow {
+    std::string name;
+    bool interactive;
+    std::string file;  // in the test's folder
+    bool internal;
+    bool insert;
+    Outcome outcome;
+    Calls calls;  // "DIR" stands for the test's folder
+    std::vector<int> progress;
+};
+
+void PrintTo(const ImportRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+// Keeps the progress shown since the import's own status line, after the reader's.
+class ImportUi : public test::RecordingFileUi {
+public:
+    void ShowStatus(const std::string& line) override {
+        RecordingFileUi::ShowStatus(line);
+        if (line == importing_) {
+            progress.clear();
+        }
+    }
+
+private:
+    const std::string importing_ = test::TextOf(ids::kImportStatusReading).toStdString();
+};
+
+class Imports : public testing::TestWithParam<ImportRow> {
+protected:
+    Imports() {
+        points.StatusVisible = true;
+        scratch.WriteFile("part.csv", "1.5,2,-3.25\r\n10,20,30\r\n");
+        scratch.WriteFile("empty.csv", "");
+        scratch.WriteFile("a,b.csv", "1,1,1\r\n");
+        scratch.WriteFile("part.txt", "1,2,3\r\n");
+        // An IGES file in millimetres holding (4, 5, 6).
+        ScanPointSet igesPoints;
+        igesPoints.ScanPoints(0, igesPoints.AddPoint()) = 4;
+        igesPoints.ScanPoints(1, 1) = 5;
+        igesPoints.ScanPoints(2, 1) = 6;
+        test::RecordingFileUi igesUi;
+        WriteByExtension({scratch.PathOf("part.igs"), false, 0, std::nullopt},
+                         FileContext{igesPoints, igesUi});
+        run.LoadTexts();
+    }
+    std::string Local(std::string text) const {
+        const std::string dir = scratch.path.string();
+        for (auto at = text.find("DIR"); at != std::string::npos; at = text.find("DIR", at)) {
+            text.replace(at, 3, dir);
+            at += dir.size();
+        }
+        return text;
+    }
+
+    test::LanguageScope english;
+    test::ScratchDir scratch;
+    ScanPointSet points;
+    ImportUi ui;
+    test::ScriptedDialogue dialogue;
+    ImportRun run{dialogue, FileContext{points, ui}};
+};
+
+TEST_P(Imports, SendOnePointCommandEach) {
+    const ImportRow& row = GetParam();
+    run.Interactive = row.interactive;
+    run.InternalArray = row.internal;
+    run.ImportFile = QString::fromStdString(scratch.PathOf(row.file));
+    EXPECT_EQ(run.Check(), std::nullopt);
+    EXPECT_EQ(run.Import(row.insert), row.outcome);
+    Calls calls;
+    for (const std::string& c : row.calls) {
+        calls.push_back(Local(c));
+    }
+    EXPECT_EQ(dialogue.calls, calls);
+    EXPECT_EQ(ui.progress, row.progress);
+    const bool sent = std::count(ui.statusLines.begin(), ui.statusLines.end(),
+                                 Text(ids::kImportStatusReading)) == 1;
+    EXPECT_EQ(sent, row.outcome == Outcome::Done);
+    EXPECT_EQ(ui.destroyed, 1 + (row.outcome == Outcome::Done ? 1 : 0))
+        << "the status window goes after the read and after the sends";
+}
+
+const std::string kBadType = "Message 16 : " + Text(ids::kImportBadType);
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Imports,
+    testing::Values(
+        ImportRow{"PlaybackIntoTheInternalArray",
+                  false,
+                  "part.csv",
+                  true,
+                  true,
+                  Outcome::Done,
+                  {"HostInches", "Send BM INTERNAL,1.5000,2.0000,-3.2500",
+                   "Send BM INTERNAL,10.0000,20.0000,30.0000"},
+                  {50, 100}},
+        ImportRow{"OperatorMillimetresInternalKeepsTheInstruction",
+                  true,
+                  "part.csv",
+                  true,
+                  true,
+                  Outcome::Done,
+                  {"HostInches", "AskUnits  /M", "Send BM INTERNAL,38.1000,50.8000,-82.5500",
+                   "Send BM INTERNAL,254.0000,508.0000,762.0000",
+                   "SaveInstruction AG Tervane.Import DIR/part.csv /I,INTERNAL"},
+                  {50, 100}},
+        ImportRow{"OperatorIgesUsersArrayHasNoSwitchAndNoQuestion",
+                  true,
+                  "part.igs",
+                  false,
+                  true,
+                  Outcome::Done,
+                  {"HostInches", "Send BM 4.0000,5.0000,6.0000",
+                   "SaveInstruction AG Tervane.Import DIR/part.igs,USER"},
+                  {100}},
+        ImportRow{"EmptyFileSendsNothingButIsRecorded",
+                  true,
+                  "empty.csv",
+                  false,
+                  true,
+                  Outcome::Done,
+                  {"HostInches", "AskUnits  /M",
+                   "SaveInstruction AG Tervane.Import DIR/empty.csv /I,USER"},
+                  {}},
+        ImportRow{"OperatorWithoutInstruction",
+                  true,
+                  "empty.csv",
+                  false,
+                  false,
+                  Outcome::Done,
+                  {"HostInches", "AskUnits  /M"},
+                  {}},
+        ImportRow{"OperatorReadFailureReturnsToTheBox",
+                  true,
+                  "missing.csv",
+                  false,
+                  true,
+                  Outcome::FixFile,
+                  {"HostInches", "AskUnits  /M"},
+                  {}},
+        ImportRow{"PlaybackReadFailureEnds", false, "missing.csv", false, true, Outcome::End,
+                  {"HostInches"}, {}},
+        ImportRow{"OperatorUnknownTypeReturnsToTheBox", true, "part.txt", false, true,
+                  Outcome::FixFile, {kBadType}, {}},
+        ImportRow{"PlaybackUnknownTypeEnds", false, "part.txt", false, true, Outcome::End,
+                  {kBadType}, {}},
+        ImportRow{"CommaInThePathIsNotRecorded",
+                  true,
+                  "a,b.csv",
+                  false,
+                  true,
+                  Outcome::Done,
+                  {"HostInches", "AskUnits  /M", "Send BM 25.4000,25.4000,25.4000",
+                   "Message 48 Import: " + Text(ids::kNotRecordable)},
+                  {100}}),
+    test::RowName());
+
+class ImportSends : public Imports {};
+
+TEST_F(ImportSends, ACancelledPointLetsTheRestGo) {
+    run.ImportFile = QString::fromStdString(scratch.PathOf("part.csv"));
+    int sent = 0;
+    dialogue.onSend = [&](const QString&) { return ++sent != 1; };
+    EXPECT_EQ(run.Import(false), Outcome::Done);
+    EXPECT_EQ(sent, 2);
+    EXPECT_EQ(ui.progress, (std::vector<int>{50, 100}));
+}
+
+TEST_F(ImportSends, AnEndedCommandStopsTheSendsAndRecordsNothing) {
+    run.Interactive = true;
+    run.ImportFile = QString::fromStdString(scratch.PathOf("part.csv"));
+    dialogue.onSend = [&](const QString&) {
+        dialogue.gone = true;  // the host ended the command while the point was pending
+        return false;
+    };
+    EXPECT_EQ(run.Import(true), Outcome::Gone);
+    EXPECT_EQ(dialogue.calls,
+              (Calls{"HostInches", "AskUnits  /M", "Send BM 38.1000,50.8000,-82.5500"}));
+    EXPECT_TRUE(ui.progress.empty());
+    EXPECT_EQ(ui.destroyed, 2);
+    EXPECT_EQ(points.PointCount, 2);
+}
+
+TEST(ImportPointCommand, FormatsFourDecimalsForEitherArray) {
+    ScanPointSet points;
+    test::RecordingFileUi ui;
+    test::ScriptedDialogue dialogue;
+    ImportRun run{dialogue, FileContext{points, ui}};
+    EXPECT_EQ(run.PointCommand(1.5, 2, -3.25).toStdString(), "BM 1.5000,2.0000,-3.2500");
+    run.InternalArray = true;
+    EXPECT_EQ(run.PointCommand(0.00004, -1234567.89996, 0.00005).toStdString(),
+              "BM INTERNAL,0.0000,-1234567.9000,0.0001");
+}
+
+}  // namespace
+}  // namespace tervane
