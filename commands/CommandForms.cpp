@@ -1,5 +1,6 @@
 #include "CommandForms.h"
 
+#include "frmAppend.h"
 #include "frmImport.h"
 #include "frmOutputTo.h"
 
@@ -9,6 +10,7 @@ FormFactories CommandForms() {
     return {
         {QStringLiteral("OutputTo"), [] { return new frmOutputTo(); }},
         {QStringLiteral("Import"), [] { return new frmImport(); }},
+        {QStringLiteral("Merge"), [] { return new frmAppend(); }},
     };
 }
 

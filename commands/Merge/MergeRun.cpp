@@ -1,0 +1,199 @@
+#include "MergeRun.h"
+
+#include "CommandLine.h"
+#include "FormatTable.h"
+#include "HostInterfaces.h"
+#include "MessageBox.h"
+#include "PointSet.h"
+#include "RunGate.h"
+#include "ScanFormats.h"
+#include "StringRes.h"
+#include "TextIds.h"
+
+namespace tervane {
+namespace {
+
+// Four parts cut off before a comma, and what follows the last.
+constexpr int kCommandLineParts = 5;
+
+QString Switch(const QString& file, bool inches) {
+    const FileFormat* format = ScanFormatOf(file);
+    return format && !format->statesUnits ? UnitsSwitchText(inches) : QString();
+}
+
+}  // namespace
+
+MergeRun::MergeRun(CommandDialogue& dialogue, FileContext files)
+    : dialogue_(dialogue), files_(files) {}
+
+void MergeRun::LoadTexts() {
+    DialogTitle = GetResString(ids::kMergeCaption);
+    StatusCaption = GetResString(ids::kMergeStatusCaption);
+    msgBadType_ = GetResString(ids::kMergeBadType);
+    msgNotRecordable_ = GetResString(ids::kNotRecordable);
+}
+
+MergeRun::Mode MergeRun::Fail(const HostError& error) {
+    if (dialogue_.Gone()) {
+        return Mode::Gone;
+    }
+    dialogue_.Message(error.Text(), kOkOnly, QString());
+    return dialogue_.Gone() ? Mode::Gone : Mode::End;
+}
+
+MergeRun::Mode MergeRun::FromCommandLine(const QString& commandLine) {
+    files_.points.StatusVisible = commandLine.isEmpty();
+    Interactive = false;
+    try {
+        const QStringList parts =
+            CutCommandLine(commandLine, kCommandLineParts, QStringLiteral("frmAppend"));
+        const qsizetype commas = parts.size() - 1;
+        FileAInches = FileBInches = dialogue_.HostInches();
+        if (dialogue_.Gone()) {
+            return Mode::Gone;
+        }
+        if (commandLine.isEmpty()) {
+            Interactive = true;
+            return Mode::Operator;
+        }
+        if ((commas != 2 && commas != 3) || parts.back().isEmpty()) {
+            return Mode::End;
+        }
+        FileC = parts[2];
+        const char switchA = TakeSwitch(parts[0], FileA, FileAInches);
+        const char switchB = TakeSwitch(parts[1], FileB, FileBInches);
+        // A merge the run will refuse gets no questions first.
+        if (!BoxesReady(FileA, FileB, FileC) || !ScanFormatOf(FileA) || !ScanFormatOf(FileB) ||
+            !ScanFormatOf(FileC)) {
+            return Mode::Playback;
+        }
+        if (!AskMissingUnits(switchA, FileA, FileAInches) ||
+            !AskMissingUnits(switchB, FileB, FileBInches)) {
+            return Mode::Gone;
+        }
+        return Mode::Playback;
+    } catch (const HostError& e) {
+        return Fail(e);
+    }
+}
+
+char MergeRun::TakeSwitch(const QString& part, QString& file, bool& inches) {
+    const UnitsSwitch units = SplitUnitsSwitch(part);
+    file = units.path.trimmed();
+    if (units.units) {
+        inches = units.units == 'I';
+    }
+    return units.units;
+}
+
+bool MergeRun::AskMissingUnits(char unitsSwitch, const QString& file, bool& inches) {
+    // A source that records its own units needs no answer.
+    if (!unitsSwitch && !ScanFormatOf(file)->statesUnits) {
+        dialogue_.AskUnits(inches, file);
+    }
+    return !dialogue_.Gone();
+}
+
+MergeRun::Mode MergeRun::AwaitOperator() {
+    try {
+        dialogue_.SendCommand(QStringLiteral("PR"));
+        return dialogue_.Gone() ? Mode::Gone : Mode::Operator;
+    } catch (const HostError& e) {
+        return Fail(e);
+    }
+}
+
+bool MergeRun::BoxesReady(const QString& a, const QString& b, const QString& c) {
+    return !a.isEmpty() && !b.isEmpty() && !c.isEmpty() && a != b;
+}
+
+MergeRun::Outcome MergeRun::Failed(Outcome operatorOutcome) const {
+    return Interactive ? operatorOutcome : Outcome::End;
+}
+
+std::optional<MergeRun::Outcome> MergeRun::Check(const QString& a, const QString& b,
+                                                 const QString& c) {
+    if (RunGate::Busy()) {
+        return Outcome::Wait;
+    }
+    if (!BoxesReady(a, b, c)) {
+        return Failed(Outcome::Fix);
+    }
+    return std::nullopt;
+}
+
+bool MergeRun::ReadSource(const QString& file, bool& inches, const FileFormat& format) {
+    const bool inchesWanted = dialogue_.HostInches();
+    if (Interactive && !format.statesUnits) {
+        inches = inchesWanted;
+        dialogue_.AskUnits(inches, file);
+        if (dialogue_.Gone()) {
+            return false;
+        }
+    }
+    files_.ui.SetStatusCaption(StatusCaption.toStdString());
+    return ReadByExtension({file.toStdString(), inchesWanted, inches, std::nullopt}, files_) == 0;
+}
+
+MergeRun::Outcome MergeRun::Merge(bool insertInstruction) {
+    const RunGate::Hold hold;
+    try {
+        const FileFormat* formatA = ScanFormatOf(FileA);
+        const FileFormat* formatB = ScanFormatOf(FileB);
+        const FileFormat* formatC = ScanFormatOf(FileC);
+        if (!formatA || !formatB || !formatC) {
+            // Said before anything is read, so that no half-done merge is left behind.
+            dialogue_.Message(msgBadType_, kCritical, DialogTitle);
+            return dialogue_.Gone() ? Outcome::Gone : Failed(Outcome::Fix);
+        }
+        files_.points.ReplacePoints = true;
+        const bool readA = ReadSource(FileA, FileAInches, *formatA);
+        if (dialogue_.Gone()) {
+            return Outcome::Gone;
+        }
+        if (!readA) {
+            return Failed(Outcome::Fix);
+        }
+        // B's points follow A's.
+        files_.points.ReplacePoints = false;
+        const bool readB = ReadSource(FileB, FileBInches, *formatB);
+        if (dialogue_.Gone()) {
+            return Outcome::Gone;
+        }
+        if (!readB) {
+            return Failed(Outcome::Fix);
+        }
+        files_.ui.SetStatusCaption(StatusCaption.toStdString());
+        const bool written =
+            WriteByExtension({FileC.toStdString(), dialogue_.HostInches(), 0, std::nullopt},
+                             files_) == 0;
+        if (dialogue_.Gone()) {
+            return Outcome::Gone;
+        }
+        if (!written) {
+            // Reported by the writer; nothing is recorded for a merge that left no file.
+            return Failed(Outcome::Fix);
+        }
+        if (Interactive && insertInstruction) {
+            if (Recordable(FileA) && Recordable(FileB) && Recordable(FileC)) {
+                dialogue_.SaveInstruction(Instruction());
+            } else {
+                dialogue_.Message(msgNotRecordable_, kExclamation, DialogTitle);
+            }
+        }
+        return dialogue_.Gone() ? Outcome::Gone : Outcome::Done;
+    } catch (const HostError& e) {
+        if (dialogue_.Gone()) {
+            return Outcome::Gone;
+        }
+        dialogue_.Message(e.Text(), kOkOnly, QString());
+        return dialogue_.Gone() ? Outcome::Gone : Outcome::End;
+    }
+}
+
+QString MergeRun::Instruction() const {
+    return QStringLiteral("AG Tervane.Merge ") + FileA + Switch(FileA, FileAInches) + u',' +
+           FileB + Switch(FileB, FileBInches) + u',' + FileC;
+}
+
+}  // namespace tervane

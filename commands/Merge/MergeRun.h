@@ -1,0 +1,80 @@
+// The Merge command without its window: the command-line handling, and reading two scan files
+// into one point set that is written to a third.
+#pragma once
+
+#include <QString>
+
+#include <optional>
+
+#include "CommandDialogue.h"
+#include "FileFormat.h"
+#include "FileServices.h"
+#include "HostInterfaces.h"
+
+namespace tervane {
+
+class MergeRun {
+public:
+    MergeRun(CommandDialogue& dialogue, FileContext files);
+
+    QString FileA, FileB, FileC;
+    bool FileAInches = false;  // the sources' units when they have none of their own
+    bool FileBInches = false;
+    bool Interactive = false;  // the operator drives the run
+    QString DialogTitle;
+    QString StatusCaption;
+
+    // The run's captions and messages in the current language.
+    void LoadTexts();
+
+    enum class Mode {
+        Operator,  // the dialog waits for the operator
+        Playback,  // the files and units are set: merge without the operator
+        End,       // nothing to do: end the command
+        Gone,      // the window was unloaded or the command ended meanwhile
+    };
+    // Decides the mode and, for playback, sets the files and the sources' units, asking for
+    // those of a source whose switch is missing and whose format records none.
+    Mode FromCommandLine(const QString& commandLine);
+    // Operator mode, once the dialog shows: sends the host its "PR" command. Operator, or End
+    // after an error has been shown, or Gone.
+    Mode AwaitOperator();
+
+    // True when the three boxes may be merged: all hold text and A differs from B.
+    static bool BoxesReady(const QString& a, const QString& b, const QString& c);
+
+    enum class Outcome {
+        Done,    // merged: the dialog shows again and the command ends
+        Fix,     // back to the dialog for the operator to correct
+        End,     // end the command
+        Gone,    // the window was unloaded or the command ended meanwhile: nothing more
+        Wait,    // another command's run is active: try again once it has ended
+    };
+    // Checks the boxes' text: nothing when the run may go on.
+    std::optional<Outcome> Check(const QString& a, const QString& b, const QString& c);
+    // Reads A from empty, appends B, writes C; after an operator run, hands the instruction to
+    // the host when `insertInstruction` is set.
+    Outcome Merge(bool insertInstruction);
+
+    // The instruction that repeats this merge in playback.
+    QString Instruction() const;
+
+private:
+    Mode Fail(const HostError& error);
+    // Sets a played-back source's path, and its units when its command-line part ends in a
+    // switch; gives the switch's letter, or 0.
+    static char TakeSwitch(const QString& part, QString& file, bool& inches);
+    // Asks for the units of a source of a known format without a switch that records none.
+    // False when the window went meanwhile.
+    bool AskMissingUnits(char unitsSwitch, const QString& file, bool& inches);
+    // Reads one source in the host's units; asks the operator for its units first when it
+    // records none. False when the read failed.
+    bool ReadSource(const QString& file, bool& inches, const FileFormat& format);
+    Outcome Failed(Outcome operatorOutcome) const;
+
+    CommandDialogue& dialogue_;
+    FileContext files_;
+    QString msgBadType_, msgNotRecordable_;
+};
+
+}  // namespace tervane

@@ -1,0 +1,231 @@
+#include "frmAppend.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShortcut>
+
+#include <iterator>
+#include <string>
+
+#include "FileDialogs.h"
+#include "FileServices.h"
+#include "FormSetup.h"
+#include "Help.h"
+#include "RunGate.h"
+#include "StringRes.h"
+#include "TextIds.h"
+
+namespace tervane {
+namespace {
+
+const char* const kFilter =
+    "CSV  (*.csv)|*.csv|CADL (*.cdl)|*.cdl|DXF  (*.dxf)|*.dxf|IGES (*.igs)|*.igs|"
+    "NCC  (*.nc;*.ncc)|*.nc;*.ncc";
+// The filter's entry (from 1) for each extension of a destination.
+const char* const kFilterExtensions[] = {"csv", "cdl", "dxf", "igs", "nc", "ncc"};
+constexpr int kFilterEntries[] = {1, 2, 3, 4, 5, 5};
+
+QLabel* FileLabel(const char* caption, QWidget* frame, int top) {
+    auto* label = PlaceInTwips(new QLabel(QString::fromLatin1(caption), frame), 120, top, 255, 255);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return label;
+}
+
+}  // namespace
+
+frmAppend::frmAppend()
+    : CommandWindow(QStringLiteral("frmAppend")), run_(*this, DefaultFileContext()) {
+    setWindowTitle(QStringLiteral("[Merge Files]"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(TwipsToPixels(5130, this), TwipsToPixels(3195, this));
+
+    fraInputFile =
+        PlaceInTwips(new QGroupBox(QStringLiteral("[Source Files]"), this), 240, 240, 3375, 1215);
+    lblFile[0] = FileLabel("A:", fraInputFile, 420);
+    txtFileA = PlaceInTwips(new QLineEdit(fraInputFile), 480, 360, 2655, 285);
+    lblFile[1] = FileLabel("B:", fraInputFile, 780);
+    txtFileB = PlaceInTwips(new QLineEdit(fraInputFile), 480, 720, 2655, 285);
+    fraResultFile = PlaceInTwips(new QGroupBox(QStringLiteral("[Destination File]"), this), 240,
+                                 1680, 3375, 855);
+    lblFile[2] = FileLabel("C:", fraResultFile, 420);
+    txtFileC = PlaceInTwips(new QLineEdit(fraResultFile), 480, 360, 2655, 285);
+    cmdOk = PlaceInTwips(new QPushButton(QStringLiteral("[Ok]"), this), 3840, 240, 1095, 375);
+    cmdOk->setEnabled(false);
+    cmdOk->setDefault(true);
+    cmdCancel =
+        PlaceInTwips(new QPushButton(QStringLiteral("[Cancel]"), this), 3840, 720, 1095, 375);
+    cmdHelp = PlaceInTwips(new QPushButton(QStringLiteral("[Help]"), this), 3840, 1200, 1095, 375);
+    cmdPost = PlaceInTwips(new QPushButton(QStringLiteral("Post"), this), 3840, 2040, 1095, 375);
+    cmdPost->setVisible(false);
+    chkInsertPartProg = PlaceInTwips(
+        new QCheckBox(QStringLiteral("[Insert into part program]"), this), 240, 2640, 4695, 375);
+
+    for (QLineEdit* box : {txtFileA, txtFileB, txtFileC}) {
+        box->setToolTip(QStringLiteral("[Double-Click to Select]"));
+        box->installEventFilter(this);
+    }
+    connect(cmdPost, &QPushButton::clicked, this, &frmAppend::cmdPost_Click);
+    connect(cmdOk, &QPushButton::clicked, this, &frmAppend::cmdOk_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmAppend::Unload);
+    connect(cmdHelp, &QPushButton::clicked, this, [this] { ShowHelp(this, HelpContextID); });
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
+            [this] { ShowHelp(this, HelpContextID); });
+
+    // Load.
+    SetFormFonts(this);
+    PutOutOfSight();
+    PostClick(cmdPost);
+}
+
+frmAppend::~frmAppend() = default;
+
+void frmAppend::LoadTexts() {
+    run_.LoadTexts();
+    setWindowTitle(run_.DialogTitle);
+    fraInputFile->setTitle(GetResString(ids::kMergeSourceFrame));
+    fraResultFile->setTitle(GetResString(ids::kMergeDestinationFrame));
+    cmdOk->setText(GetResString(ids::kButtonOk));
+    cmdCancel->setText(GetResString(ids::kButtonCancel));
+    cmdHelp->setText(GetResString(ids::kButtonHelp));
+    chkInsertPartProg->setText(GetResString(ids::kInsertIntoPartProgram));
+    for (QLineEdit* box : {txtFileA, txtFileB, txtFileC}) {
+        box->setToolTip(GetResString(ids::kFileBoxTip));
+    }
+}
+
+QString& frmAppend::MemberOf(QLineEdit* box) {
+    return box == txtFileA ? run_.FileA : box == txtFileB ? run_.FileB : run_.FileC;
+}
+
+bool frmAppend::eventFilter(QObject* watched, QEvent* event) {
+    for (QLineEdit* box : {txtFileA, txtFileB, txtFileC}) {
+        if (watched != box) {
+            continue;
+        }
+        if (event->type() == QEvent::FocusOut && WithinWindow(event)) {
+            Box_LostFocus(box);
+        } else if (event->type() == QEvent::MouseButtonDblClick) {
+            Browse(box);
+            return true;
+        }
+    }
+    return CommandWindow::eventFilter(watched, event);
+}
+
+void frmAppend::Box_LostFocus(QLineEdit* box) {
+    if (!box->text().isEmpty()) {
+        MemberOf(box) = box->text();
+    }
+    UpdateOkButton();
+}
+
+bool frmAppend::UpdateOkButton() {
+    const bool ready = MergeRun::BoxesReady(txtFileA->text(), txtFileB->text(), txtFileC->text());
+    cmdOk->setEnabled(ready);
+    return ready;
+}
+
+void frmAppend::Browse(QLineEdit* box) {
+    FileDialogRequest request;
+    request.filter = QString::fromLatin1(kFilter);
+    if (box == txtFileC) {
+        request.save = true;
+        request.flags = kOverwritePrompt | kHideReadOnly;
+        filterIndex_ = 1;
+        const std::string extension = FileExtension(box->text().toStdString());
+        for (size_t i = 0; i < std::size(kFilterExtensions); ++i) {
+            if (extension == kFilterExtensions[i]) {
+                filterIndex_ = kFilterEntries[i];
+            }
+        }
+    } else {
+        request.flags = kFileMustExist | kHideReadOnly;
+    }
+    request.filterIndex = filterIndex_;
+    // A cancelled dialog leaves the box and its member as they were.
+    if (const std::optional<QString> chosen = BrowseInto(box, request)) {
+        MemberOf(box) = *chosen;
+        UpdateOkButton();
+    }
+}
+
+void frmAppend::cmdPost_Click() {
+    HandlerScope scope(this);
+    if (IsUnloaded()) {
+        return;
+    }
+    if (CommandLine.isEmpty()) {
+        Centre();
+    }
+    LoadTexts();
+    MergeRun::Mode mode = run_.FromCommandLine(CommandLine);
+    if (mode == MergeRun::Mode::Operator) {
+        show();
+        mode = run_.AwaitOperator();
+    }
+    switch (mode) {
+        case MergeRun::Mode::Operator:
+            break;
+        case MergeRun::Mode::Playback:
+            txtFileA->setText(run_.FileA);
+            txtFileB->setText(run_.FileB);
+            txtFileC->setText(run_.FileC);
+            PostClick(cmdOk);
+            break;
+        case MergeRun::Mode::End:
+            EndCommand();
+            break;
+        case MergeRun::Mode::Gone:
+            break;
+    }
+}
+
+void frmAppend::cmdOk_Click() {
+    HandlerScope scope(this);
+    if (IsUnloaded()) {
+        return;
+    }
+    if (run_.Interactive) {
+        // The boxes as they stand, made absolute for the run and the instruction alike: Enter
+        // may press OK before a box has lost the focus.
+        MakeAbsolute({txtFileA, txtFileB, txtFileC});
+        run_.FileA = txtFileA->text();
+        run_.FileB = txtFileB->text();
+        run_.FileC = txtFileC->text();
+    }
+    if (const auto failed = run_.Check(txtFileA->text(), txtFileB->text(), txtFileC->text())) {
+        UpdateOkButton();
+        return Follow(*failed);
+    }
+    hide();
+    Follow(run_.Merge(chkInsertPartProg->isChecked()));
+}
+
+void frmAppend::Follow(MergeRun::Outcome outcome) {
+    switch (outcome) {
+        case MergeRun::Outcome::Fix:
+            show();
+            break;
+        case MergeRun::Outcome::Done:
+            if (run_.Interactive) {
+                show();
+            }
+            EndCommand();
+            break;
+        case MergeRun::Outcome::End:
+            EndCommand();
+            break;
+        case MergeRun::Outcome::Wait:
+            RunGate::WhenFree(this, [this] { PostClick(cmdOk); });
+            break;
+        case MergeRun::Outcome::Gone:
+            break;
+    }
+}
+
+}  // namespace tervane

@@ -1,0 +1,58 @@
+// The Merge window: sources A and B, destination C and the part-program box. The merge itself
+// is MergeRun.
+#pragma once
+
+#include "CommandWindow.h"
+#include "MergeRun.h"
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace tervane {
+
+class frmAppend : public CommandWindow {
+    Q_OBJECT
+public:
+    frmAppend();
+    ~frmAppend() override;
+
+    MergeRun& Run() { return run_; }
+
+    int HelpContextID = 27013;
+
+    QGroupBox* fraInputFile;
+    QGroupBox* fraResultFile;
+    QLabel* lblFile[3];
+    QLineEdit* txtFileA;
+    QLineEdit* txtFileB;
+    QLineEdit* txtFileC;
+    QPushButton* cmdOk;
+    QPushButton* cmdCancel;
+    QPushButton* cmdHelp;
+    QPushButton* cmdPost;
+    QCheckBox* chkInsertPartProg;
+
+    // Enables OK exactly when all three boxes hold text and A differs from B; returns that.
+    bool UpdateOkButton();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void LoadTexts();
+    void cmdPost_Click();
+    void cmdOk_Click();
+    // The box's text becomes its file member when there is any.
+    void Box_LostFocus(QLineEdit* box);
+    void Browse(QLineEdit* box);
+    QString& MemberOf(QLineEdit* box);
+    void Follow(MergeRun::Outcome outcome);
+
+    MergeRun run_;
+    int filterIndex_ = 1;  // the file dialog's entry as it last had it
+};
+
+}  // namespace tervane
