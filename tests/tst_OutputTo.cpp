@@ -11,6 +11,7 @@
 #include "CommandForms.h"
 #include "CommandLine.h"
 #include "FakeHost.h"
+#include "ScriptedServices.h"
 #include "PointSet.h"
 #include "Services.h"
 #include "StatusWindow.h"
@@ -21,36 +22,11 @@
 #include "frmOutputTo.h"
 
 using namespace tervane;
+using test::ChosenUnits;
 using test::FakeHost;
+using test::ScriptedFileDialogs;
 
 namespace {
-
-class ChosenUnits : public UnitsQuestion {
-public:
-    void Invoke(bool& fileInches, const QString& fileName, QWidget*) override {
-        asked << fileName;
-        presets << fileInches;
-        fileInches = inches;
-    }
-    bool inches = true;
-    QStringList asked;
-    QList<bool> presets;
-};
-
-// File dialogs answered from a script: each request is kept, each answer taken in turn
-// (nothing: cancelled).
-class ScriptedFileDialogs : public FileDialogs {
-public:
-    std::optional<QString> Show(QWidget*, const FileDialogRequest& request) override {
-        requests << request;
-        if (answers.isEmpty()) {
-            return std::nullopt;
-        }
-        return answers.takeFirst();
-    }
-    QList<FileDialogRequest> requests;
-    QList<std::optional<QString>> answers;
-};
 
 QString Text(int32_t id) {
     return test::TextOf(id);
