@@ -2,10 +2,13 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QtTest>
 
 #include "CmmHost.h"
 #include "StatusWindow.h"
+#include "frmAppend.h"
+#include "frmImport.h"
 #include "frmOutputTo.h"
 #include "frmUnits.h"
 
@@ -19,6 +22,8 @@ private slots:
     void recordedProgramPlaysBack();
     void completeInlineGivesSameResult();
     void pointCommandsGoToSummationArrays();
+    void mergeAndImportPlayBack();
+    void recordedMergeAndImportPlayBack();
     void exitStatus_data();
     void exitStatus();
     void withoutDisplayNothingWaitsForAnOperator();
@@ -155,6 +160,90 @@ void tst_Host::pointCommandsGoToSummationArrays() {
     QCOMPARE(ReadFile(QStringLiteral("sums/user.csv")), QByteArray("4.0000,5.0000,6.0000\n"));
 }
 
+void tst_Host::mergeAndImportPlayBack() {
+    WriteFile(QStringLiteral("a.csv"), "1.5,2,-3.25\r\n");
+    WriteFile(QStringLiteral("b.csv"), "0.1,0.2,0.3\r\n");
+    const QString program = WriteFile(QStringLiteral("mi.prg"),
+                                      "AG Tervane.Merge a.csv /M,b.csv /I,ab.igs\n"
+                                      "AG Tervane.Import ab.igs,INTERNAL\n"
+                                      "AG Tervane.Import a.csv /m,users\n");
+    const Result r = Host({QStringLiteral("--unattended"), QStringLiteral("--summation"),
+                           QStringLiteral("mi-sums"), QStringLiteral("play"), program});
+    QCOMPARE(r.err, QString());
+    QCOMPARE(r.exitCode, 0);
+    // Exactly the points sent: the merged file's, then the single CSV point.
+    QCOMPARE(ReadFile(QStringLiteral("mi-sums/internal.csv")),
+             QByteArray("1.5000,2.0000,-3.2500\n2.5400,5.0800,7.6200\n"));
+    QCOMPARE(ReadFile(QStringLiteral("mi-sums/user.csv")), QByteArray("1.5000,2.0000,-3.2500\n"));
+}
+
+void tst_Host::recordedMergeAndImportPlayBack() {
+    // An operator merges and imports with "Insert into part program" ticked; the recorded
+    // program repeats both without asking anything.
+    WriteFile(QStringLiteral("m1.csv"), "1,2,3\r\n");
+    WriteFile(QStringLiteral("m2.csv"), "4,5,6\r\n");
+    const QString a = dir.filePath(QStringLiteral("m1.csv"));
+    const QString b = dir.filePath(QStringLiteral("m2.csv"));
+    const QString c = dir.filePath(QStringLiteral("m3.dxf"));
+    const QString record = dir.filePath(QStringLiteral("operator.prg"));
+    const QString sums = dir.filePath(QStringLiteral("opsums"));
+    {
+        HostOptions options;
+        options.recordFile = record;
+        options.summationDir = sums;
+        CmmHost host(options);
+        QtFileUi fileUi;
+        const ScopedServices services(host.ProgramServices(fileUi));
+        QTimer operatorHand;
+        bool filled = false;
+        connect(&operatorHand, &QTimer::timeout, [&] {
+            if (auto* units = qobject_cast<frmUnits*>(QApplication::activeModalWidget())) {
+                units->cmdOK->click();  // the host's millimetres, as preselected
+                return;
+            }
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (filled || !w->isVisible()) {
+                    continue;
+                }
+                if (auto* merge = qobject_cast<frmAppend*>(w)) {
+                    filled = true;
+                    merge->txtFileA->setText(a);
+                    merge->txtFileB->setText(b);
+                    merge->txtFileC->setText(c);
+                    merge->chkInsertPartProg->setChecked(true);
+                    QTimer::singleShot(0, merge->cmdOk, [merge] { emit merge->cmdOk->clicked(); });
+                } else if (auto* import = qobject_cast<frmImport*>(w)) {
+                    filled = true;
+                    import->txtImportFile->setText(c);
+                    import->optInternal->click();
+                    import->chkInsertPartProg->setChecked(true);
+                    QTimer::singleShot(0, import->cmdOk,
+                                       [import] { emit import->cmdOk->clicked(); });
+                }
+            }
+        });
+        operatorHand.start(5);
+        QVERIFY(host.RunAgent(QStringLiteral("Tervane.Merge"), QString()));
+        filled = false;
+        QVERIFY(host.RunAgent(QStringLiteral("Tervane.Import"), QString()));
+        QCOMPARE(host.Errors(), 0);
+    }
+    QCOMPARE(QString::fromUtf8(ReadFile(QStringLiteral("operator.prg"))),
+             QStringLiteral("AG Tervane.Merge %1 /M,%2 /M,%3\n"
+                            "AG Tervane.Import %3 /M,INTERNAL\n")
+                 .arg(a, b, c));
+    const QByteArray sent = ReadFile(QStringLiteral("opsums/internal.csv"));
+    QCOMPARE(sent, QByteArray("1.0000,2.0000,3.0000\n4.0000,5.0000,6.0000\n"));
+
+    QFile::remove(c);
+    const Result r = Host({QStringLiteral("--unattended"), QStringLiteral("--summation"),
+                           QStringLiteral("replayed"), QStringLiteral("play"), record});
+    QCOMPARE(r.err, QString());
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY(QFile::exists(c));
+    QCOMPARE(ReadFile(QStringLiteral("replayed/internal.csv")), sent);
+}
+
 void tst_Host::exitStatus_data() {
     QTest::addColumn<QByteArray>("program");
     QTest::addColumn<int>("exitCode");
@@ -172,6 +261,12 @@ void tst_Host::exitStatus_data() {
     QTest::newRow("viewer's window unattended, whatever its command line")
         << QByteArray("AG Tervane.FileViewer /data/part.csv\n") << 2
         << "bad.prg:1: the command opens the operator's window";
+    QTest::newRow("merge: a source of another type")
+        << QByteArray("AG Tervane.Merge a.csv,b.txt,c.csv\n") << 1
+        << "Merge: Only CSV, CADL, DXF, IGES and NC/NCC files can be merged.";
+    QTest::newRow("import: a file of another type")
+        << QByteArray("AG Tervane.Import part.txt,USER\n") << 1
+        << "Tervane: This type of file cannot be imported.";
     QTest::newRow("window not built yet")
         << QByteArray("AG Tervane.Explore\n") << 1
         << "Tervane.Explore: 429 - The window frmExplore of Tervane.Explore "
