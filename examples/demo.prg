@@ -34,3 +34,12 @@ AG Tervane.OutputTo scans/bore-scan.csv /M,out/bore-scan.ncc
 
 # A machine's probe path: a point for every line that moves an axis, comments not read.
 AG Tervane.OutputTo scans/probe-path.nc /M,out/probe-path.csv
+
+# Merge: the bore and the gauge block (read as inches) into one IGES file for CAD, the
+# gauge block's points following the bore's.
+AG Tervane.Merge scans/bore-scan.csv /M,scans/gauge-block-inches.csv /I,out/bore-and-block.igs
+
+# Import: the fixture plate's hole centres into the host's internal summation array and the
+# probe path into the user's, one host command a point ("BM INTERNAL,x,y,z" and "BM x,y,z").
+AG Tervane.Import scans/fixture-plate.dxf /M,INTERNAL
+AG Tervane.Import scans/probe-path.nc /M,USER

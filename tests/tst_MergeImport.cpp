@@ -61,6 +61,7 @@ private slots:
 
     void mergeDialogTexts();
     void mergeOkNeedsThreeBoxesAndTwoSources();
+    void mergeTypedBoxesEnableOkOnLeaving();
     void mergeOperatorRunWritesAndRecords();
     void mergeBrowsePresetsTheFilter();
 
@@ -331,6 +332,22 @@ void tst_MergeImport::mergeOkNeedsThreeBoxesAndTwoSources() {
         QCOMPARE(form->UpdateOkButton(), c.ready);
         QCOMPARE(form->cmdOk->isEnabled(), c.ready);
     }
+}
+
+void tst_MergeImport::mergeTypedBoxesEnableOkOnLeaving() {
+    auto* form = StartAgent<frmAppend>("Tervane.Merge", QString());
+    QVERIFY(QTest::qWaitFor([&] { return form->isVisible(); }));
+    form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    QCOMPARE(form->focusWidget(), form->txtFileA);
+    for (const char* typed : {"/s/a.csv", "/s/b.csv", "/s/c.csv"}) {
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(typed));
+        QVERIFY(!form->cmdOk->isEnabled());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    QCOMPARE(form->focusWidget(), form->chkInsertPartProg);
+    QVERIFY(form->cmdOk->isEnabled());
+    QCOMPARE(form->Run().FileC, QStringLiteral("/s/c.csv"));
 }
 
 void tst_MergeImport::mergeOperatorRunWritesAndRecords() {

@@ -69,6 +69,13 @@ frmAppend::frmAppend()
         box->setToolTip(QStringLiteral("[Double-Click to Select]"));
         box->installEventFilter(this);
     }
+    // The boxes, the part-program box, then the buttons.
+    setTabOrder(txtFileA, txtFileB);
+    setTabOrder(txtFileB, txtFileC);
+    setTabOrder(txtFileC, chkInsertPartProg);
+    setTabOrder(chkInsertPartProg, cmdOk);
+    setTabOrder(cmdOk, cmdCancel);
+    setTabOrder(cmdCancel, cmdHelp);
     connect(cmdPost, &QPushButton::clicked, this, &frmAppend::cmdPost_Click);
     connect(cmdOk, &QPushButton::clicked, this, &frmAppend::cmdOk_Click);
     connect(cmdCancel, &QPushButton::clicked, this, &frmAppend::Unload);
@@ -165,6 +172,7 @@ void frmAppend::cmdPost_Click() {
     LoadTexts();
     MergeRun::Mode mode = run_.FromCommandLine(CommandLine);
     if (mode == MergeRun::Mode::Operator) {
+        txtFileA->setFocus();
         show();
         mode = run_.AwaitOperator();
     }
