@@ -53,6 +53,7 @@ private slots:
     void importOperatorRunSendsEachPointAndRecords();
     void importPlaybackTakesTheCommandLine();
     void importBrowseFillsTheBox();
+    void importTypedNameRunsInTheFolderLastBrowsed();
     void importHostEndsTheCommandDuringAPoint_data();
     void importHostEndsTheCommandDuringAPoint();
     void importCancelledPointLetsTheRestGo();
@@ -215,6 +216,23 @@ void tst_MergeImport::importBrowseFillsTheBox() {
     QCOMPARE(request.fileName, QStringLiteral("/data/typed.csv"));
     QCOMPARE(request.filter, QStringLiteral("CSV (*.csv)|*.csv|CADL (*.cdl)|*.cdl|DXF (*.dxf)|"
                                             "*.dxf|IGES (*.igs)|*.igs|NCC (*.nc;*.ncc)|*.nc;*.ncc"));
+}
+
+void tst_MergeImport::importTypedNameRunsInTheFolderLastBrowsed() {
+    const QString chosen = WriteFile(QStringLiteral("first.csv"), "1,1,1\r\n");
+    const QString typed = WriteFile(QStringLiteral("second.csv"), "2,2,2\r\n");
+    units.inches = false;
+    auto* form = StartAgent<frmImport>("Tervane.Import", QString());
+    QVERIFY(QTest::qWaitFor([&] { return form->isVisible(); }));
+    fileDialogs.answers = {chosen};
+    QTest::mouseDClick(form->txtImportFile, Qt::LeftButton);
+    form->txtImportFile->setText(QStringLiteral("second.csv"));
+    form->chkInsertPartProg->setChecked(true);
+    emit form->cmdOk->clicked();
+    QVERIFY(QTest::qWaitFor([&] { return host->completions > 0; }));
+    QCOMPARE(Posts(), QStringList{"CommandPost BM 2.0000,2.0000,2.0000 -> 1"});
+    QCOMPARE(host->instructions,
+             QStringList{QStringLiteral("AG Tervane.Import ") + typed + QStringLiteral(" /M,USER")});
 }
 
 void tst_MergeImport::importHostEndsTheCommandDuringAPoint_data() {
