@@ -1,5 +1,6 @@
 #include "CommandWindow.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFileInfo>
 #include <QFocusEvent>
@@ -9,6 +10,7 @@
 #include "Agent.h"
 #include "FormSetup.h"
 #include "MessageBox.h"
+#include "RunGate.h"
 #include "UnitsQuestion.h"
 
 namespace tervane {
@@ -72,6 +74,26 @@ void CommandWindow::MakeAbsolute(std::initializer_list<QLineEdit*> boxes) {
             box->setText(absolute);
         }
     }
+}
+
+void CommandWindow::FollowMode(CommandMode mode, QAbstractButton* ok,
+                               const std::function<void()>& fill) {
+    switch (mode) {
+        case CommandMode::Playback:
+            fill();
+            PostClick(ok);
+            break;
+        case CommandMode::End:
+            EndCommand();
+            break;
+        case CommandMode::Operator:
+        case CommandMode::Gone:
+            break;
+    }
+}
+
+void CommandWindow::RetryWhenFree(QAbstractButton* ok) {
+    RunGate::WhenFree(this, [ok] { PostClick(ok); });
 }
 
 bool CommandWindow::WithinWindow(const QEvent* event) {

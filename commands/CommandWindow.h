@@ -5,14 +5,17 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 #include "CommandDialogue.h"
 #include "CommandForm.h"
+#include "CommandRun.h"
 #include "FileDialogs.h"
 #include "HostInterfaces.h"
 
+class QAbstractButton;
 class QEvent;
 class QLineEdit;
 
@@ -56,6 +59,11 @@ protected:
     // else the home folder, so that the run and the instruction name the file the operator
     // means wherever they run.
     QString AbsolutePath(const QString& text) const;
+    // Does what the command line asked once the dialog has settled: for playback `fill` puts
+    // the files into the boxes and a click of `ok` is queued; End ends the command.
+    void FollowMode(CommandMode mode, QAbstractButton* ok, const std::function<void()>& fill);
+    // Clicks `ok` again once the run that holds the gate has ended.
+    void RetryWhenFree(QAbstractButton* ok);
     // Makes the text of each box absolute, before an operator's run.
     void MakeAbsolute(std::initializer_list<QLineEdit*> boxes);
     // A focus event within the window, not one made by switching windows or opening a popup:

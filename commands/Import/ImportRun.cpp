@@ -20,7 +20,7 @@ constexpr int kCommandLineParts = 3;
 }  // namespace
 
 ImportRun::ImportRun(CommandDialogue& dialogue, FileContext files)
-    : dialogue_(dialogue), files_(files) {}
+    : CommandRun(dialogue, files) {}
 
 void ImportRun::LoadTexts() {
     DialogTitle = GetResString(ids::kImportCaption);
@@ -45,12 +45,8 @@ ImportRun::Mode ImportRun::FromCommandLine(const QString& commandLine) {
         }
         return Mode::End;
     } catch (const HostError& e) {
-        if (dialogue_.Gone()) {
-            return Mode::Gone;
-        }
         // This command's report joins number and description without blanks.
-        dialogue_.Message(QString::number(e.number) + u'-' + e.description, kOkOnly, QString());
-        return dialogue_.Gone() ? Mode::Gone : Mode::End;
+        return Fail(QString::number(e.number) + u'-' + e.description);
     }
 }
 

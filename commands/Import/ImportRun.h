@@ -6,12 +6,11 @@
 
 #include <optional>
 
-#include "CommandDialogue.h"
-#include "FileServices.h"
+#include "CommandRun.h"
 
 namespace tervane {
 
-class ImportRun {
+class ImportRun : public CommandRun {
 public:
     ImportRun(CommandDialogue& dialogue, FileContext files);
 
@@ -24,12 +23,6 @@ public:
     // The run's captions and messages in the current language.
     void LoadTexts();
 
-    enum class Mode {
-        Operator,  // the dialog waits for the operator
-        Playback,  // the file and array are set: import without the operator
-        End,       // nothing to do: end the command
-        Gone,      // the window was unloaded or the command ended meanwhile
-    };
     // Decides the mode and, for playback, sets the file, its units and the array.
     Mode FromCommandLine(const QString& commandLine);
 
@@ -55,8 +48,6 @@ private:
     Mode TwoPartForm(const QStringList& parts);
     Outcome SendPoints();
 
-    CommandDialogue& dialogue_;
-    FileContext files_;
     QString statusCaption_, statusLine_, msgBadType_, msgNotRecordable_;
 };
 

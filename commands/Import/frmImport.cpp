@@ -12,7 +12,6 @@
 #include "FileServices.h"
 #include "FormSetup.h"
 #include "Help.h"
-#include "RunGate.h"
 #include "StringRes.h"
 #include "TextIds.h"
 
@@ -124,22 +123,15 @@ void frmImport::cmdPost_Click() {
         Centre();
     }
     run_.LoadTexts();
-    switch (run_.FromCommandLine(CommandLine)) {
-        case ImportRun::Mode::Operator:
-            LoadTexts();
-            show();
-            break;
-        case ImportRun::Mode::Playback:
-            txtImportFile->setText(run_.ImportFile);
-            (run_.InternalArray ? optInternal : optUsers)->setChecked(true);
-            PostClick(cmdOk);
-            break;
-        case ImportRun::Mode::End:
-            EndCommand();
-            break;
-        case ImportRun::Mode::Gone:
-            break;
+    const CommandMode mode = run_.FromCommandLine(CommandLine);
+    if (mode == CommandMode::Operator) {
+        LoadTexts();
+        show();
     }
+    FollowMode(mode, cmdOk, [this] {
+        txtImportFile->setText(run_.ImportFile);
+        (run_.InternalArray ? optInternal : optUsers)->setChecked(true);
+    });
 }
 
 void frmImport::cmdOk_Click() {
@@ -181,7 +173,7 @@ void frmImport::Follow(ImportRun::Outcome outcome) {
             EndCommand();
             break;
         case ImportRun::Outcome::Wait:
-            RunGate::WhenFree(this, [this] { PostClick(cmdOk); });
+            RetryWhenFree(cmdOk);
             break;
         case ImportRun::Outcome::Gone:
             break;

@@ -24,21 +24,13 @@ QString Switch(const QString& file, bool inches) {
 }  // namespace
 
 MergeRun::MergeRun(CommandDialogue& dialogue, FileContext files)
-    : dialogue_(dialogue), files_(files) {}
+    : CommandRun(dialogue, files) {}
 
 void MergeRun::LoadTexts() {
     DialogTitle = GetResString(ids::kMergeCaption);
     StatusCaption = GetResString(ids::kMergeStatusCaption);
     msgBadType_ = GetResString(ids::kMergeBadType);
     msgNotRecordable_ = GetResString(ids::kNotRecordable);
-}
-
-MergeRun::Mode MergeRun::Fail(const HostError& error) {
-    if (dialogue_.Gone()) {
-        return Mode::Gone;
-    }
-    dialogue_.Message(error.Text(), kOkOnly, QString());
-    return dialogue_.Gone() ? Mode::Gone : Mode::End;
 }
 
 MergeRun::Mode MergeRun::FromCommandLine(const QString& commandLine) {
@@ -73,7 +65,7 @@ MergeRun::Mode MergeRun::FromCommandLine(const QString& commandLine) {
         }
         return Mode::Playback;
     } catch (const HostError& e) {
-        return Fail(e);
+        return Fail(e.Text());
     }
 }
 
@@ -99,7 +91,7 @@ MergeRun::Mode MergeRun::AwaitOperator() {
         dialogue_.SendCommand(QStringLiteral("PR"));
         return dialogue_.Gone() ? Mode::Gone : Mode::Operator;
     } catch (const HostError& e) {
-        return Fail(e);
+        return Fail(e.Text());
     }
 }
 

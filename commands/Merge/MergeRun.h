@@ -6,14 +6,12 @@
 
 #include <optional>
 
-#include "CommandDialogue.h"
+#include "CommandRun.h"
 #include "FileFormat.h"
-#include "FileServices.h"
-#include "HostInterfaces.h"
 
 namespace tervane {
 
-class MergeRun {
+class MergeRun : public CommandRun {
 public:
     MergeRun(CommandDialogue& dialogue, FileContext files);
 
@@ -27,12 +25,6 @@ public:
     // The run's captions and messages in the current language.
     void LoadTexts();
 
-    enum class Mode {
-        Operator,  // the dialog waits for the operator
-        Playback,  // the files and units are set: merge without the operator
-        End,       // nothing to do: end the command
-        Gone,      // the window was unloaded or the command ended meanwhile
-    };
     // Decides the mode and, for playback, sets the files and the sources' units, asking for
     // those of a source whose switch is missing and whose format records none.
     Mode FromCommandLine(const QString& commandLine);
@@ -60,7 +52,6 @@ public:
     QString Instruction() const;
 
 private:
-    Mode Fail(const HostError& error);
     // Sets a played-back source's path, and its units when its command-line part ends in a
     // switch; gives the switch's letter, or 0.
     static char TakeSwitch(const QString& part, QString& file, bool& inches);
@@ -72,8 +63,6 @@ private:
     bool ReadSource(const QString& file, bool& inches, const FileFormat& format);
     Outcome Failed(Outcome operatorOutcome) const;
 
-    CommandDialogue& dialogue_;
-    FileContext files_;
     QString msgBadType_, msgNotRecordable_;
 };
 

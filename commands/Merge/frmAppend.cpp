@@ -15,7 +15,6 @@
 #include "FileServices.h"
 #include "FormSetup.h"
 #include "Help.h"
-#include "RunGate.h"
 #include "StringRes.h"
 #include "TextIds.h"
 
@@ -176,21 +175,11 @@ void frmAppend::cmdPost_Click() {
         show();
         mode = run_.AwaitOperator();
     }
-    switch (mode) {
-        case MergeRun::Mode::Operator:
-            break;
-        case MergeRun::Mode::Playback:
-            txtFileA->setText(run_.FileA);
-            txtFileB->setText(run_.FileB);
-            txtFileC->setText(run_.FileC);
-            PostClick(cmdOk);
-            break;
-        case MergeRun::Mode::End:
-            EndCommand();
-            break;
-        case MergeRun::Mode::Gone:
-            break;
-    }
+    FollowMode(mode, cmdOk, [this] {
+        txtFileA->setText(run_.FileA);
+        txtFileB->setText(run_.FileB);
+        txtFileC->setText(run_.FileC);
+    });
 }
 
 void frmAppend::cmdOk_Click() {
@@ -229,7 +218,7 @@ void frmAppend::Follow(MergeRun::Outcome outcome) {
             EndCommand();
             break;
         case MergeRun::Outcome::Wait:
-            RunGate::WhenFree(this, [this] { PostClick(cmdOk); });
+            RetryWhenFree(cmdOk);
             break;
         case MergeRun::Outcome::Gone:
             break;

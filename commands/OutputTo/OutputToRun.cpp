@@ -21,7 +21,7 @@ constexpr int kCommandLineParts = 6;
 }  // namespace
 
 OutputToRun::OutputToRun(CommandDialogue& dialogue, FileContext files)
-    : dialogue_(dialogue), files_(files) {}
+    : CommandRun(dialogue, files) {}
 
 void OutputToRun::LoadTexts() {
     DialogTitle = GetResString(ids::kOutputToCaption);
@@ -53,7 +53,7 @@ OutputToRun::Mode OutputToRun::FromCommandLine(const QString& commandLine) {
         }
         return Mode::End;
     } catch (const HostError& e) {
-        return Fail(e);
+        return Fail(e.Text());
     }
 }
 
@@ -61,16 +61,8 @@ OutputToRun::Mode OutputToRun::AwaitOperator() {
     try {
         return AskProbeRadius() ? Mode::Operator : Mode::Gone;
     } catch (const HostError& e) {
-        return Fail(e);
+        return Fail(e.Text());
     }
-}
-
-OutputToRun::Mode OutputToRun::Fail(const HostError& error) {
-    if (dialogue_.Gone()) {
-        return Mode::Gone;
-    }
-    dialogue_.Message(error.Text(), kOkOnly, QString());
-    return dialogue_.Gone() ? Mode::Gone : Mode::End;
 }
 
 OutputToRun::Mode OutputToRun::TwoPartForm(const QStringList& parts) {

@@ -6,13 +6,12 @@
 
 #include <optional>
 
-#include "CommandDialogue.h"
-#include "FileServices.h"
+#include "CommandRun.h"
 #include "HostInterfaces.h"
 
 namespace tervane {
 
-class OutputToRun {
+class OutputToRun : public CommandRun {
 public:
     OutputToRun(CommandDialogue& dialogue, FileContext files);
 
@@ -27,13 +26,6 @@ public:
     // The run's captions and messages in the current language.
     void LoadTexts();
 
-    // What a command line asks for.
-    enum class Mode {
-        Operator,  // the dialog waits for the operator
-        Playback,  // the files are set: convert them without the operator
-        End,       // nothing to do: end the command
-        Gone,      // the window was unloaded meanwhile
-    };
     // Decides the mode and, for playback, sets the files, their units and the probe radius.
     Mode FromCommandLine(const QString& commandLine);
     // Operator mode, once the dialog shows: asks the host for the probe radius. Operator, or
@@ -61,14 +53,11 @@ public:
 private:
     // Asks the host for the probe and keeps half its diameter. False when the window went.
     bool AskProbeRadius();
-    Mode Fail(const HostError& error);
     Mode TwoPartForm(const QStringList& parts);
     Mode FourPartForm(const QStringList& parts);
     Outcome Failed(const QString& message, const QString& title, Outcome operatorOutcome);
     Outcome Unless(Outcome outcome) { return dialogue_.Gone() ? Outcome::Gone : outcome; }
 
-    CommandDialogue& dialogue_;
-    FileContext files_;
     QString msgNoInput_, msgNoOutput_, msgSameFile_, msgBadOutput_, msgBadCommandLineOutput_,
         msgNotRecordable_;
 };

@@ -13,7 +13,6 @@
 #include "FileServices.h"
 #include "FormSetup.h"
 #include "Help.h"
-#include "RunGate.h"
 #include "StringRes.h"
 #include "TextIds.h"
 
@@ -286,20 +285,10 @@ void frmOutputTo::cmdPost_Click() {
             UpdateOkButton();
         }
     }
-    switch (mode) {
-        case OutputToRun::Mode::Operator:
-            break;
-        case OutputToRun::Mode::Playback:
-            txtInput->setText(run_.InputFile);
-            txtOutput->setText(run_.OutputFile);
-            PostClick(cmdOk);
-            break;
-        case OutputToRun::Mode::End:
-            EndCommand();
-            break;
-        case OutputToRun::Mode::Gone:
-            break;
-    }
+    FollowMode(mode, cmdOk, [this] {
+        txtInput->setText(run_.InputFile);
+        txtOutput->setText(run_.OutputFile);
+    });
 }
 
 void frmOutputTo::cmdOk_Click() {
@@ -333,7 +322,7 @@ void frmOutputTo::Follow(OutputToRun::Outcome outcome) {
             EndCommand();
             break;
         case OutputToRun::Outcome::Wait:
-            RunGate::WhenFree(this, [this] { PostClick(cmdOk); });
+            RetryWhenFree(cmdOk);
             break;
         case OutputToRun::Outcome::Gone:
             break;

@@ -1,0 +1,35 @@
+// What the runs of the commands share: the dialogue they ask, the point set and user interface
+// they read and write with, and what a command line asks for.
+#pragma once
+
+#include <QString>
+
+#include "CommandDialogue.h"
+#include "FileServices.h"
+
+namespace tervane {
+
+// What a command line asks for.
+enum class CommandMode {
+    Operator,  // the dialog waits for the operator
+    Playback,  // the files are set: run without the operator
+    End,       // nothing to do: end the command
+    Gone,      // the window was unloaded, or the command ended, meanwhile
+};
+
+class CommandRun {
+public:
+    using Mode = CommandMode;
+
+protected:
+    CommandRun(CommandDialogue& dialogue, FileContext files) : dialogue_(dialogue), files_(files) {}
+
+    // Shows `text` with the message box's default style and title, then ends the command;
+    // Gone when the window went before or during the message.
+    Mode Fail(const QString& text);
+
+    CommandDialogue& dialogue_;
+    FileContext files_;
+};
+
+}  // namespace tervane
