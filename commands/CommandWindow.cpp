@@ -5,17 +5,20 @@
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QShortcut>
 #include <QVariant>
 
 #include "Agent.h"
 #include "FormSetup.h"
+#include "Help.h"
 #include "MessageBox.h"
 #include "RunGate.h"
 #include "UnitsQuestion.h"
 
 namespace tervane {
 
-CommandWindow::CommandWindow(const QString& formName) : formName_(formName) {
+CommandWindow::CommandWindow(const QString& formName, int helpContext)
+    : HelpContextID(helpContext), formName_(formName) {
     setObjectName(formName);
 }
 
@@ -74,6 +77,13 @@ void CommandWindow::MakeAbsolute(std::initializer_list<QLineEdit*> boxes) {
             box->setText(absolute);
         }
     }
+}
+
+void CommandWindow::ConnectCancelAndHelp(QAbstractButton* cancel, QAbstractButton* help) {
+    connect(cancel, &QAbstractButton::clicked, this, &CommandWindow::Unload);
+    connect(help, &QAbstractButton::clicked, this, [this] { ShowHelp(this, HelpContextID); });
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
+            [this] { ShowHelp(this, HelpContextID); });
 }
 
 void CommandWindow::FollowMode(CommandMode mode, QAbstractButton* ok,

@@ -26,8 +26,9 @@ class Agent;
 class CommandWindow : public CommandForm, public CommandDialogue {
     Q_OBJECT
 public:
-    // `formName` is the source of the errors the window raises ("frmOutputTo").
-    explicit CommandWindow(const QString& formName);
+    // `formName` is the source of the errors the window raises ("frmOutputTo"); `helpContext`
+    // the window's help topic.
+    CommandWindow(const QString& formName, int helpContext);
 
     // Keeps the agent, its common-data object and the command line.
     void Start(tervane::Agent* agent, const QString& commandLine) override;
@@ -37,6 +38,7 @@ public:
     QPointer<tervane::Agent> Agent;
     std::shared_ptr<ICommonData> CommonData;
     QString CommandLine;
+    int HelpContextID;
 
     bool HostInches() override;
     double ProbeDiameter() override;
@@ -59,6 +61,8 @@ protected:
     // else the home folder, so that the run and the instruction name the file the operator
     // means wherever they run.
     QString AbsolutePath(const QString& text) const;
+    // Cancel unloads the window; Help and F1 open its help topic.
+    void ConnectCancelAndHelp(QAbstractButton* cancel, QAbstractButton* help);
     // Does what the command line asked once the dialog has settled: for playback `fill` puts
     // the files into the boxes and a click of `ok` is queued; End ends the command.
     void FollowMode(CommandMode mode, QAbstractButton* ok, const std::function<void()>& fill);

@@ -6,12 +6,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShortcut>
 
 #include "FileDialogs.h"
 #include "FileServices.h"
 #include "FormSetup.h"
-#include "Help.h"
 #include "StringRes.h"
 #include "TextIds.h"
 
@@ -25,7 +23,7 @@ const char* const kFilter =
 }  // namespace
 
 frmImport::frmImport()
-    : CommandWindow(QStringLiteral("frmImport")), run_(*this, DefaultFileContext()) {
+    : CommandWindow(QStringLiteral("frmImport"), 27012), run_(*this, DefaultFileContext()) {
     setWindowTitle(QStringLiteral("[Import Scan Data]"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
@@ -55,10 +53,7 @@ frmImport::frmImport()
 
     connect(cmdPost, &QPushButton::clicked, this, &frmImport::cmdPost_Click);
     connect(cmdOk, &QPushButton::clicked, this, &frmImport::cmdOk_Click);
-    connect(cmdCancel, &QPushButton::clicked, this, &frmImport::Unload);
-    connect(cmdHelp, &QPushButton::clicked, this, [this] { ShowHelp(this, HelpContextID); });
-    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
-            [this] { ShowHelp(this, HelpContextID); });
+    ConnectCancelAndHelp(cmdCancel, cmdHelp);
     connect(optInternal, &QRadioButton::toggled, this,
             [this](bool checked) { run_.InternalArray = checked; });
     txtImportFile->installEventFilter(this);

@@ -21,7 +21,6 @@ public:
 
     ImportRun& Run() { return run_; }
 
-    int HelpContextID = 27012;
 
     QGroupBox* fraImportFile;
     QLineEdit* txtImportFile;

@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShortcut>
 
 #include <iterator>
 #include <string>
@@ -14,7 +13,6 @@
 #include "FileDialogs.h"
 #include "FileServices.h"
 #include "FormSetup.h"
-#include "Help.h"
 #include "StringRes.h"
 #include "TextIds.h"
 
@@ -37,7 +35,7 @@ QLabel* FileLabel(const char* caption, QWidget* frame, int top) {
 }  // namespace
 
 frmAppend::frmAppend()
-    : CommandWindow(QStringLiteral("frmAppend")), run_(*this, DefaultFileContext()) {
+    : CommandWindow(QStringLiteral("frmAppend"), 27013), run_(*this, DefaultFileContext()) {
     setWindowTitle(QStringLiteral("[Merge Files]"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
@@ -77,10 +75,7 @@ frmAppend::frmAppend()
     setTabOrder(cmdCancel, cmdHelp);
     connect(cmdPost, &QPushButton::clicked, this, &frmAppend::cmdPost_Click);
     connect(cmdOk, &QPushButton::clicked, this, &frmAppend::cmdOk_Click);
-    connect(cmdCancel, &QPushButton::clicked, this, &frmAppend::Unload);
-    connect(cmdHelp, &QPushButton::clicked, this, [this] { ShowHelp(this, HelpContextID); });
-    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
-            [this] { ShowHelp(this, HelpContextID); });
+    ConnectCancelAndHelp(cmdCancel, cmdHelp);
 
     // Load.
     SetFormFonts(this);

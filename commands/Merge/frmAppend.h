@@ -21,7 +21,6 @@ public:
 
     MergeRun& Run() { return run_; }
 
-    int HelpContextID = 27013;
 
     QGroupBox* fraInputFile;
     QGroupBox* fraResultFile;

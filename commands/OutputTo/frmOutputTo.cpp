@@ -7,12 +7,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QShortcut>
 
 #include "FileDialogs.h"
 #include "FileServices.h"
 #include "FormSetup.h"
-#include "Help.h"
 #include "StringRes.h"
 #include "TextIds.h"
 
@@ -50,7 +48,7 @@ qsizetype NameStart(const QString& path) {
 }  // namespace
 
 frmOutputTo::frmOutputTo()
-    : CommandWindow(QStringLiteral("frmOutputTo")), run_(*this, DefaultFileContext()) {
+    : CommandWindow(QStringLiteral("frmOutputTo"), 27009), run_(*this, DefaultFileContext()) {
     setWindowTitle(QStringLiteral("[Output To]"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
@@ -82,10 +80,7 @@ frmOutputTo::frmOutputTo()
 
     connect(cmdPost, &QPushButton::clicked, this, &frmOutputTo::cmdPost_Click);
     connect(cmdOk, &QPushButton::clicked, this, &frmOutputTo::cmdOk_Click);
-    connect(cmdCancel, &QPushButton::clicked, this, &frmOutputTo::Unload);
-    connect(cmdHelp, &QPushButton::clicked, this, [this] { ShowHelp(this, HelpContextID); });
-    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
-            [this] { ShowHelp(this, HelpContextID); });
+    ConnectCancelAndHelp(cmdCancel, cmdHelp);
     // The file members follow their boxes whenever those hold text.
     connect(txtInput, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (!text.isEmpty()) {

@@ -28,7 +28,6 @@ public:
 
     enum class BrowseBox { None, Input, Output };
     BrowseBox BrowseTarget = BrowseBox::None;
-    int HelpContextID = 27009;
 
     QLabel* lblInput;
     QLineEdit* txtInput;
