@@ -8,14 +8,11 @@
 #include <QRadioButton>
 #include <QtTest>
 
-#include <fstream>
-#include <sstream>
 
 #include "AgentFactory.h"
 #include "CommandForms.h"
-#include "FakeHost.h"
+#include "CommandWindowFixture.h"
 #include "PointSet.h"
-#include "ScriptedServices.h"
 #include "Services.h"
 #include "StatusWindow.h"
 #include "StringRes.h"
@@ -26,23 +23,10 @@
 
 using namespace tervane;
 using test::FakeHost;
+using test::ReadAll;
+using test::Text;
 
-namespace {
-
-QString Text(int32_t id) {
-    return test::TextOf(id);
-}
-
-std::string ReadAll(const QString& path) {
-    std::ifstream in(path.toStdString(), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-}  // namespace
-
-class tst_MergeImport : public QObject {
+class tst_MergeImport : public test::CommandWindowFixture {
     Q_OBJECT
 private slots:
     void init();
@@ -67,11 +51,6 @@ private slots:
     void mergeBrowsePresetsTheFilter();
 
 private:
-    QString Path(const QString& name) const { return dir.filePath(name); }
-    QString WriteFile(const QString& name, const std::string& content) const {
-        std::ofstream(Path(name).toStdString(), std::ios::binary) << content;
-        return Path(name);
-    }
     template <class Form>
     Form* StartAgent(const char* progId, const QString& commandLine) {
         agent = CreateAgent(QString::fromLatin1(progId));
@@ -81,52 +60,15 @@ private:
         agent->Initialize(host, commandLine);
         return static_cast<Form*>(agent->Form());
     }
-    void EndAgent();
     QStringList Posts() const { return host->calls.filter(QStringLiteral("CommandPost")); }
-
-    QTemporaryDir dir;
-    QtFileUi fileUi;
-    std::optional<ScopedServices> services;
-    std::shared_ptr<FakeHost> host;
-    QPointer<Agent> agent;
-    QStringList messages;
-    test::ChosenUnits units;
-    test::ScriptedFileDialogs fileDialogs;
 };
 
 void tst_MergeImport::init() {
-    host = std::make_shared<FakeHost>();
-    messages.clear();
-    units = test::ChosenUnits();
-    fileDialogs = test::ScriptedFileDialogs();
-    Services s;
-    s.fileUi = &fileUi;
-    s.unitsQuestion = &units;
-    s.fileDialogs = &fileDialogs;
-    s.forms = CommandForms();
-    s.commonData = [this] { return host->common; };
-    s.messages = [this](const QString& text, int, const QString& title) {
-        messages << title + QStringLiteral(": ") + text;
-        return 1;
-    };
-    services.emplace(std::move(s));
+    SetUpServices();
 }
 
 void tst_MergeImport::cleanup() {
-    EndAgent();
-    DestroyStatusForm();
-    services.reset();
-    QVERIFY(QApplication::topLevelWidgets().isEmpty());
-}
-
-void tst_MergeImport::EndAgent() {
-    if (agent) {
-        agent->Terminate();
-        agent->Release();
-    }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QVERIFY(agent.isNull());
+    TearDownServices();
 }
 
 void tst_MergeImport::importDialogTexts() {

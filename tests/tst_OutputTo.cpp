@@ -4,14 +4,11 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include <fstream>
-#include <sstream>
 
 #include "AgentFactory.h"
 #include "CommandForms.h"
 #include "CommandLine.h"
-#include "FakeHost.h"
-#include "ScriptedServices.h"
+#include "CommandWindowFixture.h"
 #include "PointSet.h"
 #include "Services.h"
 #include "StatusWindow.h"
@@ -22,26 +19,11 @@
 #include "frmOutputTo.h"
 
 using namespace tervane;
-using test::ChosenUnits;
 using test::FakeHost;
-using test::ScriptedFileDialogs;
+using test::ReadAll;
+using test::Text;
 
-namespace {
-
-QString Text(int32_t id) {
-    return test::TextOf(id);
-}
-
-std::string ReadAll(const QString& path) {
-    std::ifstream in(path.toStdString(), std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-}  // namespace
-
-class tst_OutputTo : public QObject {
+class tst_OutputTo : public test::CommandWindowFixture {
     Q_OBJECT
 private slots:
     void initTestCase();
@@ -84,25 +66,10 @@ private slots:
     void okWaitsForTheProbe();
 
 private:
-    QString Path(const QString& name) const { return dir.filePath(name); }
-    QString WriteFile(const QString& name, const std::string& content) const {
-        std::ofstream(Path(name).toStdString(), std::ios::binary) << content;
-        return Path(name);
-    }
     // Starts Output To with `commandLine` as the host does.
     frmOutputTo* StartAgent(const QString& commandLine);
     // Plays `commandLine` until the agent reports completion, then ends the agent.
     void Play(const QString& commandLine);
-    void EndAgent();
-
-    QTemporaryDir dir;
-    QtFileUi fileUi;
-    std::optional<ScopedServices> services;
-    std::shared_ptr<FakeHost> host;
-    QPointer<Agent> agent;
-    QStringList messages;
-    ChosenUnits units;
-    ScriptedFileDialogs fileDialogs;
     // Starts the dialog for the operator and waits until OK may be used.
     frmOutputTo* OperatorDialog();
 };
@@ -110,28 +77,11 @@ private:
 void tst_OutputTo::initTestCase() {}
 
 void tst_OutputTo::init() {
-    host = std::make_shared<FakeHost>();
-    messages.clear();
-    units = ChosenUnits();
-    Services s;
-    s.fileUi = &fileUi;
-    s.unitsQuestion = &units;
-    fileDialogs = ScriptedFileDialogs();
-    s.fileDialogs = &fileDialogs;
-    s.forms = CommandForms();
-    s.commonData = [this] { return host->common; };
-    s.messages = [this](const QString& text, int, const QString& title) {
-        messages << title + QStringLiteral(": ") + text;
-        return 1;
-    };
-    services.emplace(std::move(s));
+    SetUpServices();
 }
 
 void tst_OutputTo::cleanup() {
-    EndAgent();
-    DestroyStatusForm();
-    services.reset();
-    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    TearDownServices();
 }
 
 frmOutputTo* tst_OutputTo::StartAgent(const QString& commandLine) {
@@ -145,16 +95,6 @@ void tst_OutputTo::Play(const QString& commandLine) {
     StartAgent(commandLine);
     QVERIFY(QTest::qWaitFor([&] { return host->completions > 0; }, 5000));
     EndAgent();
-}
-
-void tst_OutputTo::EndAgent() {
-    if (agent) {
-        agent->Terminate();
-        agent->Release();
-    }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QVERIFY(agent.isNull());
 }
 
 void tst_OutputTo::cutCommandLine_data() {

@@ -1,0 +1,90 @@
+// What the tests of the command windows share: a fake host, scripted answers for the operator,
+// the messages shown, a folder for files, and the agent under test, ended after each test.
+#pragma once
+
+#include <QApplication>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "Agent.h"
+#include "CommandForms.h"
+#include "FakeHost.h"
+#include "ScriptedServices.h"
+#include "Services.h"
+#include "StatusWindow.h"
+#include "Texts.h"
+
+namespace tervane::test {
+
+inline QString Text(int32_t id) {
+    return TextOf(id);
+}
+
+inline std::string ReadAll(const QString& path) {
+    std::ifstream in(path.toStdString(), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class CommandWindowFixture : public QObject {
+protected:
+    // Call from the test's init(): a fresh host, answers and message list, installed.
+    void SetUpServices() {
+        host = std::make_shared<FakeHost>();
+        messages.clear();
+        units = ChosenUnits();
+        fileDialogs = ScriptedFileDialogs();
+        Services s;
+        s.fileUi = &fileUi;
+        s.unitsQuestion = &units;
+        s.fileDialogs = &fileDialogs;
+        s.forms = CommandForms();
+        s.commonData = [this] { return host->common; };
+        s.messages = [this](const QString& text, int, const QString& title) {
+            messages << title + QStringLiteral(": ") + text;
+            return 1;
+        };
+        services.emplace(std::move(s));
+    }
+    // Call from the test's cleanup(): the agent ended and every window gone.
+    void TearDownServices() {
+        EndAgent();
+        DestroyStatusForm();
+        services.reset();
+        QVERIFY(QApplication::topLevelWidgets().isEmpty());
+    }
+    // Terminates and releases the agent as the host does, and lets both it and its window go.
+    void EndAgent() {
+        if (agent) {
+            agent->Terminate();
+            agent->Release();
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(agent.isNull());
+    }
+    QString Path(const QString& name) const { return dir.filePath(name); }
+    QString WriteFile(const QString& name, const std::string& content) const {
+        std::ofstream(Path(name).toStdString(), std::ios::binary) << content;
+        return Path(name);
+    }
+
+    QTemporaryDir dir;
+    QtFileUi fileUi;
+    std::optional<ScopedServices> services;
+    std::shared_ptr<FakeHost> host;
+    QPointer<Agent> agent;
+    QStringList messages;
+    ChosenUnits units;
+    ScriptedFileDialogs fileDialogs;
+};
+
+}  // namespace tervane::test
