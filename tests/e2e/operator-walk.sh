@@ -2,7 +2,8 @@
 # An operator's walk through Output To on a real X server, with real keys and clicks: type the
 # input, leave the box, pick DXF in the list, press OK, answer the units question with inches,
 # with "Insert into part program" ticked. The recorded program, played into a second file, must
-# write the same bytes.
+# write the same bytes. Then through Import with the keyboard alone: the file, the internal
+# array, the tick, Enter; the host must receive the points, and record the instruction.
 #   operator-walk.sh HOST_PROGRAM
 # Exit 77 (skipped) only when no X server can start here.
 set -euo pipefail
@@ -116,3 +117,39 @@ sed "s|scan.dxf\$|again.dxf|" "$work/walk.prg" >"$work/again.prg"
 "$host" --unattended play "$work/again.prg"
 cmp "$work/scan.dxf" "$work/again.dxf"
 echo "The walk recorded \"$expected\"; played back, it wrote the same $(wc -c <"$work/again.dxf") bytes."
+
+"$host" --record "$work/import.prg" --summation "$work/sums" run Import >"$work/host.log" 2>&1 &
+host_pid=$!
+dialog=$(window "Import")
+xdotool windowfocus --sync "$dialog"
+sleep 0.3
+xdotool type --delay 20 "$work/scan.csv"
+xdotool key Tab                       # leaving the box makes OK available; onto "Internal"
+xdotool key space                     # the internal array
+xdotool key Tab space                 # tick "Insert into part program"
+xdotool key Return                    # OK, the default button
+units=$(window "Units of the File")
+xdotool windowfocus --sync "$units"
+sleep 0.3
+xdotool key Return                    # the host's millimetres, as preset
+
+for _ in $(seq 100); do
+    kill -0 "$host_pid" 2>/dev/null || break
+    sleep 0.1
+done
+status=0
+wait "$host_pid" || status=$?
+host_pid=
+if [ "$status" -ne 0 ]; then
+    echo "the host ended with $status:" >&2
+    cat "$work/host.log" >&2
+    exit 1
+fi
+expected="AG Tervane.Import $work/scan.csv /M,INTERNAL"
+if [ "$(cat "$work/import.prg")" != "$expected" ]; then
+    echo "recorded: $(cat "$work/import.prg")" >&2
+    echo "expected: $expected" >&2
+    exit 1
+fi
+printf '1.5000,-2.0000,0.2500\n10.0000,20.0000,30.0000\n' | cmp - "$work/sums/internal.csv"
+echo "The import sent both points to the internal array and recorded \"$expected\"."
