@@ -125,8 +125,11 @@ xdotool windowfocus --sync "$dialog"
 sleep 0.3
 xdotool type --delay 20 "$work/scan.csv"
 xdotool key Tab                       # leaving the box makes OK available; onto "Internal"
+sleep 0.2
 xdotool key space                     # the internal array
+sleep 0.2
 xdotool key Tab space                 # tick "Insert into part program"
+sleep 0.2
 xdotool key Return                    # OK, the default button
 units=$(window "Units of the File")
 xdotool windowfocus --sync "$units"
