@@ -21,7 +21,11 @@ xvfb_pid=
 host_pid=
 cleanup() {
     [ -n "$host_pid" ] && kill "$host_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    # Waited for: a server still going away removes its socket under the next one on its number.
+    if [ -n "$xvfb_pid" ]; then
+        kill "$xvfb_pid" 2>/dev/null || true
+        wait "$xvfb_pid" 2>/dev/null || true
+    fi
     rm -rf "$work"
 }
 trap cleanup EXIT
