@@ -1,0 +1,134 @@
+// The viewer's document and search without a window: line starts as the bytes arrive, files
+// that are not text files, and finding with each option.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "RowName.h"
+#include "ScratchDir.h"
+#include "TextDocument.h"
+#include "TextSearch.h"
+
+namespace tervane {
+namespace {
+
+std::vector<std::string> Lines(const TextDocument& doc) {
+    std::vector<std::string> lines;
+    for (int64_t i = 0; i < doc.LineCount(); ++i) {
+        lines.emplace_back(doc.Bytes().substr(static_cast<size_t>(doc.LineStart(i)),
+                                              static_cast<size_t>(doc.LineEnd(i) - doc.LineStart(i))));
+    }
+    return lines;
+}
+
+using Strings = std::vector<std::string>;
+
+TEST(TextDocument, LinesEndInLfCrLfOrCr) {
+    const auto doc = TextDocument::FromText("a\nbb\r\nccc\rd\r\r\n\nlast");
+    EXPECT_EQ(Lines(*doc), (Strings{"a", "bb", "ccc", "d", "", "", "last"}));
+    EXPECT_EQ(doc->LineOf(0), 0);
+    EXPECT_EQ(doc->LineOf(2), 1);   // "bb"
+    EXPECT_EQ(doc->LineOf(5), 1);   // its LF
+    EXPECT_EQ(doc->LineOf(6), 2);
+    EXPECT_EQ(doc->LineOf(23), 6);  // past the end: the last line
+    EXPECT_EQ(doc->LongestLine(), 4);  // "bb" and its CR LF, "ccc" and its CR, "last"
+    EXPECT_EQ(Lines(*TextDocument::FromText("")), Strings{""});
+    EXPECT_EQ(Lines(*TextDocument::FromText("x\n")), (Strings{"x", ""}));
+}
+
+TEST(TextDocument, ReadsAFileInChunksWithoutLosingALineEnd) {
+    test::ScratchDir scratch;
+    // A CR LF split across the first two chunks read, and NUL bytes and invalid UTF-8 as data.
+    std::string text(1 << 20, 'x');
+    text[(1 << 20) - 1] = '\r';
+    text += std::string("\nsecond\xff\0line\r\nthird", 20);
+    text.insert(text.size() - 5, std::string(1, '\0'));
+    const std::string path = scratch.WriteFile("big.txt", text);
+    std::string error;
+    const auto doc = TextDocument::Open(path, error);
+    ASSERT_TRUE(doc) << error;
+    doc->WaitComplete();
+    EXPECT_EQ(doc->Loaded(), static_cast<int64_t>(text.size()));
+    const Strings lines = Lines(*doc);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], std::string((1 << 20) - 1, 'x'));
+    EXPECT_EQ(lines[1], std::string("second\xff\0line", 12));
+    EXPECT_EQ(lines[2], std::string("\0third", 6));
+}
+
+TEST(TextDocument, OpensRegularFilesOnly) {
+    test::ScratchDir scratch;
+    std::string error;
+    EXPECT_FALSE(TextDocument::Open(scratch.PathOf("missing.txt"), error));
+    EXPECT_EQ(error, "No such file or directory");
+    EXPECT_FALSE(TextDocument::Open(scratch.path.string(), error));
+    EXPECT_EQ(error, "Is a directory");
+    const std::string fifo = scratch.PathOf("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(TextDocument::Open(fifo, error));  // would block the window's thread
+    EXPECT_EQ(error, "Not a regular file");
+    EXPECT_FALSE(TextDocument::Open("/dev/zero", error));  // would never end
+    // A file the system reports as empty shows as empty, however much it would produce.
+    const auto proc = TextDocument::Open("/proc/self/status", error);
+    ASSERT_TRUE(proc) << error;
+    proc->WaitComplete();
+    EXPECT_EQ(proc->Loaded(), 0);
+}
+
+struct FindRow {
+    std::string name;
+    std::string text, needle;
+    int64_t start;
+    int options;
+    int64_t found;
+};
+
+void PrintTo(const FindRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class Finds : public testing::TestWithParam<FindRow> {};
+
+TEST_P(Finds, TheFirstMatchAtOrAfterTheStart) {
+    const FindRow& row = GetParam();
+    EXPECT_EQ(FindText(row.text, row.needle, row.start, row.options), row.found);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, Finds,
+    testing::Values(
+        FindRow{"AtTheVeryStart", "Point,1\nPoint,2", "Point", 0, 0, 0},
+        FindRow{"StartPastAMatchFindsTheNext", "Point,1\nPoint,2", "Point", 1, 0, 8},
+        FindRow{"CaseFoldedWithoutMatchCase", "x POINT y", "point", 0, 0, 2},
+        FindRow{"MatchCaseSkipsOtherCase", "POINT point", "point", 0, kFindMatchCase, 6},
+        FindRow{"WholeWordSkipsPartOfAWord", "points point", "point", 0, kFindWholeWord, 7},
+        FindRow{"WholeWordAtTheEnds", "point", "point", 0, kFindWholeWord, 0},
+        FindRow{"WholeWordNextToPunctuation", "x,point;", "POINT", 0, kFindWholeWord, 2},
+        FindRow{"WholeWordNotBesideADigit", "point2 point", "point", 0, kFindWholeWord, 7},
+        FindRow{"BothOptions", "Point point POINT", "POINT", 0, kFindWholeWord | kFindMatchCase,
+                12},
+        FindRow{"NotFound", "abc", "abd", 0, 0, -1},
+        FindRow{"NeedleAtTheLastPlace", "abcabd", "abd", 0, 0, 3},
+        FindRow{"StartBeyondTheText", "abc", "c", 4, 0, -1},
+        FindRow{"NegativeStartFromTheBeginning", "abc", "a", -1, 0, 0},
+        FindRow{"EmptyNeedleFindsNothing", "abc", "", 0, 0, -1},
+        FindRow{"LongerThanTheText", "ab", "abc", 0, 0, -1},
+        FindRow{"NonLettersAreNotFolded", "[x] {x}", "{X}", 0, 0, 4},
+        FindRow{"AcrossLineEnds", "a\r\nb", "\r\nb", 0, 0, 1},
+        FindRow{"PastNulBytes", std::string("\0\0abc", 5), "ABC", 0, 0, 2},
+        FindRow{"Utf8Exactly", "Maß Mass", "Maß", 1, 0, -1},
+        FindRow{"Utf8Letters", "Größe", "öß", 0, 0, 2}),
+    test::RowName());
+
+TEST(FindText, ScansPastSixteenByteRunsInBothCases) {
+    std::string text(1000, 'q');
+    text.replace(733, 4, "NeEd");
+    EXPECT_EQ(FindText(text, "need", 0, 0), 733);
+    EXPECT_EQ(FindText(text, "need", 0, kFindMatchCase), -1);
+    EXPECT_EQ(FindText(text, "NeEd", 0, kFindMatchCase), 733);
+}
+
+}  // namespace
+}  // namespace tervane

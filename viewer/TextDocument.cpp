@@ -1,0 +1,182 @@
+#include "TextDocument.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "LineEnd.h"
+
+namespace tervane {
+namespace {
+
+// Enough to fill the first screen at once, small enough to keep the window responsive.
+constexpr int64_t kChunk = int64_t{1} << 20;
+
+}  // namespace
+
+std::unique_ptr<TextDocument> TextDocument::Open(const std::string& path, std::string& error) {
+    // Non-blocking, so that opening a FIFO cannot hang before the check below.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return nullptr;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "Not a regular file";
+        ::close(fd);
+        return nullptr;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::unique_ptr<TextDocument> doc(new TextDocument());
+    doc->size_ = st.st_size;
+    // The pages of the buffer are touched only as the file arrives.
+    doc->data_.reset(new (std::nothrow) char[static_cast<size_t>(std::max<int64_t>(doc->size_, 1))]);
+    if (!doc->data_) {
+        error = std::strerror(ENOMEM);
+        ::close(fd);
+        return nullptr;
+    }
+    doc->blocks_.resize(static_cast<size_t>((doc->size_ + 1) / kBlockSize + 1));
+    doc->AddLine(0);
+    doc->loader_ = std::thread([d = doc.get(), fd] {
+        d->Load(fd);
+        ::close(fd);
+    });
+    return doc;
+}
+
+std::unique_ptr<TextDocument> TextDocument::FromText(std::string_view text) {
+    std::unique_ptr<TextDocument> doc(new TextDocument());
+    doc->size_ = static_cast<int64_t>(text.size());
+    doc->data_.reset(new char[std::max<size_t>(text.size(), 1)]);
+    std::memcpy(doc->data_.get(), text.data(), text.size());
+    doc->blocks_.resize(static_cast<size_t>((doc->size_ + 1) / kBlockSize + 1));
+    doc->AddLine(0);
+    doc->Index(0, doc->size_);
+    doc->loaded_.store(doc->size_, std::memory_order_release);
+    doc->complete_.store(true, std::memory_order_release);
+    return doc;
+}
+
+TextDocument::~TextDocument() {
+    stop_.store(true);
+    if (loader_.joinable()) {
+        loader_.join();
+    }
+}
+
+void TextDocument::Load(int fd) {
+    int64_t done = 0;
+    while (done < size_ && !stop_.load(std::memory_order_relaxed)) {
+        const ssize_t n = ::read(fd, data_.get() + done,
+                                 static_cast<size_t>(std::min(kChunk, size_ - done)));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;  // the file ended early, or cannot be read further: keep what came
+        }
+        Index(done, done + n);
+        done += n;
+        loaded_.store(done, std::memory_order_release);
+    }
+    complete_.store(true, std::memory_order_release);
+    complete_.notify_all();
+}
+
+void TextDocument::AddLine(int64_t start) {
+    const int64_t line = lines_.load(std::memory_order_relaxed);
+    auto& block = blocks_[static_cast<size_t>(line >> kBlockBits)];
+    if (!block) {
+        block.reset(new int64_t[kBlockSize]);
+    }
+    block[line & (kBlockSize - 1)] = start;
+    if (line > 0) {
+        const int64_t previous = LineStart(line - 1);
+        longest_.store(std::max(longest_.load(std::memory_order_relaxed), start - previous),
+                       std::memory_order_relaxed);
+    }
+    lines_.store(line + 1, std::memory_order_release);
+}
+
+void TextDocument::Index(int64_t from, int64_t to) {
+    const char* base = data_.get();
+    const char* p = base + from;
+    const char* end = base + to;
+    if (pendingCr_ && p < end) {
+        pendingCr_ = false;
+        AddLine(*p == '\n' ? from + 1 : from);
+        if (*p == '\n') {
+            ++p;
+        }
+    }
+    while (p < end) {
+        p = FindLineEnd(p, end);
+        if (p == end) {
+            break;
+        }
+        if (*p == '\r') {
+            if (p + 1 == end) {
+                // Its LF, if any, comes with the next bytes; at the file's end it ends a line.
+                if (to == size_) {
+                    AddLine(to);
+                } else {
+                    pendingCr_ = true;
+                }
+                break;
+            }
+            p += p[1] == '\n' ? 2 : 1;
+        } else {
+            ++p;
+        }
+        AddLine(p - base);
+    }
+    const int64_t last = LineStart(LineCount() - 1);
+    longest_.store(std::max(longest_.load(std::memory_order_relaxed), to - last),
+                   std::memory_order_release);
+}
+
+int64_t TextDocument::LineEnd(int64_t line) const {
+    const char* base = data_.get();
+    if (line + 1 < LineCount()) {
+        int64_t end = LineStart(line + 1);
+        if (end > 0 && base[end - 1] == '\n') {
+            --end;
+        }
+        if (end > LineStart(line) && base[end - 1] == '\r') {
+            --end;
+        }
+        return end;
+    }
+    int64_t end = Loaded();
+    if (end > LineStart(line) && base[end - 1] == '\r') {
+        --end;
+    }
+    return end;
+}
+
+int64_t TextDocument::LineOf(int64_t offset) const {
+    int64_t low = 0;
+    int64_t high = LineCount() - 1;
+    while (low < high) {
+        const int64_t mid = low + (high - low + 1) / 2;
+        if (LineStart(mid) <= offset) {
+            low = mid;
+        } else {
+            high = mid - 1;
+        }
+    }
+    return low;
+}
+
+void TextDocument::WaitComplete() const {
+    complete_.wait(false, std::memory_order_acquire);
+}
+
+}  // namespace tervane
