@@ -11,6 +11,7 @@
 #include "Agent.h"
 #include "AgentFactory.h"
 #include "CommandForms.h"
+#include "ViewerForms.h"
 
 namespace tervane {
 namespace {
@@ -52,6 +53,7 @@ Services CmmHost::ProgramServices(FileUi& fileUi) {
     Services services;
     services.fileUi = &fileUi;
     services.forms = CommandForms();
+    services.forms.insert(ViewerForms());
     services.unitsQuestion = options_.unattended ? static_cast<UnitsQuestion*>(&unattendedUnits_)
                                                  : &unitsDialog_;
     services.commonData = [this] { return std::make_shared<HostCommonData>(*this); };

@@ -100,6 +100,17 @@ QString GetBinDirectory() {
     return GetInstallDirectory() + QStringLiteral("/Bin");
 }
 
+QString GetFileBrowser() {
+    QString browser = qEnvironmentVariable("TERVANE_FILE_BROWSER");
+    if (browser.isEmpty()) {
+        try {
+            browser = ProductSetting(QStringLiteral("FileBrowser"));
+        } catch (const RaisedError&) {
+        }
+    }
+    return browser.isEmpty() ? QStringLiteral("xdg-open") : browser;
+}
+
 QString GetTempDirectory() {
     return ProductSetting(QStringLiteral("TempDirectory"));
 }

@@ -30,6 +30,10 @@ QString GetInstallDirectory();
 QString GetBinDirectory();  // GetInstallDirectory() + "/Bin"
 QString GetTempDirectory();
 
+// The program that opens a folder in the desktop's file browser: $TERVANE_FILE_BROWSER, else
+// the setting "FileBrowser" of "Mensaro\Settings", else "xdg-open".
+QString GetFileBrowser();
+
 // The folder of the running program.
 QString ProgramFolder();
 

@@ -5,9 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-#include <optional>
-
-#include "FileDialogs.h"
+#include "ScriptedFileDialogs.h"
 #include "UnitsQuestion.h"
 
 namespace tervane::test {
@@ -23,21 +21,6 @@ public:
     bool inches = true;
     QStringList asked;
     QList<bool> presets;
-};
-
-// File dialogs answered from a script: each request is kept, each answer taken in turn
-// (nothing: cancelled).
-class ScriptedFileDialogs : public FileDialogs {
-public:
-    std::optional<QString> Show(QWidget*, const FileDialogRequest& request) override {
-        requests << request;
-        if (answers.isEmpty()) {
-            return std::nullopt;
-        }
-        return answers.takeFirst();
-    }
-    QList<FileDialogRequest> requests;
-    QList<std::optional<QString>> answers;
 };
 
 }  // namespace tervane::test

@@ -27,6 +27,7 @@ private slots:
     void exitStatus_data();
     void exitStatus();
     void withoutDisplayNothingWaitsForAnOperator();
+    void exploreReportsAMissingTemporaryFolder();
     void badArguments_data();
     void badArguments();
 
@@ -267,10 +268,6 @@ void tst_Host::exitStatus_data() {
     QTest::newRow("import: a file of another type")
         << QByteArray("AG Tervane.Import part.txt,USER\n") << 1
         << "Tervane: This type of file cannot be imported.";
-    QTest::newRow("window not built yet")
-        << QByteArray("AG Tervane.Explore\n") << 1
-        << "Tervane.Explore: 429 - The window frmExplore of Tervane.Explore "
-           "is not available in this build";
 }
 
 void tst_Host::exitStatus() {
@@ -295,6 +292,22 @@ void tst_Host::withoutDisplayNothingWaitsForAnOperator() {
                           environment);
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.err.contains(QStringLiteral("ReadCSV: 2 - No such file or directory")),
+             qPrintable(r.err));
+}
+
+void tst_Host::exploreReportsAMissingTemporaryFolder() {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TERVANE_REGISTRY"),
+                       WriteFile(QStringLiteral("explore.reg"),
+                                 "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvath\\Mensaro\\"
+                                 "Settings]\n\"TempDirectory\"=\"/nonexistent/tervane\"\n"));
+    environment.insert(QStringLiteral("TERVANE_FILE_BROWSER"), QStringLiteral("/bin/false"));
+    const Result r = Host({QStringLiteral("--unattended"), QStringLiteral("play"),
+                           WriteFile(QStringLiteral("explore.prg"), "AG Tervane.Explore\n")},
+                          environment);
+    QCOMPARE(r.exitCode, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("frmExplore: 76 - Path not found: the temporary "
+                                           "folder \"/nonexistent/tervane\"")),
              qPrintable(r.err));
 }
 

@@ -1,0 +1,451 @@
+// The file viewer, its find dialog and the Explore command with their agents and a fake host:
+// opening, the caret's position, Find Next, the find dialog's shared state, printing to PDF,
+// and the file browser started through a recording stand-in.
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPrinter>
+#include <QProcess>
+#include <QPushButton>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+
+#include "AgentFactory.h"
+#include "FakeHost.h"
+#include "FileDialogs.h"
+#include "FindState.h"
+#include "FormSetup.h"
+#include "MessageBox.h"
+#include "PrintDialogs.h"
+#include "ScriptedFileDialogs.h"
+#include "TextIds.h"
+#include "TextView.h"
+#include "Texts.h"
+#include "ViewerForms.h"
+#include "frmExplore.h"
+#include "frmFileViewer.h"
+#include "frmFind.h"
+
+using namespace tervane;
+using test::FakeHost;
+
+namespace {
+
+QString Text(int32_t id) {
+    return test::TextOf(id);
+}
+
+// The print dialog answered by a test: printing to a PDF file, with the range it chooses.
+class PdfPrintDialogs : public PrintDialogs {
+public:
+    bool Show(QWidget*, QPrinter& printer, bool selectionAvailable, bool& selectionOnly) override {
+        offeredSelection = selectionAvailable;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(file);
+        selectionOnly = selectionAvailable && chooseSelection;
+        return !file.isEmpty();
+    }
+    QString file;  // empty: cancelled
+    bool chooseSelection = true;
+    bool offeredSelection = false;
+};
+
+// The text pdftotext finds in `pdf`, or a note that it could not run.
+QString PdfText(const QString& pdf) {
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    if (!process.waitForFinished(30000) || process.exitCode() != 0) {
+        return QStringLiteral("pdftotext failed: ") + process.readAllStandardError();
+    }
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+}  // namespace
+
+class tst_Viewer : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+
+    void opensEmptyWhateverTheCommandLine();
+    void openShowsTheFileReadOnly();
+    void openFailuresKeepWhatIsShown_data();
+    void openFailuresKeepWhatIsShown();
+    void positionOfTheSelectionStart_data();
+    void positionOfTheSelectionStart();
+    void findNextSearchesFromAfterTheSelectionStart();
+    void findDialogStepsThroughMatchesFromTheFirstCharacter();
+    void findDialogShowsTheKeptStateAndOptions();
+    void findDialogEnterMovesFocusOnlyForLaterLines();
+    void findDialogRebindsAndForgetsAClosedViewer();
+    void printsTheWholeTextOrTheSelection();
+    void smallWindowKeepsTheTextHeight();
+    void exitEndsTheCommand();
+
+    void exploreStartsTheBrowserOnTheTemporaryFolder_data();
+    void exploreStartsTheBrowserOnTheTemporaryFolder();
+
+private:
+    frmFileViewer* StartViewer(const QString& commandLine = QString());
+    QString WriteFile(const QString& name, const std::string& content) const {
+        const QString path = dir.filePath(name);
+        std::ofstream(path.toStdString(), std::ios::binary) << content;
+        return path;
+    }
+    // The messages shown, as "style title: text".
+    QStringList messages;
+    QTemporaryDir dir;
+    std::shared_ptr<FakeHost> host;
+    QPointer<Agent> agent;
+    test::ScriptedFileDialogs fileDialogs;
+    PdfPrintDialogs printDialogs;
+    FormFactories previousForms;
+    MessagePresenter previousMessages;
+};
+
+void tst_Viewer::init() {
+    host = std::make_shared<FakeHost>();
+    messages.clear();
+    fileDialogs = test::ScriptedFileDialogs();
+    printDialogs = PdfPrintDialogs();
+    previousForms = SetForms(ViewerForms());
+    previousMessages = SetMessagePresenter([this](const QString& text, int style, const QString& title) {
+        messages << QStringLiteral("%1 %2: %3").arg(style).arg(title, text);
+        return 1;
+    });
+    SetFileDialogs(&fileDialogs);
+    SetPrintDialogs(&printDialogs);
+    RegisterCommonDataFactory(kCommonDataProgId, [this] { return host->common; });
+    TheFindState() = FindState();
+}
+
+void tst_Viewer::cleanup() {
+    if (frmFind* find = frmFind::Current()) {
+        delete find;
+    }
+    if (agent) {
+        agent->Terminate();
+        agent->Release();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(agent.isNull());
+    SetForms(std::move(previousForms));
+    SetMessagePresenter(std::move(previousMessages));
+    SetFileDialogs(nullptr);
+    SetPrintDialogs(nullptr);
+    RegisterCommonDataFactory(kCommonDataProgId, {});
+    qunsetenv("TERVANE_REGISTRY");
+    qunsetenv("TERVANE_FILE_BROWSER");
+    QVERIFY(QApplication::topLevelWidgets().isEmpty());
+}
+
+frmFileViewer* tst_Viewer::StartViewer(const QString& commandLine) {
+    agent = CreateAgent(QStringLiteral("Tervane.FileViewer"));
+    agent->Initialize(host, commandLine);
+    auto* viewer = static_cast<frmFileViewer*>(agent->Form());
+    // The menus take their texts from the queued click.
+    QCoreApplication::sendPostedEvents();
+    return viewer;
+}
+
+void tst_Viewer::opensEmptyWhateverTheCommandLine() {
+    frmFileViewer* viewer = StartViewer(QStringLiteral("/data/part.csv,anything"));
+    QVERIFY(viewer->isVisible());
+    QCOMPARE(viewer->windowTitle(), QStringLiteral("FileView"));
+    QCOMPARE(viewer->RichTextBox1->Document()->Loaded(), 0);
+    QCOMPARE(viewer->mnuFile->title(), Text(ids::kViewerFileMenu));
+    QCOMPARE(viewer->mnuSFind->text(), Text(ids::kViewerFind));
+    QCOMPARE(viewer->mnuSFind->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F));
+    QCOMPARE(viewer->mnuSFindNext->shortcut(), QKeySequence(Qt::Key_F3));
+    QCOMPARE(viewer->mnuHTervane->text(), Text(ids::kViewerHelpOverview));
+    QCOMPARE(viewer->PositionText(), QStringLiteral("Ln 1, Col 1"));
+    QVERIFY(host->calls.filter(QStringLiteral("AgentComplete")).isEmpty());
+}
+
+void tst_Viewer::openShowsTheFileReadOnly() {
+    const QString path = WriteFile(QStringLiteral("SCAN1.CSV"), "1,2,3\r\n4,5,6\r\n");
+    frmFileViewer* viewer = StartViewer();
+    TheFindState().lastFound = 40;
+    fileDialogs.answers = {path};
+    viewer->mnuFOpen_Click();
+    QCOMPARE(viewer->windowTitle(), QStringLiteral("FileView - SCAN1.CSV (Read Only)"));
+    QCOMPARE(fileDialogs.requests.size(), 1);
+    QCOMPARE(fileDialogs.requests[0].flags, 4100);
+    QCOMPARE(fileDialogs.requests[0].filter,
+             QStringLiteral("CSV (*.csv)|*.csv|DXF (*.dxf)|*.dxf|IGES (*.igs)|*.igs|IQ-ASCII "
+                            "(*.dat)|*.dat|CADL (*.cdl)|*.cdl|Target (*.trg)|*.trg|NC/NCC "
+                            "(*.nc;*.ncc)|*.nc;*.ncc"));
+    const TextDocument* doc = viewer->RichTextBox1->Document();
+    doc->WaitComplete();
+    QCOMPARE(doc->Bytes(), std::string_view("1,2,3\r\n4,5,6\r\n"));
+    QCOMPARE(TheFindState().lastFound, -1);  // a position in another file means nothing here
+    QVERIFY(QFontInfo(viewer->RichTextBox1->font()).fixedPitch());
+    QCOMPARE(viewer->RichTextBox1->font().pointSize(), 11);
+}
+
+void tst_Viewer::openFailuresKeepWhatIsShown_data() {
+    QTest::addColumn<QString>("chosen");
+    QTest::newRow("cancelled") << QString();
+    QTest::newRow("missing") << QStringLiteral("missing.csv");
+    QTest::newRow("a folder") << QStringLiteral(".");
+    QTest::newRow("a FIFO") << QStringLiteral("fifo");
+    QTest::newRow("no read permission") << QStringLiteral("secret.csv");
+}
+
+void tst_Viewer::openFailuresKeepWhatIsShown() {
+    QFETCH(QString, chosen);
+    if (chosen == QLatin1String("secret.csv") && ::geteuid() == 0) {
+        QSKIP("whoever runs as root reads every file");
+    }
+    const QString shown = WriteFile(QStringLiteral("shown.csv"), "7,8,9\r\n");
+    ::mkfifo(dir.filePath(QStringLiteral("fifo")).toLocal8Bit().constData(), 0600);
+    const QString secret = WriteFile(QStringLiteral("secret.csv"), "x\n");
+    ::chmod(secret.toLocal8Bit().constData(), 0);
+    frmFileViewer* viewer = StartViewer();
+    QVERIFY(viewer->OpenFile(shown));
+    const TextDocument* before = viewer->RichTextBox1->Document();
+    fileDialogs.answers = {chosen.isEmpty() ? std::optional<QString>() : dir.filePath(chosen)};
+    viewer->mnuFOpen_Click();
+    QCOMPARE(viewer->windowTitle(), QStringLiteral("FileView - shown.csv (Read Only)"));
+    QCOMPARE(viewer->RichTextBox1->Document(), before);
+    QVERIFY(messages.isEmpty());
+}
+
+void tst_Viewer::positionOfTheSelectionStart_data() {
+    QTest::addColumn<int>("start");
+    QTest::addColumn<int>("end");
+    QTest::addColumn<QString>("position");
+    // "abc\r\nd\té€f\r\n" : the tab and the two-byte and three-byte letters are one each.
+    QTest::newRow("start of the text") << 0 << 0 << "Ln 1, Col 1";
+    QTest::newRow("end of the first line") << 3 << 3 << "Ln 1, Col 4";
+    QTest::newRow("fourth character of the second line") << 8 << 8 << "Ln 2, Col 4";
+    QTest::newRow("after the multi-byte letters") << 13 << 13 << "Ln 2, Col 6";
+    QTest::newRow("a selection counts from its start") << 13 << 1 << "Ln 1, Col 2";
+    QTest::newRow("the empty last line") << 16 << 16 << "Ln 3, Col 1";
+}
+
+void tst_Viewer::positionOfTheSelectionStart() {
+    QFETCH(int, start);
+    QFETCH(int, end);
+    QFETCH(QString, position);
+    frmFileViewer* viewer = StartViewer();
+    QVERIFY(viewer->OpenFile(WriteFile(QStringLiteral("p.txt"), "abc\r\nd\t\xC3\xA9\xE2\x82\xAC" "f\r\n")));
+    viewer->RichTextBox1->Document()->WaitComplete();
+    viewer->RichTextBox1->Select(start, end);
+    QCOMPARE(viewer->PositionText(), position);
+    QCOMPARE(viewer->LineColumn->text(), position);
+}
+
+void tst_Viewer::findNextSearchesFromAfterTheSelectionStart() {
+    frmFileViewer* viewer = StartViewer();
+    QVERIFY(viewer->OpenFile(WriteFile(QStringLiteral("f.csv"), "Point 1\nno\npoint 2\n")));
+    FindState& state = TheFindState();
+    state.text = QStringLiteral("POINT");
+    state.matchCase = true;  // the dialog's options do not apply to Find Next
+    viewer->mnuSFindNext_Click();  // from character 1: the match at 0 is passed over
+    QCOMPARE(state.lastFound, 11);
+    QCOMPARE(state.lastLine, 2);
+    QCOMPARE(viewer->RichTextBox1->SelectionStart(), 11);
+    QCOMPARE(viewer->RichTextBox1->SelectionEnd(), 16);
+    QVERIFY(messages.isEmpty());
+    viewer->mnuSFindNext_Click();  // the only match left starts at the caret
+    QCOMPARE(state.lastFound, -1);
+    QCOMPARE(messages, QStringList{"64 [Find]: " + Text(ids::kFindNotFound)});
+    QCOMPARE(state.lastLine, 2);
+}
+
+void tst_Viewer::findDialogStepsThroughMatchesFromTheFirstCharacter() {
+    frmFileViewer* viewer = StartViewer();
+    QVERIFY(viewer->OpenFile(WriteFile(QStringLiteral("f.csv"), "ab\nxab\nab")));
+    frmFind* find = frmFind::Start(viewer);
+    QVERIFY(find->isVisible());
+    QCOMPARE(find->windowTitle(), QStringLiteral("Find"));
+    QCOMPARE(find->lblFindWhat->text(), Text(ids::kFindWhat));
+    QCOMPARE(find->cmdFindNext->text(), Text(ids::kFindNextButton));
+    find->txtFindWhat->setText(QStringLiteral("ab"));
+    QList<int64_t> found;
+    for (int i = 0; i < 5; ++i) {
+        emit find->cmdFindNext->clicked();
+        found << TheFindState().lastFound;
+    }
+    // The first match is the very first character; after the last, a message and the start.
+    QCOMPARE(found, (QList<int64_t>{0, 4, 7, -1, 0}));
+    QCOMPARE(messages, QStringList{"0 Tervane: " + Text(ids::kFindNotFound)});
+}
+
+void tst_Viewer::findDialogShowsTheKeptStateAndOptions() {
+    frmFileViewer* viewer = StartViewer();
+    QVERIFY(viewer->OpenFile(WriteFile(QStringLiteral("f.csv"), "Points point point2")));
+    frmFind* find = frmFind::Start(viewer);
+    find->txtFindWhat->setText(QStringLiteral("point"));
+    find->chkFindOption[0]->setChecked(true);  // whole word
+    find->chkFindOption[1]->setChecked(true);  // match case
+    find->cmdCancel->click();
+    QVERIFY(QTest::qWaitFor([] { return frmFind::Current() == nullptr; }));
+
+    find = frmFind::Start(viewer);
+    QCOMPARE(find->txtFindWhat->text(), QStringLiteral("point"));
+    QVERIFY(find->chkFindOption[0]->isChecked());
+    QVERIFY(find->chkFindOption[1]->isChecked());
+    QCOMPARE(TheFindState().Options(), 6);
+    emit find->cmdFindNext->clicked();
+    QCOMPARE(TheFindState().lastFound, 7);  // not "Points", not "point2"
+    find->chkFindOption[1]->setChecked(false);
+    QCOMPARE(TheFindState().Options(), 2);
+    QVERIFY(!TheFindState().matchCase);
+}
+
+void tst_Viewer::findDialogEnterMovesFocusOnlyForLaterLines() {
+    frmFileViewer* viewer = StartViewer();
+    QVERIFY(viewer->OpenFile(WriteFile(QStringLiteral("f.csv"), "first\nsecond\n")));
+    frmFind* find = frmFind::Start(viewer);
+    find->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(find));
+    find->txtFindWhat->setFocus();
+    QTest::keyClicks(find->txtFindWhat, QStringLiteral("first"));
+    QTest::keyClick(find->txtFindWhat, Qt::Key_Return);
+    QCOMPARE(TheFindState().lastFound, 0);
+    QCOMPARE(QApplication::focusWidget(), find->txtFindWhat);
+    find->txtFindWhat->setText(QStringLiteral("second"));
+    QTest::keyClick(find->txtFindWhat, Qt::Key_Return);
+    QCOMPARE(TheFindState().lastFound, 6);
+    QCOMPARE(QApplication::focusWidget(), find->cmdFindNext);
+    QVERIFY(messages.isEmpty());  // Enter searched once, and pressed no button
+}
+
+void tst_Viewer::findDialogRebindsAndForgetsAClosedViewer() {
+    frmFileViewer* first = StartViewer();
+    QVERIFY(first->OpenFile(WriteFile(QStringLiteral("a.csv"), "x match\n")));
+    frmFind* find = frmFind::Start(first);
+    find->txtFindWhat->setText(QStringLiteral("match"));
+    emit find->cmdFindNext->clicked();
+    QCOMPARE(TheFindState().lastFound, 2);
+
+    // A second viewer: the same dialog, searching it from its start.
+    QPointer<Agent> firstAgent = agent;
+    agent = CreateAgent(QStringLiteral("Tervane.FileViewer"));
+    agent->Initialize(host, QString());
+    auto* second = static_cast<frmFileViewer*>(agent->Form());
+    QVERIFY(second->OpenFile(WriteFile(QStringLiteral("b.csv"), "match\n")));
+    QCOMPARE(frmFind::Start(second), find);
+    QCOMPARE(TheFindState().lastFound, -1);
+    emit find->cmdFindNext->clicked();
+    QCOMPARE(TheFindState().lastFound, 0);
+    QCOMPARE(second->RichTextBox1->SelectionEnd(), 5);
+
+    second->mnuFExit->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(find->Viewer.isNull());
+    emit find->cmdFindNext->clicked();  // nothing to search, and nothing breaks
+    QVERIFY(messages.isEmpty());
+    agent->Terminate();
+    agent->Release();
+    agent = firstAgent;
+}
+
+void tst_Viewer::printsTheWholeTextOrTheSelection() {
+    frmFileViewer* viewer = StartViewer();
+    QVERIFY(viewer->OpenFile(
+        WriteFile(QStringLiteral("print.csv"), "alpha,1\r\nbravo,2\r\ncharlie,3\r\n")));
+    printDialogs.file = dir.filePath(QStringLiteral("whole.pdf"));
+    viewer->mnuFPrint_Click();
+    QVERIFY(!printDialogs.offeredSelection);
+    const QString whole = PdfText(printDialogs.file);
+    for (const char* line : {"alpha,1", "bravo,2", "charlie,3"}) {
+        QVERIFY2(whole.contains(QLatin1String(line)), qPrintable(whole));
+    }
+
+    viewer->RichTextBox1->Select(9, 16);  // "bravo,2"
+    printDialogs.file = dir.filePath(QStringLiteral("selection.pdf"));
+    viewer->mnuFPrint_Click();
+    QVERIFY(printDialogs.offeredSelection);
+    const QString selection = PdfText(printDialogs.file);
+    QVERIFY2(selection.contains(QLatin1String("bravo,2")), qPrintable(selection));
+    QVERIFY2(!selection.contains(QLatin1String("alpha")), qPrintable(selection));
+
+    printDialogs.file.clear();  // cancelled: nothing, silently
+    viewer->mnuFPrint_Click();
+    QVERIFY(messages.isEmpty());
+}
+
+void tst_Viewer::smallWindowKeepsTheTextHeight() {
+    frmFileViewer* viewer = StartViewer();
+    viewer->resize(TwipsToPixels(6000, viewer), TwipsToPixels(4000, viewer));
+    const int tall = viewer->RichTextBox1->height();
+    QCOMPARE(tall, viewer->height() - viewer->menuBar->height() - TwipsToPixels(450, viewer));
+    QCOMPARE(viewer->RichTextBox1->width(), viewer->width());
+    viewer->resize(TwipsToPixels(3000, viewer), TwipsToPixels(1800, viewer));
+    QCOMPARE(viewer->RichTextBox1->height(), tall);
+    QCOMPARE(viewer->RichTextBox1->width(), viewer->width());
+}
+
+void tst_Viewer::exitEndsTheCommand() {
+    frmFileViewer* viewer = StartViewer();
+    viewer->mnuFExit->trigger();
+    QCOMPARE(host->calls.filter(QStringLiteral("AgentComplete")).size(), 1);
+}
+
+void tst_Viewer::exploreStartsTheBrowserOnTheTemporaryFolder_data() {
+    QTest::addColumn<QString>("folder");  // "DIR" stands for the test's folder
+    QTest::addColumn<QString>("opened");  // the browser's arguments; "" for no launch
+    QTest::addColumn<QString>("message");
+    QTest::newRow("the folder") << "DIR/temp" << "file://DIR/temp" << "";
+    QTest::newRow("a name a shell would run")
+        << "DIR/x; rm -rf ~" << "file://DIR/x; rm -rf ~" << "";
+    const QString notFound = QStringLiteral("16 frmExplore: 76 - Path not found: ");
+    QTest::newRow("empty") << "" << "" << notFound + "the temporary folder \"\"";
+    QTest::newRow("relative") << "temp" << "" << notFound + "the temporary folder \"temp\"";
+    QTest::newRow("an option") << "-n" << "" << notFound + "the temporary folder \"-n\"";
+    QTest::newRow("missing") << "DIR/none" << "" << notFound + "the temporary folder \"DIR/none\"";
+}
+
+void tst_Viewer::exploreStartsTheBrowserOnTheTemporaryFolder() {
+    QFETCH(QString, folder);
+    QFETCH(QString, opened);
+    QFETCH(QString, message);
+    folder.replace(QStringLiteral("DIR"), dir.path());
+    opened.replace(QStringLiteral("DIR"), dir.path());
+    message.replace(QStringLiteral("DIR"), dir.path());
+    QDir(dir.path()).mkpath(QStringLiteral("temp"));
+    QDir(dir.path()).mkpath(QStringLiteral("x; rm -rf ~"));
+    const QString record = dir.filePath(QStringLiteral("opened.txt"));
+    QFile::remove(record);
+    const QString browser = WriteFile(QStringLiteral("browser.sh"),
+                                      "#!/bin/sh\nfor a; do printf '%s\\n' \"$a\"; done > '" +
+                                          record.toStdString() + "'\n");
+    ::chmod(browser.toLocal8Bit().constData(), 0755);
+    qputenv("TERVANE_FILE_BROWSER", browser.toLocal8Bit());
+    qputenv("TERVANE_REGISTRY",
+            WriteFile(QStringLiteral("s.reg"),
+                      "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvath\\Mensaro\\Settings]\n"
+                      "\"TempDirectory\"=\"" +
+                          folder.toStdString() + "\"\n")
+                .toLocal8Bit());
+    SetForms(ViewerForms());
+    agent = CreateAgent(QStringLiteral("Tervane.Explore"));
+    host->CompleteLater(agent);
+    agent->Initialize(host, QStringLiteral("ignored"));
+    QVERIFY(!agent->Form()->isVisible());
+    QVERIFY(QTest::qWaitFor([&] { return host->completions > 0; }));
+    QCOMPARE(messages, message.isEmpty() ? QStringList() : QStringList{message});
+    if (opened.isEmpty()) {
+        QTest::qWait(50);
+        QVERIFY(!QFile::exists(record));
+    } else {
+        QVERIFY(QTest::qWaitFor([&] { return QFileInfo(record).size() > 0; }, 5000));
+        QFile file(record);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(file.readAll()), opened + u'\n');
+    }
+}
+
+QTEST_MAIN(tst_Viewer)
+#include "tst_Viewer.moc"

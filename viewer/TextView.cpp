@@ -1,0 +1,319 @@
+#include "TextView.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFocusEvent>
+#include <QFontMetrics>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <climits>
+
+#include "TextCells.h"
+
+namespace tervane {
+namespace {
+
+int ClampToInt(int64_t v) {
+    return static_cast<int>(std::clamp<int64_t>(v, 0, INT_MAX));
+}
+
+// Copying more than this to the clipboard would hold the whole of a large file twice over.
+constexpr int64_t kMaxCopy = int64_t{64} << 20;
+
+}  // namespace
+
+TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent) {
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setCursor(Qt::IBeamCursor);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    doc_ = std::shared_ptr<TextDocument>(TextDocument::FromText({}));
+    MeasureFont();
+    loading_.setInterval(50);
+    connect(&loading_, &QTimer::timeout, this, &TextView::FollowLoading);
+}
+
+void TextView::SetDocument(std::shared_ptr<TextDocument> document) {
+    doc_ = std::move(document);
+    anchor_ = caret_ = 0;
+    keptColumn_ = -1;
+    verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
+    UpdateScrollBars();
+    if (!doc_->Complete()) {
+        loading_.start();
+    }
+    viewport()->update();
+    emit selectionChanged();
+}
+
+void TextView::FollowLoading() {
+    if (doc_->Complete()) {
+        loading_.stop();
+    }
+    UpdateScrollBars();
+    viewport()->update();
+}
+
+void TextView::MeasureFont() {
+    const QFontMetrics metrics(font());
+    lineHeight_ = std::max(1, metrics.lineSpacing());
+    charWidth_ = std::max(1, metrics.horizontalAdvance(u'M'));
+    ascent_ = metrics.ascent();
+}
+
+void TextView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::FontChange) {
+        MeasureFont();
+        UpdateScrollBars();
+        viewport()->update();
+    }
+    QAbstractScrollArea::changeEvent(event);
+}
+
+int TextView::VisibleLines() const {
+    return std::max(1, viewport()->height() / lineHeight_);
+}
+
+int TextView::VisibleColumns() const {
+    return std::max(1, viewport()->width() / charWidth_);
+}
+
+void TextView::UpdateScrollBars() {
+    verticalScrollBar()->setRange(0, ClampToInt(doc_->LineCount() - VisibleLines()));
+    verticalScrollBar()->setPageStep(VisibleLines());
+    horizontalScrollBar()->setRange(0, ClampToInt(doc_->LongestLine() + 1 - VisibleColumns()));
+    horizontalScrollBar()->setPageStep(VisibleColumns());
+}
+
+void TextView::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    UpdateScrollBars();
+}
+
+void TextView::scrollContentsBy(int, int) {
+    viewport()->update();
+}
+
+int64_t TextView::FirstLine() const {
+    return verticalScrollBar()->value();
+}
+
+int64_t TextView::CaretLine() const {
+    return doc_->LineOf(SelectionStart());
+}
+
+int64_t TextView::CaretColumn() const {
+    const int64_t line = CaretLine();
+    return CellsBetween(Text(), doc_->LineStart(line), SelectionStart()) + 1;
+}
+
+int64_t TextView::ColumnOfOffset(int64_t offset) const {
+    return ColumnOf(Text(), doc_->LineStart(doc_->LineOf(offset)), offset);
+}
+
+int64_t TextView::AtColumn(int64_t line, int64_t column) const {
+    return OffsetAtColumn(Text(), doc_->LineStart(line), doc_->LineEnd(line), column);
+}
+
+void TextView::paintEvent(QPaintEvent*) {
+    QPainter painter(viewport());
+    const QPalette& colours = palette();
+    painter.fillRect(viewport()->rect(), colours.base());
+    painter.setFont(font());
+    const std::string_view text = Text();
+    const int64_t first = FirstLine();
+    const int64_t left = horizontalScrollBar()->value();
+    const int64_t columns = VisibleColumns() + 1;
+    const int64_t selStart = SelectionStart();
+    const int64_t selEnd = SelectionEnd();
+    const int64_t lines = doc_->LineCount();
+    for (int row = 0; row <= VisibleLines() && first + row < lines; ++row) {
+        const int64_t line = first + row;
+        const int64_t start = doc_->LineStart(line);
+        const int64_t end = doc_->LineEnd(line);
+        const int y = row * lineHeight_;
+        if (selStart < selEnd && selStart <= end && selEnd > start) {
+            // The selection on this line; one column more where it takes the line end along.
+            const int64_t from = ColumnOf(text, start, std::max(selStart, start));
+            const int64_t to =
+                ColumnOf(text, start, std::min(selEnd, end)) + (selEnd > end ? 1 : 0);
+            const int x0 = static_cast<int>(std::clamp<int64_t>(from - left, -1, columns)) * charWidth_;
+            const int x1 = static_cast<int>(std::clamp<int64_t>(to - left, -1, columns)) * charWidth_;
+            painter.fillRect(QRect(x0, y, x1 - x0, lineHeight_), colours.highlight());
+        }
+        painter.setPen(colours.text().color());
+        const QString shown = ShownText(text, start, end, left, columns);
+        // Cell by cell where selected text needs its own colour; else in one go.
+        if (selStart < selEnd && selStart <= end && selEnd > start) {
+            const int64_t from = ColumnOf(text, start, std::max(selStart, start)) - left;
+            const int64_t to = ColumnOf(text, start, std::min(selEnd, end)) - left;
+            for (qsizetype i = 0, column = 0; i < shown.size(); ++column) {
+                const qsizetype length = shown[i].isHighSurrogate() ? 2 : 1;
+                painter.setPen(column >= from && column < to ? colours.highlightedText().color()
+                                                             : colours.text().color());
+                painter.drawText(static_cast<int>(column) * charWidth_, y + ascent_,
+                                 shown.mid(i, length));
+                i += length;
+            }
+        } else {
+            painter.drawText(0, y + ascent_, shown);
+        }
+        if (caret_ >= start && caret_ <= end && hasFocus()) {
+            const int64_t column = ColumnOf(text, start, caret_) - left;
+            if (column >= 0 && column <= columns) {
+                const int x = static_cast<int>(column) * charWidth_;
+                painter.fillRect(QRect(x, y, overwrite_ ? charWidth_ : 2, lineHeight_),
+                                 overwrite_ ? QColor(0, 0, 0, 96) : colours.text().color());
+            }
+        }
+    }
+}
+
+void TextView::Select(int64_t start, int64_t end) {
+    const int64_t loaded = doc_->Loaded();
+    anchor_ = std::clamp<int64_t>(start, 0, loaded);
+    caret_ = std::clamp<int64_t>(end, 0, loaded);
+    keptColumn_ = -1;
+    EnsureCaretVisible();
+    viewport()->update();
+    emit selectionChanged();
+}
+
+void TextView::MoveCaret(int64_t offset, bool extend, bool keepColumn) {
+    caret_ = std::clamp<int64_t>(offset, 0, doc_->Loaded());
+    if (!extend) {
+        anchor_ = caret_;
+    }
+    if (!keepColumn) {
+        keptColumn_ = -1;
+    }
+    EnsureCaretVisible();
+    viewport()->update();
+    emit selectionChanged();
+}
+
+void TextView::EnsureCaretVisible() {
+    const int64_t line = doc_->LineOf(caret_);
+    const int visible = VisibleLines();
+    QScrollBar* vertical = verticalScrollBar();
+    if (vertical->maximum() < line) {
+        UpdateScrollBars();
+    }
+    if (line < vertical->value()) {
+        vertical->setValue(ClampToInt(line));
+    } else if (line >= vertical->value() + visible) {
+        vertical->setValue(ClampToInt(line - visible + 1));
+    }
+    const int64_t column = ColumnOfOffset(caret_);
+    QScrollBar* horizontal = horizontalScrollBar();
+    if (column < horizontal->value()) {
+        horizontal->setValue(ClampToInt(column));
+    } else if (column >= horizontal->value() + VisibleColumns()) {
+        horizontal->setValue(ClampToInt(column - VisibleColumns() + 1));
+    }
+}
+
+void TextView::keyPressEvent(QKeyEvent* event) {
+    const bool extend = event->modifiers() & Qt::ShiftModifier;
+    const bool control = event->modifiers() & Qt::ControlModifier;
+    const std::string_view text = Text();
+    const int64_t line = doc_->LineOf(caret_);
+    const int64_t lineStart = doc_->LineStart(line);
+    const int64_t lineEnd = doc_->LineEnd(line);
+    // Up and Down keep the column the caret started from.
+    auto vertical = [&](int64_t target) {
+        if (keptColumn_ < 0) {
+            keptColumn_ = ColumnOfOffset(caret_);
+        }
+        target = std::clamp<int64_t>(target, 0, doc_->LineCount() - 1);
+        MoveCaret(AtColumn(target, keptColumn_), extend, true);
+    };
+    if (event->matches(QKeySequence::SelectAll)) {
+        anchor_ = 0;
+        MoveCaret(doc_->Loaded(), true);
+        return;
+    }
+    if (event->matches(QKeySequence::Copy)) {
+        if (HasSelection()) {
+            const int64_t length = std::min(SelectionEnd() - SelectionStart(), kMaxCopy);
+            QApplication::clipboard()->setText(
+                QString::fromUtf8(text.data() + SelectionStart(), static_cast<qsizetype>(length)));
+        }
+        return;
+    }
+    switch (event->key()) {
+        case Qt::Key_Left:
+            if (caret_ > lineStart) {
+                MoveCaret(PreviousCell(text, lineStart, caret_), extend);
+            } else if (line > 0) {
+                MoveCaret(doc_->LineEnd(line - 1), extend);
+            }
+            return;
+        case Qt::Key_Right:
+            if (caret_ < lineEnd) {
+                MoveCaret(NextCell(text, caret_), extend);
+            } else if (line + 1 < doc_->LineCount()) {
+                MoveCaret(doc_->LineStart(line + 1), extend);
+            }
+            return;
+        case Qt::Key_Up:
+            return vertical(line - 1);
+        case Qt::Key_Down:
+            return vertical(line + 1);
+        case Qt::Key_PageUp:
+            verticalScrollBar()->setValue(ClampToInt(FirstLine() - VisibleLines()));
+            return vertical(line - VisibleLines());
+        case Qt::Key_PageDown:
+            verticalScrollBar()->setValue(ClampToInt(FirstLine() + VisibleLines()));
+            return vertical(line + VisibleLines());
+        case Qt::Key_Home:
+            return MoveCaret(control ? 0 : lineStart, extend);
+        case Qt::Key_End:
+            return MoveCaret(control ? doc_->Loaded() : lineEnd, extend);
+        case Qt::Key_Insert:
+            overwrite_ = !overwrite_;
+            viewport()->update();
+            emit overwriteChanged(overwrite_);
+            return;
+        default:
+            QAbstractScrollArea::keyPressEvent(event);
+    }
+}
+
+int64_t TextView::OffsetAt(const QPoint& point) const {
+    const int64_t line = std::clamp<int64_t>(FirstLine() + std::max(0, point.y()) / lineHeight_, 0,
+                                             doc_->LineCount() - 1);
+    const int64_t column =
+        horizontalScrollBar()->value() + (std::max(0, point.x()) + charWidth_ / 2) / charWidth_;
+    return AtColumn(line, column);
+}
+
+void TextView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        MoveCaret(OffsetAt(event->position().toPoint()), event->modifiers() & Qt::ShiftModifier);
+    }
+}
+
+void TextView::mouseMoveEvent(QMouseEvent* event) {
+    if (event->buttons() & Qt::LeftButton) {
+        MoveCaret(OffsetAt(event->position().toPoint()), true);
+    }
+}
+
+void TextView::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+    emit focusChanged(true);
+}
+
+void TextView::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
+    emit focusChanged(false);
+}
+
+}  // namespace tervane

@@ -1,0 +1,93 @@
+#include "frmExplore.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QPushButton>
+#include <QUrl>
+
+#include "Agent.h"
+#include "FormSetup.h"
+#include "Help.h"
+#include "MessageBox.h"
+
+namespace tervane {
+namespace {
+
+const QString kSource = QStringLiteral("frmExplore");
+
+// The numbers of a missing path and of a program that cannot be found.
+constexpr int32_t kErrPathNotFound = 76;
+constexpr int32_t kErrFileNotFound = 53;
+
+}  // namespace
+
+frmExplore::frmExplore() {
+    setObjectName(kSource);
+    setWindowTitle(QStringLiteral("Explorer"));
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    setFixedSize(TwipsToPixels(1500, this), TwipsToPixels(600, this));
+    cmdPost = PlaceInTwips(new QPushButton(QStringLiteral("[Post]"), this), 120, 120, 1215, 375);
+    cmdAbort = PlaceInTwips(new QPushButton(QStringLiteral("[Abort]"), this), 120, 120, 1215, 375);
+    connect(cmdPost, &QPushButton::clicked, this, &frmExplore::cmdPost_Click);
+    // Ends the command only: files other commands have open stay open.
+    connect(cmdAbort, &QPushButton::clicked, this, &frmExplore::EndCommand);
+
+    // Load.
+    SetFormFonts(this);
+    move(-width(), y());
+    PostClick(cmdPost);
+}
+
+void frmExplore::Start(tervane::Agent* agent, const QString& commandLine) {
+    Agent = agent;
+    CommonData = agent->Common();
+    CommandLine = commandLine;
+}
+
+void frmExplore::EndCommand() {
+    if (Agent) {
+        try {
+            Agent->InternalTerminate();
+        } catch (const HostError&) {
+        }
+    }
+}
+
+void frmExplore::OnUnload() {
+    Agent = nullptr;
+    CommonData.reset();
+}
+
+void frmExplore::OpenFolder(const QString& folder) {
+    // The folder reaches the browser as one argument, never through a shell, and only as an
+    // existing absolute folder: an empty, relative or "-" value would open something else.
+    if (folder.isEmpty() || !QDir::isAbsolutePath(folder) || folder.startsWith(u'-') ||
+        !QFileInfo(folder).isDir()) {
+        throw HostError{kErrPathNotFound, kSource,
+                        QStringLiteral("Path not found: the temporary folder \"%1\"").arg(folder)};
+    }
+    const QString browser = GetFileBrowser();
+    if (!QProcess::startDetached(browser, {QUrl::fromLocalFile(folder).toString()})) {
+        throw HostError{kErrFileNotFound, kSource,
+                        QStringLiteral("File not found: the file browser \"%1\" cannot start")
+                            .arg(browser)};
+    }
+}
+
+void frmExplore::cmdPost_Click() {
+    if (IsUnloaded()) {
+        return;
+    }
+    try {
+        OpenFolder(GetTempDirectory());
+    } catch (const HostError& e) {
+        ShowMessage(e.Text(), kCritical, e.source);
+        if (IsUnloaded()) {
+            return;
+        }
+    }
+    EndCommand();
+}
+
+}  // namespace tervane

@@ -1,0 +1,268 @@
+#include "frmFileViewer.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPrinter>
+#include <QPushButton>
+#include <QStatusBar>
+
+#include "Agent.h"
+#include "FileDialogs.h"
+#include "FindState.h"
+#include "FormSetup.h"
+#include "Help.h"
+#include "KeyStates.h"
+#include "MessageBox.h"
+#include "PrintDialogs.h"
+#include "StringRes.h"
+#include "TextDocument.h"
+#include "TextIds.h"
+#include "TextPrinting.h"
+#include "TextSearch.h"
+#include "TextView.h"
+#include "frmFind.h"
+
+namespace tervane {
+namespace {
+
+const char* const kOpenFilter =
+    "CSV (*.csv)|*.csv|DXF (*.dxf)|*.dxf|IGES (*.igs)|*.igs|IQ-ASCII (*.dat)|*.dat|"
+    "CADL (*.cdl)|*.cdl|Target (*.trg)|*.trg|NC/NCC (*.nc;*.ncc)|*.nc;*.ncc";
+
+// "Courier New" 11 where it is installed, else the system's fixed-pitch font at that size.
+QFont ViewerFont() {
+    if (QFontDatabase::families().contains(QStringLiteral("Courier New"))) {
+        return QFont(QStringLiteral("Courier New"), 11);
+    }
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSize(11);
+    return font;
+}
+
+}  // namespace
+
+frmFileViewer::frmFileViewer() {
+    setObjectName(QStringLiteral("frmFileViewer"));
+    setWindowTitle(QStringLiteral("FileView"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    setSizeGripEnabled(false);
+
+    menuBar = new QMenuBar(this);
+    mnuFile = menuBar->addMenu(QStringLiteral("[&File]"));
+    mnuFOpen = mnuFile->addAction(QStringLiteral("[&Open...]"));
+    mnuFile->addSeparator();
+    mnuFPrint = mnuFile->addAction(QStringLiteral("[&Print]"));
+    mnuFile->addSeparator();
+    mnuFExit = mnuFile->addAction(QStringLiteral("[E&xit]"));
+    mnuSearch = menuBar->addMenu(QStringLiteral("[&Search]"));
+    mnuSFind = mnuSearch->addAction(QStringLiteral("[Find...]"));
+    mnuSFind->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    mnuSFindNext = mnuSearch->addAction(QStringLiteral("[Find &Next]"));
+    mnuSFindNext->setShortcut(QKeySequence(Qt::Key_F3));
+    mnuHelp = menuBar->addMenu(QStringLiteral("[&Help]"));
+    mnuHFileViewer = mnuHelp->addAction(QStringLiteral("[File&Viewer]"));
+    mnuHTervane = mnuHelp->addAction(QStringLiteral("[&Tervane]"));
+    for (QAction* action : {mnuSFind, mnuSFindNext}) {
+        action->setShortcutContext(Qt::WindowShortcut);
+    }
+
+    RichTextBox1 = new TextView(this);
+    RichTextBox1->setFont(ViewerFont());
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setSizeGripEnabled(true);
+    LineColumn = new QLabel(StatusBar1);
+    LineColumn->setObjectName(QStringLiteral("LineColumn"));
+    LineColumn->setEnabled(false);
+    CapsPanel = new QLabel(QStringLiteral("CAPS"), StatusBar1);
+    NumPanel = new QLabel(QStringLiteral("NUM"), StatusBar1);
+    InsPanel = new QLabel(QStringLiteral("INS"), StatusBar1);
+    StatusBar1->addWidget(LineColumn, 1);
+    for (QLabel* panel : {CapsPanel, NumPanel, InsPanel}) {
+        panel->setObjectName(panel->text());
+        panel->setAlignment(Qt::AlignCenter);
+        panel->setMinimumWidth(TwipsToPixels(600, this));
+        StatusBar1->addPermanentWidget(panel);
+    }
+    cmdPost = new QPushButton(QStringLiteral("Post"), this);
+    cmdPost->setVisible(false);
+
+    connect(cmdPost, &QPushButton::clicked, this, &frmFileViewer::cmdPost_Click);
+    connect(mnuFOpen, &QAction::triggered, this, &frmFileViewer::mnuFOpen_Click);
+    connect(mnuFPrint, &QAction::triggered, this, &frmFileViewer::mnuFPrint_Click);
+    connect(mnuFExit, &QAction::triggered, this, &frmFileViewer::Unload);
+    connect(mnuSFind, &QAction::triggered, this, [this] { frmFind::Start(this); });
+    connect(mnuSFindNext, &QAction::triggered, this, &frmFileViewer::mnuSFindNext_Click);
+    connect(mnuHFileViewer, &QAction::triggered, this, [this] { ShowHelp(this, 27011); });
+    connect(mnuHTervane, &QAction::triggered, this, [this] { ShowHelp(this, 27008); });
+    connect(RichTextBox1, &TextView::selectionChanged, this, &frmFileViewer::ShowPosition);
+    connect(RichTextBox1, &TextView::focusChanged, this, [this](bool hasFocus) {
+        LineColumn->setEnabled(hasFocus);
+        if (hasFocus) {
+            ShowPosition();
+        }
+    });
+    connect(RichTextBox1, &TextView::overwriteChanged, this, &frmFileViewer::ShowKeyStates);
+    connect(&keyStates_, &QTimer::timeout, this, &frmFileViewer::ShowKeyStates);
+    keyStates_.start(250);
+    ShowKeyStates();
+
+    // Load.
+    resize(TwipsToPixels(9600, this), TwipsToPixels(7200, this));
+    SetFormFonts(this);
+    RichTextBox1->setFont(ViewerFont());
+    CentreOnScreen(this);
+    PostClick(cmdPost);
+}
+
+frmFileViewer::~frmFileViewer() = default;
+
+void frmFileViewer::Start(tervane::Agent* agent, const QString& commandLine) {
+    Agent = agent;
+    CommonData = agent->Common();
+    CommandLine = commandLine;
+    show();
+}
+
+void frmFileViewer::EndCommand() {
+    if (Agent) {
+        try {
+            Agent->InternalTerminate();
+        } catch (const HostError&) {
+        }
+    }
+}
+
+void frmFileViewer::OnUnload() {
+    EndCommand();
+}
+
+void frmFileViewer::cmdPost_Click() {
+    if (IsUnloaded()) {
+        return;
+    }
+    mnuFile->setTitle(GetResString(ids::kViewerFileMenu));
+    mnuFOpen->setText(GetResString(ids::kViewerOpen));
+    mnuFPrint->setText(GetResString(ids::kViewerPrint));
+    mnuFExit->setText(GetResString(ids::kViewerExit));
+    mnuSearch->setTitle(GetResString(ids::kViewerSearchMenu));
+    mnuSFind->setText(GetResString(ids::kViewerFind));
+    mnuSFindNext->setText(GetResString(ids::kViewerFindNext));
+    mnuHelp->setTitle(GetResString(ids::kViewerHelpMenu));
+    mnuHFileViewer->setText(GetResString(ids::kViewerHelpTopic));
+    mnuHTervane->setText(GetResString(ids::kViewerHelpOverview));
+}
+
+void frmFileViewer::resizeEvent(QResizeEvent* event) {
+    CommandForm::resizeEvent(event);
+    const int top = menuBar->sizeHint().height();
+    const int statusHeight = TwipsToPixels(450, this);
+    menuBar->setGeometry(0, 0, width(), top);
+    StatusBar1->setGeometry(0, height() - statusHeight, width(), statusHeight);
+    // Below 2000 twips the text box keeps its height, and the status bar may cover it.
+    const int innerHeight = height() - top;
+    const int textHeight = height() > TwipsToPixels(2000, this)
+                               ? innerHeight - statusHeight
+                               : RichTextBox1->height();
+    RichTextBox1->setGeometry(0, top, width(), std::max(0, textHeight));
+}
+
+QString frmFileViewer::PositionText() const {
+    return QStringLiteral("Ln %1, Col %2")
+        .arg(RichTextBox1->CaretLine() + 1)
+        .arg(RichTextBox1->CaretColumn());
+}
+
+void frmFileViewer::ShowPosition() {
+    LineColumn->setText(PositionText());
+}
+
+void frmFileViewer::ShowKeyStates() {
+    const std::optional<bool> caps = CapsLockOn();
+    const std::optional<bool> num = NumLockOn();
+    CapsPanel->setEnabled(caps.value_or(false));
+    CapsPanel->setToolTip(caps ? QString() : QStringLiteral("Not told by this platform"));
+    NumPanel->setEnabled(num.value_or(false));
+    NumPanel->setToolTip(num ? QString() : QStringLiteral("Not told by this platform"));
+    InsPanel->setEnabled(!RichTextBox1->Overwrite());
+}
+
+bool frmFileViewer::OpenFile(const QString& path) {
+    std::string error;
+    std::unique_ptr<TextDocument> document = TextDocument::Open(path.toStdString(), error);
+    if (!document) {
+        return false;
+    }
+    RichTextBox1->setFont(ViewerFont());
+    RichTextBox1->SetDocument(std::move(document));
+    FileName = path;
+    setWindowTitle(QStringLiteral("FileView - ") + QFileInfo(path).fileName() +
+                   QStringLiteral(" (Read Only)"));
+    // A position in the file shown before means nothing in this one.
+    TheFindState().lastFound = -1;
+    return true;
+}
+
+void frmFileViewer::mnuFOpen_Click() {
+    FileDialogRequest request;
+    request.filter = QString::fromLatin1(kOpenFilter);
+    request.flags = kFileMustExist | kHideReadOnly;
+    request.fileName = FileName;
+    const std::optional<QString> chosen = CurrentFileDialogs().Show(this, request);
+    if (IsUnloaded() || !chosen || chosen->isEmpty()) {
+        return;  // cancelled: the viewer keeps what it showed
+    }
+    OpenFile(*chosen);
+}
+
+bool frmFileViewer::PrintTo(QPrinter& printer, bool selectionOnly) {
+    const TextDocument& document = *RichTextBox1->Document();
+    document.WaitComplete();
+    const bool selection = selectionOnly && RichTextBox1->HasSelection();
+    return PrintText(printer, document, selection ? RichTextBox1->SelectionStart() : 0,
+                     selection ? RichTextBox1->SelectionEnd() : document.Loaded(),
+                     RichTextBox1->font());
+}
+
+void frmFileViewer::mnuFPrint_Click() {
+    QPrinter printer(QPrinter::HighResolution);
+    bool selectionOnly = false;
+    if (!CurrentPrintDialogs().Show(this, printer, RichTextBox1->HasSelection(), selectionOnly) ||
+        IsUnloaded()) {
+        return;  // cancelled, as every failure here, says nothing
+    }
+    PrintTo(printer, selectionOnly);
+}
+
+int64_t frmFileViewer::Find(const QString& text, int64_t start, int options) {
+    const TextDocument& document = *RichTextBox1->Document();
+    if (!document.Complete()) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        document.WaitComplete();
+        QApplication::restoreOverrideCursor();
+    }
+    const QByteArray needle = text.toUtf8();
+    const int64_t found =
+        FindText(document.Bytes(), std::string_view(needle.constData(), needle.size()), start,
+                 options);
+    if (found >= 0) {
+        RichTextBox1->Select(found, found + needle.size());
+    }
+    return found;
+}
+
+void frmFileViewer::mnuSFindNext_Click() {
+    FindState& state = TheFindState();
+    // Find Next takes none of the find dialog's options.
+    state.lastFound = Find(state.text, RichTextBox1->SelectionStart() + 1, 0);
+    if (state.lastFound < 0) {
+        ShowMessage(GetResString(ids::kFindNotFound), kInformation, QStringLiteral("[Find]"));
+    } else {
+        state.lastLine = RichTextBox1->Document()->LineOf(state.lastFound);
+    }
+}
+
+}  // namespace tervane

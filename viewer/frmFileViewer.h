@@ -1,0 +1,91 @@
+// The file viewer: any text file read-only in a fixed-pitch font, with the caret's line and
+// column, find, and print.
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <memory>
+
+#include "CommandForm.h"
+#include "HostInterfaces.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QPrinter;
+class QPushButton;
+class QStatusBar;
+
+namespace tervane {
+
+class Agent;
+class TextView;
+
+class frmFileViewer : public CommandForm {
+    Q_OBJECT
+public:
+    frmFileViewer();
+    ~frmFileViewer() override;
+
+    // Keeps the agent, its common data and the command line (which changes nothing), and
+    // shows the window.
+    void Start(tervane::Agent* agent, const QString& commandLine) override;
+    // Tells the agent that the command is over; errors are ignored.
+    void EndCommand();
+
+    // Shows `path`. False, and the viewer keeps what it showed, when it cannot be opened.
+    bool OpenFile(const QString& path);
+    // Prints the selection, or the whole text. False when the printer cannot start.
+    bool PrintTo(QPrinter& printer, bool selectionOnly);
+    // Finds `text` from `start` with `options` (FindOption), once the whole file has been
+    // read: selects the match and gives where it starts, or -1.
+    int64_t Find(const QString& text, int64_t start, int options);
+    // "Ln N, Col M" of the caret.
+    QString PositionText() const;
+
+    QPointer<tervane::Agent> Agent;
+    std::shared_ptr<ICommonData> CommonData;
+    QString CommandLine;
+    QString FileName;  // the file shown, with its folder
+
+    QMenuBar* menuBar;
+    QMenu* mnuFile;
+    QAction* mnuFOpen;
+    QAction* mnuFPrint;
+    QAction* mnuFExit;
+    QMenu* mnuSearch;
+    QAction* mnuSFind;
+    QAction* mnuSFindNext;
+    QMenu* mnuHelp;
+    QAction* mnuHFileViewer;
+    QAction* mnuHTervane;
+    TextView* RichTextBox1;
+    QStatusBar* StatusBar1;
+    QLabel* LineColumn;
+    QLabel* CapsPanel;
+    QLabel* NumPanel;
+    QLabel* InsPanel;
+    QPushButton* cmdPost;
+
+    void mnuFOpen_Click();
+    void mnuFPrint_Click();
+    void mnuSFindNext_Click();
+
+protected:
+    void OnUnload() override;
+    void resizeEvent(QResizeEvent* event) override;
+    // Escape does not close a viewer.
+    void reject() override {}
+
+private:
+    void cmdPost_Click();
+    void ShowPosition();
+    void ShowKeyStates();
+
+    QTimer keyStates_;
+};
+
+}  // namespace tervane

@@ -1,0 +1,123 @@
+#include "frmFind.h"
+
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "FindState.h"
+#include "FormSetup.h"
+#include "MessageBox.h"
+#include "StringRes.h"
+#include "TextDocument.h"
+#include "TextIds.h"
+#include "TextView.h"
+#include "frmFileViewer.h"
+
+namespace tervane {
+namespace {
+
+QPointer<frmFind>& Instance() {
+    static QPointer<frmFind> instance;
+    return instance;
+}
+
+}  // namespace
+
+frmFind* frmFind::Current() {
+    return Instance();
+}
+
+frmFind* frmFind::Start(frmFileViewer* viewer) {
+    FindState& state = TheFindState();
+    frmFind* dialog = Instance();
+    if (!dialog) {
+        dialog = new frmFind();
+        Instance() = dialog;
+        // The first search of a dialog starts at the very first character.
+        state.lastFound = -1;
+    } else if (dialog->Viewer != viewer) {
+        state.lastFound = -1;
+    }
+    dialog->Viewer = viewer;
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+    return dialog;
+}
+
+frmFind::frmFind() {
+    setObjectName(QStringLiteral("frmFind"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Find"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(TwipsToPixels(5415, this), TwipsToPixels(1500, this));
+
+    lblFindWhat = PlaceInTwips(new QLabel(GetResString(ids::kFindWhat), this), 120, 180, 1095, 255);
+    txtFindWhat = PlaceInTwips(new QLineEdit(this), 1260, 120, 2655, 315);
+    txtFindWhat->setToolTip(GetResString(ids::kFileBoxTip));
+    chkFindOption[0] =
+        PlaceInTwips(new QCheckBox(GetResString(ids::kFindWholeWord), this), 120, 600, 3800, 315);
+    chkFindOption[1] =
+        PlaceInTwips(new QCheckBox(GetResString(ids::kFindMatchCase), this), 120, 960, 3800, 315);
+    cmdFindNext =
+        PlaceInTwips(new QPushButton(GetResString(ids::kFindNextButton), this), 4080, 120, 1215, 375);
+    cmdCancel =
+        PlaceInTwips(new QPushButton(GetResString(ids::kButtonCancel), this), 4080, 600, 1215, 375);
+    // Enter in the box searches by itself; it must not also press a default button.
+    cmdFindNext->setAutoDefault(false);
+    cmdCancel->setAutoDefault(false);
+
+    // The dialog shows what the searches will use.
+    const FindState& state = TheFindState();
+    txtFindWhat->setText(state.text);
+    chkFindOption[0]->setChecked(state.wholeWord);
+    chkFindOption[1]->setChecked(state.matchCase);
+
+    connect(txtFindWhat, &QLineEdit::textChanged, this,
+            [](const QString& text) { TheFindState().text = text; });
+    connect(chkFindOption[0], &QCheckBox::toggled, this,
+            [](bool on) { TheFindState().wholeWord = on; });
+    connect(chkFindOption[1], &QCheckBox::toggled, this,
+            [](bool on) { TheFindState().matchCase = on; });
+    connect(cmdFindNext, &QPushButton::clicked, this, &frmFind::Search);
+    connect(cmdCancel, &QPushButton::clicked, this, [this] {
+        Viewer = nullptr;
+        close();
+    });
+    txtFindWhat->installEventFilter(this);
+
+    SetFormFonts(this);
+    CentreOnScreen(this);
+}
+
+bool frmFind::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == txtFindWhat && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            Search();
+            if (TheFindState().lastLine > 0) {
+                cmdFindNext->setFocus();
+            }
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void frmFind::Search() {
+    if (!Viewer) {
+        return;  // the viewer has closed: nothing to search
+    }
+    FindState& state = TheFindState();
+    state.lastFound = Viewer->Find(state.text, state.lastFound + 1, state.Options());
+    if (state.lastFound < 0) {
+        ShowMessage(GetResString(ids::kFindNotFound));
+    } else {
+        state.lastLine = Viewer->RichTextBox1->Document()->LineOf(state.lastFound);
+    }
+}
+
+}  // namespace tervane
