@@ -1,13 +1,15 @@
 #include "TextDocument.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
+#include <cstdlib>
 #include <new>
+#include <cstring>
 
 #include "LineEnd.h"
 
@@ -17,7 +19,27 @@ namespace {
 // Enough to fill the first screen at once, small enough to keep the window responsive.
 constexpr int64_t kChunk = int64_t{1} << 20;
 
+// Room for `bytes`, in huge pages where the system offers them: first touching a fresh page
+// costs more than reading into it, and a large file has tens of thousands of small ones.
+char* AllocateBuffer(int64_t bytes) {
+    constexpr size_t kHugePage = size_t{2} << 20;
+    if (bytes < static_cast<int64_t>(kHugePage)) {
+        return static_cast<char*>(std::malloc(static_cast<size_t>(std::max<int64_t>(bytes, 1))));
+    }
+    const size_t size = (static_cast<size_t>(std::max<int64_t>(bytes, 1)) + kHugePage - 1) /
+                        kHugePage * kHugePage;
+    void* buffer = std::aligned_alloc(kHugePage, size);
+    if (buffer) {
+        ::madvise(buffer, size, MADV_HUGEPAGE);
+    }
+    return static_cast<char*>(buffer);
+}
+
 }  // namespace
+
+void TextDocument::FreeBuffer::operator()(char* p) const {
+    std::free(p);
+}
 
 std::unique_ptr<TextDocument> TextDocument::Open(const std::string& path, std::string& error) {
     // Non-blocking, so that opening a FIFO cannot hang before the check below.
@@ -36,7 +58,7 @@ std::unique_ptr<TextDocument> TextDocument::Open(const std::string& path, std::s
     std::unique_ptr<TextDocument> doc(new TextDocument());
     doc->size_ = st.st_size;
     // The pages of the buffer are touched only as the file arrives.
-    doc->data_.reset(new (std::nothrow) char[static_cast<size_t>(std::max<int64_t>(doc->size_, 1))]);
+    doc->data_.reset(AllocateBuffer(doc->size_));
     if (!doc->data_) {
         error = std::strerror(ENOMEM);
         ::close(fd);
@@ -54,7 +76,10 @@ std::unique_ptr<TextDocument> TextDocument::Open(const std::string& path, std::s
 std::unique_ptr<TextDocument> TextDocument::FromText(std::string_view text) {
     std::unique_ptr<TextDocument> doc(new TextDocument());
     doc->size_ = static_cast<int64_t>(text.size());
-    doc->data_.reset(new char[std::max<size_t>(text.size(), 1)]);
+    doc->data_.reset(AllocateBuffer(doc->size_));
+    if (!doc->data_) {
+        throw std::bad_alloc();
+    }
     std::memcpy(doc->data_.get(), text.data(), text.size());
     doc->blocks_.resize(static_cast<size_t>((doc->size_ + 1) / kBlockSize + 1));
     doc->AddLine(0);

@@ -60,8 +60,12 @@ private:
     void AddLine(int64_t start);
     void Load(int fd);
 
+    struct FreeBuffer {
+        void operator()(char* p) const;
+    };
+
     int64_t size_ = 0;
-    std::unique_ptr<char[]> data_;
+    std::unique_ptr<char[], FreeBuffer> data_;
     std::vector<std::unique_ptr<int64_t[]>> blocks_;  // sized once: never moves under a reader
     std::atomic<int64_t> loaded_{0};
     std::atomic<int64_t> lines_{0};

@@ -1,0 +1,139 @@
+// The file viewer on a scan file of 5 million lines (about 200 MB): how soon the first screen
+// can show, how long the whole line index takes, finding a text on the last line, and jumping
+// to the end with the caret's line and column; and the memory the viewer holds for it.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QScrollBar>
+
+#include <cstdio>
+#include <fstream>
+#include <thread>
+
+#include "TextDocument.h"
+#include "TextSearch.h"
+#include "TextView.h"
+
+namespace {
+
+using namespace tervane;
+
+constexpr int kLines = 5000000;
+
+// The scan file, written once: full-precision coordinates like those measuring software writes.
+const std::string& ScanFile() {
+    static const std::string path = [] {
+        const std::string p =
+            QDir::temp().filePath(QStringLiteral("tervane-viewerbench-%1.csv").arg(getpid())).toStdString();
+        std::ofstream out(p, std::ios::binary);
+        char line[96];
+        for (int i = 0; i < kLines; ++i) {
+            const int n = std::snprintf(line, sizeof line, "%.10f,%.10f,%.10f\r\n", i * 0.0173,
+                                        -i * 0.0311, 12.5 + (i % 977) * 0.001);
+            out.write(line, n);
+        }
+        out << "LAST-POINT,0,0\r\n";
+        return p;
+    }();
+    return path;
+}
+
+long ResidentKiB() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) {
+            resident = 0;
+        }
+        std::fclose(f);
+    }
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// Opening until the first screen's lines are known; the rest is read meanwhile.
+void BM_OpenFirstScreen(benchmark::State& state) {
+    const std::string& path = ScanFile();
+    for (auto _ : state) {
+        std::string error;
+        auto doc = TextDocument::Open(path, error);
+        while (doc->LineCount() < 60 && !doc->Complete()) {
+            std::this_thread::yield();
+        }
+        benchmark::DoNotOptimize(doc->LineStart(59));
+        state.PauseTiming();
+        doc.reset();  // the reading thread stops and the buffer goes
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenFirstScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Reading and indexing the whole file, and what it holds in memory afterwards.
+void BM_OpenWhole(benchmark::State& state) {
+    const std::string& path = ScanFile();
+    long extra = 0;
+    int64_t size = 0;
+    for (auto _ : state) {
+        const long before = ResidentKiB();
+        std::string error;
+        auto doc = TextDocument::Open(path, error);
+        doc->WaitComplete();
+        benchmark::DoNotOptimize(doc->LineCount());
+        extra = ResidentKiB() - before;
+        size = doc->Size();
+    }
+    state.counters["held_MiB"] = static_cast<double>(extra) / 1024;
+    state.counters["file_MiB"] = static_cast<double>(size) / (1 << 20);
+}
+BENCHMARK(BM_OpenWhole)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// Find Next from the start to the only match, on the last line, with and without match case.
+void BM_FindLastLine(benchmark::State& state) {
+    std::string error;
+    static const auto doc = TextDocument::Open(ScanFile(), error);
+    doc->WaitComplete();
+    const int options = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        const int64_t found = FindText(doc->Bytes(), "last-point", 1, options);
+        if ((options & kFindMatchCase) ? found != -1 : found < 0) {
+            state.SkipWithError("wrong result");
+        }
+        benchmark::DoNotOptimize(found);
+    }
+}
+BENCHMARK(BM_FindLastLine)->Arg(0)->Arg(kFindMatchCase)->Unit(benchmark::kMillisecond);
+
+// The view selects the last line's text, scrolls there and tells its line and column.
+void BM_JumpToEnd(benchmark::State& state) {
+    std::string error;
+    std::shared_ptr<TextDocument> doc = TextDocument::Open(ScanFile(), error);
+    doc->WaitComplete();
+    TextView view;
+    view.resize(800, 600);
+    view.SetDocument(doc);
+    const int64_t last = doc->LineStart(doc->LineCount() - 2);
+    for (auto _ : state) {
+        view.Select(0, 0);
+        view.Select(last, last + 10);
+        benchmark::DoNotOptimize(view.CaretLine());
+        benchmark::DoNotOptimize(view.CaretColumn());
+        view.grab();  // paints the screen at the end
+    }
+    if (view.CaretLine() != kLines) {
+        state.SkipWithError("not on the last line");
+    }
+}
+BENCHMARK(BM_JumpToEnd)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::remove(ScanFile().c_str());
+    return 0;
+}
