@@ -58,6 +58,7 @@ frmFind::frmFind() {
     lblFindWhat = PlaceInTwips(new QLabel(GetResString(ids::kFindWhat), this), 120, 180, 1095, 255);
     txtFindWhat = PlaceInTwips(new QLineEdit(this), 1260, 120, 2655, 315);
     txtFindWhat->setToolTip(GetResString(ids::kFileBoxTip));
+    lblFindWhat->setBuddy(txtFindWhat);  // its mnemonic goes to the box
     chkFindOption[0] =
         PlaceInTwips(new QCheckBox(GetResString(ids::kFindWholeWord), this), 120, 600, 3800, 315);
     chkFindOption[1] =
