@@ -87,6 +87,8 @@ private slots:
     void findDialogRebindsAndForgetsAClosedViewer();
     void printsTheWholeTextOrTheSelection();
     void smallWindowKeepsTheTextHeight();
+    void keysMoveTheCaret_data();
+    void keysMoveTheCaret();
     void exitEndsTheCommand();
 
     void exploreStartsTheBrowserOnTheTemporaryFolder_data();
@@ -385,6 +387,47 @@ void tst_Viewer::smallWindowKeepsTheTextHeight() {
     viewer->resize(TwipsToPixels(3000, viewer), TwipsToPixels(1800, viewer));
     QCOMPARE(viewer->RichTextBox1->height(), tall);
     QCOMPARE(viewer->RichTextBox1->width(), viewer->width());
+}
+
+void tst_Viewer::keysMoveTheCaret_data() {
+    QTest::addColumn<QList<QKeyCombination>>("keys");
+    QTest::addColumn<int>("anchor");  // the selection's start and end
+    QTest::addColumn<int>("caret");
+    using K = QList<QKeyCombination>;
+    // "a\tbc\r\n\xC3\xA9xyz\r\n\r\nlast": the tab shows four columns wide, "é" is two bytes.
+    QTest::newRow("right steps a character") << K{Qt::Key_Right, Qt::Key_Right} << 2 << 2;
+    QTest::newRow("end of the line") << K{Qt::Key_End} << 4 << 4;
+    QTest::newRow("right at a line end goes to the next line") << K{Qt::Key_End, Qt::Key_Right}
+                                                               << 6 << 6;
+    QTest::newRow("over a two-byte letter") << K{Qt::Key_Down, Qt::Key_Home, Qt::Key_Right} << 8
+                                            << 8;
+    QTest::newRow("left back over it") << K{Qt::Key_Down, Qt::Key_Home, Qt::Key_Right, Qt::Key_Left}
+                                       << 6 << 6;
+    // Down from column 8 (after the tab) keeps it where the line allows: the end of "éxyz".
+    QTest::newRow("down keeps the column") << K{Qt::Key_Right, Qt::Key_Right, Qt::Key_Down} << 11
+                                           << 11;
+    QTest::newRow("through a short line and back") << K{Qt::Key_End, Qt::Key_Down, Qt::Key_Down,
+                                                        Qt::Key_Down}
+                                                   << 19 << 19;
+    QTest::newRow("shift extends") << K{Qt::Key_Right, Qt::SHIFT | Qt::Key_End} << 1 << 4;
+    QTest::newRow("end of the text") << K{Qt::CTRL | Qt::Key_End} << 19 << 19;
+    QTest::newRow("start of the text") << K{Qt::CTRL | Qt::Key_End, Qt::CTRL | Qt::Key_Home} << 0
+                                       << 0;
+    QTest::newRow("select all") << K{Qt::CTRL | Qt::Key_A} << 0 << 19;
+}
+
+void tst_Viewer::keysMoveTheCaret() {
+    QFETCH(QList<QKeyCombination>, keys);
+    QFETCH(int, anchor);
+    QFETCH(int, caret);
+    TextView view;
+    view.resize(400, 300);
+    view.SetDocument(TextDocument::FromText("a\tbc\r\n\xC3\xA9xyz\r\n\r\nlast"));
+    for (const QKeyCombination key : keys) {
+        QTest::keyClick(&view, key.key(), key.keyboardModifiers());
+    }
+    QCOMPARE(view.SelectionStart(), int64_t{anchor});
+    QCOMPARE(view.SelectionEnd(), int64_t{caret});
 }
 
 void tst_Viewer::exitEndsTheCommand() {
