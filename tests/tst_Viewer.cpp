@@ -90,6 +90,7 @@ private slots:
     void keysMoveTheCaret_data();
     void keysMoveTheCaret();
     void exitEndsTheCommand();
+    void helpMenuOpensBothTopics();
 
     void exploreStartsTheBrowserOnTheTemporaryFolder_data();
     void exploreStartsTheBrowserOnTheTemporaryFolder();
@@ -434,6 +435,29 @@ void tst_Viewer::exitEndsTheCommand() {
     frmFileViewer* viewer = StartViewer();
     viewer->mnuFExit->trigger();
     QCOMPARE(host->calls.filter(QStringLiteral("AgentComplete")).size(), 1);
+}
+
+void tst_Viewer::helpMenuOpensBothTopics() {
+    const QString recorded = dir.filePath(QStringLiteral("help.args"));
+    QFile::remove(recorded);
+    const QString viewer = WriteFile(QStringLiteral("help-viewer"),
+                                     "#!/bin/sh\necho \"$@\" >> '" + recorded.toStdString() + "'\n");
+    ::chmod(viewer.toLocal8Bit().constData(), 0755);
+    qputenv("TERVANE_HELP_VIEWER", viewer.toLocal8Bit());
+    frmFileViewer* form = StartViewer();
+    form->mnuHFileViewer->trigger();
+    form->mnuHTervane->trigger();
+    const bool both = QTest::qWaitFor([&] {
+        QFile file(recorded);
+        return file.open(QIODevice::ReadOnly) && file.readAll().count('\n') == 2;
+    });
+    qunsetenv("TERVANE_HELP_VIEWER");
+    QVERIFY(both);
+    QFile file(recorded);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString chm = QCoreApplication::applicationDirPath() + QStringLiteral("/ENUTervane.chm");
+    QCOMPARE(QString::fromUtf8(file.readAll()),
+             QStringLiteral("-c 27011 %1\n-c 27008 %1\n").arg(chm));
 }
 
 void tst_Viewer::exploreStartsTheBrowserOnTheTemporaryFolder_data() {
