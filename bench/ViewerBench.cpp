@@ -126,6 +126,25 @@ void BM_JumpToEnd(benchmark::State& state) {
 }
 BENCHMARK(BM_JumpToEnd)->Unit(benchmark::kMillisecond);
 
+// A file of one 100 MB line: jumping to its end, telling the column there, and painting it.
+void BM_LongLineEnd(benchmark::State& state) {
+    std::string text(100 << 20, 'x');
+    for (size_t i = 7; i < text.size(); i += 13) {
+        text[i] = ',';
+    }
+    std::shared_ptr<TextDocument> doc = TextDocument::FromText(text);
+    TextView view;
+    view.resize(800, 600);
+    view.SetDocument(doc);
+    for (auto _ : state) {
+        view.Select(0, 0);
+        view.Select(doc->Loaded() - 5, doc->Loaded());
+        benchmark::DoNotOptimize(view.CaretColumn());
+        view.grab();
+    }
+}
+BENCHMARK(BM_LongLineEnd)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -80,7 +80,9 @@ std::unique_ptr<TextDocument> TextDocument::FromText(std::string_view text) {
     if (!doc->data_) {
         throw std::bad_alloc();
     }
-    std::memcpy(doc->data_.get(), text.data(), text.size());
+    if (!text.empty()) {
+        std::memcpy(doc->data_.get(), text.data(), text.size());
+    }
     doc->blocks_.resize(static_cast<size_t>((doc->size_ + 1) / kBlockSize + 1));
     doc->AddLine(0);
     doc->Index(0, doc->size_);
