@@ -2,11 +2,28 @@
 
 #include <QCloseEvent>
 
+#include "Agent.h"
+
 namespace tervane {
 
 CommandForm::CommandForm(QWidget* parent) : QDialog(parent) {}
 
 CommandForm::~CommandForm() = default;
+
+void CommandForm::KeepAgent(tervane::Agent* agent, const QString& commandLine) {
+    Agent = agent;
+    CommonData = agent->Common();
+    CommandLine = commandLine;
+}
+
+void CommandForm::EndCommand() {
+    if (Agent) {
+        try {
+            Agent->InternalTerminate();
+        } catch (const HostError&) {
+        }
+    }
+}
 
 void CommandForm::Unload() {
     if (unloaded_) {

@@ -6,7 +6,10 @@
 #include <QPointer>
 #include <QString>
 
+#include <memory>
+
 #include "DeferredDelete.h"
+#include "HostInterfaces.h"
 
 namespace tervane {
 
@@ -19,7 +22,13 @@ public:
     ~CommandForm() override;
 
     // Keeps the agent and the command line; the work begins later from a queued click.
-    virtual void Start(Agent* agent, const QString& commandLine) = 0;
+    virtual void Start(tervane::Agent* agent, const QString& commandLine) = 0;
+    // Tells the agent that the command is over; errors are ignored.
+    void EndCommand();
+
+    QPointer<tervane::Agent> Agent;
+    std::shared_ptr<ICommonData> CommonData;  // the agent's, taken once when started
+    QString CommandLine;
 
     // Unloads the form: its unload handler runs once, the window closes, and the form is
     // deleted once none of its handlers is on the stack any more. Host calls and operator
@@ -33,6 +42,8 @@ signals:
     void unloaded();
 
 protected:
+    // What every form's Start keeps: the agent, its common data, the command line.
+    void KeepAgent(tervane::Agent* agent, const QString& commandLine);
     // The form's unload handler.
     virtual void OnUnload() {}
 

@@ -23,18 +23,7 @@ CommandWindow::CommandWindow(const QString& formName, int helpContext)
 }
 
 void CommandWindow::Start(tervane::Agent* agent, const QString& commandLine) {
-    Agent = agent;
-    CommonData = agent->Common();
-    CommandLine = commandLine;
-}
-
-void CommandWindow::EndCommand() {
-    if (Agent) {
-        try {
-            Agent->InternalTerminate();
-        } catch (const HostError&) {
-        }
-    }
+    KeepAgent(agent, commandLine);
 }
 
 void CommandWindow::OnUnload() {

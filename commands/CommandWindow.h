@@ -32,12 +32,6 @@ public:
 
     // Keeps the agent, its common-data object and the command line.
     void Start(tervane::Agent* agent, const QString& commandLine) override;
-    // Tells the agent that the command is over; errors are ignored.
-    void EndCommand();
-
-    QPointer<tervane::Agent> Agent;
-    std::shared_ptr<ICommonData> CommonData;
-    QString CommandLine;
     int HelpContextID;
 
     bool HostInches() override;

@@ -15,7 +15,7 @@ namespace {
 // A command window as the agents see it: its unload ends the command, as every form's does.
 class FakeForm : public CommandForm {
 public:
-    void Start(Agent* owner, const QString& line) override {
+    void Start(tervane::Agent* owner, const QString& line) override {
         agent = owner;
         commandLine = line;
         ++starts;
@@ -30,7 +30,7 @@ public:
         }
     }
 
-    QPointer<Agent> agent;
+    QPointer<tervane::Agent> agent;
     QString commandLine;
     static inline int starts = 0;
     static inline int unloads = 0;
@@ -67,7 +67,7 @@ private:
     Agent* Start(const QString& progId, const QString& commandLine = QString());
 
     std::shared_ptr<FakeHost> host;
-    QPointer<Agent> agent;
+    QPointer<tervane::Agent> agent;
     QStringList messages;
     int commonCreations = 0;
     bool commonCreatable = true;

@@ -33,7 +33,7 @@ void WhenAsked(std::function<void(frmUnits*)> answer) {
 
 class Form : public CommandForm {
 public:
-    void Start(Agent*, const QString&) override {}
+    void Start(tervane::Agent*, const QString&) override {}
 };
 
 }  // namespace

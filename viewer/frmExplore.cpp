@@ -31,7 +31,7 @@ frmExplore::frmExplore() {
     cmdAbort = PlaceInTwips(new QPushButton(QStringLiteral("[Abort]"), this), 120, 120, 1215, 375);
     connect(cmdPost, &QPushButton::clicked, this, &frmExplore::cmdPost_Click);
     // Ends the command only: files other commands have open stay open.
-    connect(cmdAbort, &QPushButton::clicked, this, &frmExplore::EndCommand);
+    connect(cmdAbort, &QPushButton::clicked, this, &CommandForm::EndCommand);
 
     // Load.
     SetFormFonts(this);
@@ -40,18 +40,7 @@ frmExplore::frmExplore() {
 }
 
 void frmExplore::Start(tervane::Agent* agent, const QString& commandLine) {
-    Agent = agent;
-    CommonData = agent->Common();
-    CommandLine = commandLine;
-}
-
-void frmExplore::EndCommand() {
-    if (Agent) {
-        try {
-            Agent->InternalTerminate();
-        } catch (const HostError&) {
-        }
-    }
+    KeepAgent(agent, commandLine);
 }
 
 void frmExplore::OnUnload() {

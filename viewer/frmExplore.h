@@ -22,16 +22,11 @@ public:
     frmExplore();
 
     void Start(tervane::Agent* agent, const QString& commandLine) override;
-    // Tells the agent that the command is over; errors are ignored.
-    void EndCommand();
 
     // Starts the file browser on `folder`, detached. Throws HostError when the folder is not
     // an existing absolute folder or the browser cannot start.
     static void OpenFolder(const QString& folder);
 
-    QPointer<tervane::Agent> Agent;
-    std::shared_ptr<ICommonData> CommonData;
-    QString CommandLine;
     QPushButton* cmdPost;
     QPushButton* cmdAbort;
 

@@ -121,19 +121,8 @@ frmFileViewer::frmFileViewer() {
 frmFileViewer::~frmFileViewer() = default;
 
 void frmFileViewer::Start(tervane::Agent* agent, const QString& commandLine) {
-    Agent = agent;
-    CommonData = agent->Common();
-    CommandLine = commandLine;
+    KeepAgent(agent, commandLine);
     show();
-}
-
-void frmFileViewer::EndCommand() {
-    if (Agent) {
-        try {
-            Agent->InternalTerminate();
-        } catch (const HostError&) {
-        }
-    }
 }
 
 void frmFileViewer::OnUnload() {

@@ -33,8 +33,6 @@ public:
     // Keeps the agent, its common data and the command line (which changes nothing), and
     // shows the window.
     void Start(tervane::Agent* agent, const QString& commandLine) override;
-    // Tells the agent that the command is over; errors are ignored.
-    void EndCommand();
 
     // Shows `path`. False, and the viewer keeps what it showed, when it cannot be opened.
     bool OpenFile(const QString& path);
@@ -46,9 +44,6 @@ public:
     // "Ln N, Col M" of the caret.
     QString PositionText() const;
 
-    QPointer<tervane::Agent> Agent;
-    std::shared_ptr<ICommonData> CommonData;
-    QString CommandLine;
     QString FileName;  // the file shown, with its folder
 
     QMenuBar* menuBar;
