@@ -72,6 +72,22 @@ window() {
     return 1
 }
 
+# Waits for the host to end, and fails the walk unless it ended well.
+wait_for_host() {
+    for _ in $(seq 100); do
+        kill -0 "$host_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    local status=0
+    wait "$host_pid" || status=$?
+    host_pid=
+    if [ "$status" -ne 0 ]; then
+        echo "the host ended with $status:" >&2
+        cat "$work/host.log" >&2
+        exit 1
+    fi
+}
+
 dialog=$(window "Output To")
 xdotool windowfocus --sync "$dialog"
 sleep 0.3
@@ -95,18 +111,7 @@ xdotool key alt+i
 sleep 0.5                             # a mnemonic clicks its option after a moment
 xdotool key Return
 
-for _ in $(seq 100); do
-    kill -0 "$host_pid" 2>/dev/null || break
-    sleep 0.1
-done
-status=0
-wait "$host_pid" || status=$?
-host_pid=
-if [ "$status" -ne 0 ]; then
-    echo "the host ended with $status:" >&2
-    cat "$work/host.log" >&2
-    exit 1
-fi
+wait_for_host
 
 expected="AG Tervane.OutputTo $work/scan.csv /I,$work/scan.dxf"
 if [ "$(cat "$work/walk.prg")" != "$expected" ]; then
@@ -140,18 +145,7 @@ xdotool windowfocus --sync "$units"
 sleep 0.3
 xdotool key Return                    # the host's millimetres, as preset
 
-for _ in $(seq 100); do
-    kill -0 "$host_pid" 2>/dev/null || break
-    sleep 0.1
-done
-status=0
-wait "$host_pid" || status=$?
-host_pid=
-if [ "$status" -ne 0 ]; then
-    echo "the host ended with $status:" >&2
-    cat "$work/host.log" >&2
-    exit 1
-fi
+wait_for_host
 expected="AG Tervane.Import $work/scan.csv /M,INTERNAL"
 if [ "$(cat "$work/import.prg")" != "$expected" ]; then
     echo "recorded: $(cat "$work/import.prg")" >&2
