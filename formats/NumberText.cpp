@@ -53,13 +53,11 @@ constexpr auto kPowersOfFive = [] {
         const auto low = static_cast<uint64_t>(product);
         const auto high = static_cast<uint64_t>(product >> 64);
         if ((high >> (s - 1)) == 0) {
-            uint64_t q = (high << (64 - s)) | (low >> s);  // s is 1 to 63
+            const uint64_t q = (high << (64 - s)) | (low >> s);  // s is 1 to 63
             const uint64_t rest = low & ((uint64_t{1} << s) - 1);
             const uint64_t half = uint64_t{1} << (s - 1);
-            if (rest > half || (rest == half && (q & 1) != 0)) {
-                ++q;
-            }
-            return q;
+            // Ties to even, without a branch: which way a digit rounds is anyone's guess.
+            return q + ((rest > half) | ((rest == half) & q & 1));
         }
     }
     if (shift >= 0) {
@@ -99,12 +97,16 @@ constexpr auto kDigitPairs = [] {
     return t;
 }();
 
-// `value` (below 10^8) as exactly eight digits, leading zeros included.
+// `value` (below 10^4) as exactly four digits, leading zeros included.
+void FourDigits(char* out, uint32_t value) {
+    std::memcpy(out, &kDigitPairs[2 * (value / 100)], 2);
+    std::memcpy(out + 2, &kDigitPairs[2 * (value % 100)], 2);
+}
+
+// `value` (below 10^8) as exactly eight digits: two independent halves.
 void EightDigits(char* out, uint32_t value) {
-    for (int i = 6; i >= 0; i -= 2) {
-        std::memcpy(out + i, &kDigitPairs[2 * (value % 100)], 2);
-        value /= 100;
-    }
+    FourDigits(out, value / 10'000);
+    FourDigits(out + 4, value % 10'000);
 }
 
 constexpr uint64_t kTen14 = 100'000'000'000'000;
@@ -141,11 +143,9 @@ Decimal ToDecimal15(double magnitude) {
         // Fifteen digits, written where they stay: one, three pairs, then four pairs.
         const auto high = static_cast<uint32_t>(*q / 100'000'000);  // seven digits
         d.digits[0] = static_cast<char>('0' + high / 1'000'000);
-        uint32_t rest = high % 1'000'000;
-        for (int i = 5; i >= 1; i -= 2) {
-            std::memcpy(d.digits + i, &kDigitPairs[2 * (rest % 100)], 2);
-            rest /= 100;
-        }
+        const uint32_t rest = high % 1'000'000;
+        std::memcpy(d.digits + 1, &kDigitPairs[2 * (rest / 10'000)], 2);
+        FourDigits(d.digits + 3, rest % 10'000);
         EightDigits(d.digits + 7, static_cast<uint32_t>(*q % 100'000'000));
         // Trailing zeros counted on the integer, in halving steps.
         uint64_t v = *q;
