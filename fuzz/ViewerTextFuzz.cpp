@@ -53,12 +53,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (size_t i = cells.size(); i-- > 1;) {
             Check(tervane::PreviousCell(text, start, cells[i]) == cells[i - 1]);
         }
+        // The columns cell by cell, as the fast counts must give them.
+        std::vector<int64_t> columns;
+        int64_t column = 0;
+        for (const int64_t cell : cells) {
+            columns.push_back(column);
+            column = text[static_cast<size_t>(cell)] == '\t'
+                         ? (column / tervane::kTabWidth + 1) * tervane::kTabWidth
+                         : column + 1;
+        }
         const int64_t width = tervane::ColumnOf(text, start, end);
+        Check(width == column);
         Check(tervane::CellsBetween(text, start, end) == static_cast<int64_t>(cells.size()));
-        for (int64_t column = 0; column <= width; ++column) {
-            const int64_t at = tervane::OffsetAtColumn(text, start, end, column);
-            Check(at >= start && at <= end);
-            Check(tervane::ColumnOf(text, start, at) <= column);
+        for (size_t i = 0; i < cells.size(); ++i) {
+            Check(tervane::ColumnOf(text, start, cells[i]) == columns[i]);
+            Check(tervane::CellsBetween(text, start, cells[i]) == static_cast<int64_t>(i));
+        }
+        size_t cell = 0;
+        for (int64_t c = 0; c <= width; ++c) {
+            while (cell + 1 < cells.size() && columns[cell + 1] <= c) {
+                ++cell;
+            }
+            const int64_t expected = c >= width ? end : cells[cell];
+            Check(tervane::OffsetAtColumn(text, start, end, c) == expected);
         }
         (void)tervane::ShownText(text, start, end, width / 2, 16);
     }

@@ -1,6 +1,9 @@
 #include "TextCells.h"
 
 #include <algorithm>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace tervane {
 namespace {
@@ -40,6 +43,30 @@ Shown ShowCell(std::string_view text, int64_t offset, int64_t end, int64_t colum
     return {QString(QChar::ReplacementCharacter), 1};
 }
 
+// How many bytes from `p` (before `end`) are printable ASCII: each one cell and one column, so
+// a long line of them is counted in strides instead of cell by cell.
+int64_t PlainRun(const char* p, const char* end) {
+    const char* start = p;
+#ifdef __SSE2__
+    const __m128i space = _mm_set1_epi8(0x1F);
+    const __m128i del = _mm_set1_epi8(0x7F);
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // Signed: bytes from 0x80 up are negative, so not above 0x1F.
+        const __m128i printable = _mm_andnot_si128(_mm_cmpeq_epi8(v, del), _mm_cmpgt_epi8(v, space));
+        const int mask = _mm_movemask_epi8(printable);
+        if (mask != 0xFFFF) {
+            return (p - start) + __builtin_ctz(static_cast<unsigned>(~mask));
+        }
+        p += 16;
+    }
+#endif
+    while (p < end && static_cast<unsigned char>(*p) >= 0x20 && static_cast<unsigned char>(*p) < 0x7F) {
+        ++p;
+    }
+    return p - start;
+}
+
 }  // namespace
 
 int64_t NextCell(std::string_view text, int64_t offset) {
@@ -68,32 +95,54 @@ int64_t PreviousCell(std::string_view text, int64_t lineStart, int64_t offset) {
 }
 
 int64_t CellsBetween(std::string_view text, int64_t lineStart, int64_t offset) {
+    const char* base = text.data();
     int64_t cells = 0;
-    for (int64_t p = lineStart; p < offset; p = NextCell(text, p)) {
-        ++cells;
+    for (int64_t p = lineStart; p < offset;) {
+        const int64_t plain = PlainRun(base + p, base + offset);
+        cells += plain;
+        p += plain;
+        if (p < offset) {
+            ++cells;
+            p = NextCell(text, p);
+        }
     }
     return cells;
 }
 
 int64_t ColumnOf(std::string_view text, int64_t lineStart, int64_t offset) {
+    const char* base = text.data();
     int64_t column = 0;
-    for (int64_t p = lineStart; p < offset; p = NextCell(text, p)) {
-        column = text[static_cast<size_t>(p)] == '\t' ? (column / kTabWidth + 1) * kTabWidth
-                                                      : column + 1;
+    for (int64_t p = lineStart; p < offset;) {
+        const int64_t plain = PlainRun(base + p, base + offset);
+        column += plain;
+        p += plain;
+        if (p < offset) {
+            column = base[p] == '\t' ? (column / kTabWidth + 1) * kTabWidth : column + 1;
+            p = NextCell(text, p);
+        }
     }
     return column;
 }
 
 int64_t OffsetAtColumn(std::string_view text, int64_t lineStart, int64_t lineEnd, int64_t column) {
+    const char* base = text.data();
     int64_t at = 0;
-    for (int64_t p = lineStart; p < lineEnd; p = NextCell(text, p)) {
-        const int64_t next = text[static_cast<size_t>(p)] == '\t'
-                                 ? (at / kTabWidth + 1) * kTabWidth
-                                 : at + 1;
+    for (int64_t p = lineStart; p < lineEnd;) {
+        const int64_t plain = PlainRun(base + p, base + lineEnd);
+        if (column < at + plain) {
+            return p + (column - at);
+        }
+        at += plain;
+        p += plain;
+        if (p == lineEnd) {
+            break;
+        }
+        const int64_t next = base[p] == '\t' ? (at / kTabWidth + 1) * kTabWidth : at + 1;
         if (column < next) {
             return p;
         }
         at = next;
+        p = NextCell(text, p);
     }
     return lineEnd;
 }
@@ -101,9 +150,22 @@ int64_t OffsetAtColumn(std::string_view text, int64_t lineStart, int64_t lineEnd
 QString ShownText(std::string_view text, int64_t lineStart, int64_t lineEnd, int64_t firstColumn,
                   int64_t columns) {
     QString shown;
+    const char* base = text.data();
     const int64_t last = firstColumn + columns;
     int64_t column = 0;
     for (int64_t p = lineStart; p < lineEnd && column < last;) {
+        // Printable ASCII in one piece, only what falls between the edges.
+        const int64_t plain = PlainRun(base + p, base + lineEnd);
+        const int64_t from = std::clamp<int64_t>(firstColumn - column, 0, plain);
+        const int64_t to = std::clamp<int64_t>(last - column, 0, plain);
+        if (to > from) {
+            shown += QLatin1String(base + p + from, static_cast<qsizetype>(to - from));
+        }
+        column += plain;
+        p += plain;
+        if (p == lineEnd || column >= last) {
+            break;
+        }
         const int64_t next = NextCell(text, p);
         const Shown cell = ShowCell(text, p, next, column);
         if (column + cell.width > firstColumn) {
