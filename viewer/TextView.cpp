@@ -20,9 +20,6 @@ int ClampToInt(int64_t v) {
     return static_cast<int>(std::clamp<int64_t>(v, 0, INT_MAX));
 }
 
-// Copying more than this to the clipboard would hold the whole of a large file twice over.
-constexpr int64_t kMaxCopy = int64_t{64} << 20;
-
 }  // namespace
 
 TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent) {
@@ -239,9 +236,9 @@ void TextView::keyPressEvent(QKeyEvent* event) {
     }
     if (event->matches(QKeySequence::Copy)) {
         if (HasSelection()) {
-            const int64_t length = std::min(SelectionEnd() - SelectionStart(), kMaxCopy);
             QApplication::clipboard()->setText(
-                QString::fromUtf8(text.data() + SelectionStart(), static_cast<qsizetype>(length)));
+                QString::fromUtf8(text.data() + SelectionStart(),
+                                  static_cast<qsizetype>(SelectionEnd() - SelectionStart())));
         }
         return;
     }
