@@ -2,8 +2,9 @@
 # An operator's walk through Output To on a real X server, with real keys and clicks: type the
 # input, leave the box, pick DXF in the list, press OK, answer the units question with inches,
 # with "Insert into part program" ticked. The recorded program, played into a second file, must
-# write the same bytes. Then through Import with the keyboard alone: the file, the internal
-# array, the tick, Enter; the host must receive the points, and record the instruction.
+# write the same bytes. Then through Import and Merge with the keyboard alone: the files, the
+# internal array, the tick, Enter; the host must receive the points and the merged file hold
+# them, and both instructions be recorded.
 #   operator-walk.sh HOST_PROGRAM
 # Exit 77 (skipped) only when no X server can start here.
 set -euo pipefail
@@ -154,3 +155,40 @@ if [ "$(cat "$work/import.prg")" != "$expected" ]; then
 fi
 printf '1.5000,-2.0000,0.2500\n10.0000,20.0000,30.0000\n' | cmp - "$work/sums/internal.csv"
 echo "The import sent both points to the internal array and recorded \"$expected\"."
+
+# Merge by keyboard: A, B and C in turn, the tick, Enter; each source's units as preset.
+printf '7,8,9\r\n' >"$work/second.csv"
+"$host" --record "$work/merge.prg" run Merge >"$work/host.log" 2>&1 &
+host_pid=$!
+dialog=$(window "Merge")
+xdotool windowfocus --sync "$dialog"
+sleep 0.3
+for file in scan.csv second.csv merged.csv; do
+    xdotool type --delay 20 "$work/$file"
+    xdotool key Tab                   # leaving the last box makes OK available
+    sleep 0.2
+done
+xdotool key space                     # tick "Insert into part program"
+sleep 0.2
+xdotool key Return                    # OK, the default button
+for source in 1 2; do
+    units=$(window "Units of the File")
+    xdotool windowfocus --sync "$units"
+    sleep 0.3
+    xdotool key Return
+    # The next question is a window of its own: wait until this one has gone.
+    for _ in $(seq 100); do
+        xdotool search --onlyvisible --name "^Units of the File\$" 2>/dev/null |
+            grep -qx "$units" || break
+        sleep 0.1
+    done
+done
+wait_for_host
+expected="AG Tervane.Merge $work/scan.csv /M,$work/second.csv /M,$work/merged.csv"
+if [ "$(cat "$work/merge.prg")" != "$expected" ]; then
+    echo "recorded: $(cat "$work/merge.prg")" >&2
+    echo "expected: $expected" >&2
+    exit 1
+fi
+printf ' 1.5,-2, .25\r\n 10, 20, 30\r\n 7, 8, 9\r\n' | cmp - "$work/merged.csv"
+echo "The merge wrote the three points and recorded \"$expected\"."
