@@ -33,7 +33,9 @@ trap cleanup EXIT
 
 # A display number the server picks itself, told through a pipe.
 exec 3<> <(:)
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# -noreset: each host is the only client, and a server resetting as one leaves would turn the
+# next one away.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 display=
 for _ in $(seq 50); do
