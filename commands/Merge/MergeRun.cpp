@@ -138,22 +138,22 @@ MergeRun::Outcome MergeRun::Merge(bool insertInstruction) {
             dialogue_.Message(msgBadType_, kCritical, DialogTitle);
             return dialogue_.Gone() ? Outcome::Gone : Failed(Outcome::Fix);
         }
+        // A into an empty set, then B, whose points follow A's.
+        const struct {
+            const QString& file;
+            bool& inches;
+            const FileFormat& format;
+        } sources[] = {{FileA, FileAInches, *formatA}, {FileB, FileBInches, *formatB}};
         files_.points.ReplacePoints = true;
-        const bool readA = ReadSource(FileA, FileAInches, *formatA);
-        if (dialogue_.Gone()) {
-            return Outcome::Gone;
-        }
-        if (!readA) {
-            return Failed(Outcome::Fix);
-        }
-        // B's points follow A's.
-        files_.points.ReplacePoints = false;
-        const bool readB = ReadSource(FileB, FileBInches, *formatB);
-        if (dialogue_.Gone()) {
-            return Outcome::Gone;
-        }
-        if (!readB) {
-            return Failed(Outcome::Fix);
+        for (const auto& source : sources) {
+            const bool read = ReadSource(source.file, source.inches, source.format);
+            if (dialogue_.Gone()) {
+                return Outcome::Gone;
+            }
+            if (!read) {
+                return Failed(Outcome::Fix);
+            }
+            files_.points.ReplacePoints = false;
         }
         files_.ui.SetStatusCaption(StatusCaption.toStdString());
         const bool written =
