@@ -133,21 +133,17 @@ void TextView::paintEvent(QPaintEvent*) {
         const int64_t start = doc_->LineStart(line);
         const int64_t end = doc_->LineEnd(line);
         const int y = row * lineHeight_;
-        if (selStart < selEnd && selStart <= end && selEnd > start) {
-            // The selection on this line; one column more where it takes the line end along.
-            const int64_t from = ColumnOf(text, start, std::max(selStart, start));
-            const int64_t to =
-                ColumnOf(text, start, std::min(selEnd, end)) + (selEnd > end ? 1 : 0);
-            const int x0 = static_cast<int>(std::clamp<int64_t>(from - left, -1, columns)) * charWidth_;
-            const int x1 = static_cast<int>(std::clamp<int64_t>(to - left, -1, columns)) * charWidth_;
-            painter.fillRect(QRect(x0, y, x1 - x0, lineHeight_), colours.highlight());
-        }
-        painter.setPen(colours.text().color());
         const QString shown = ShownText(text, start, end, left, columns);
-        // Cell by cell where selected text needs its own colour; else in one go.
         if (selStart < selEnd && selStart <= end && selEnd > start) {
+            // The selection's columns on this line; the background takes one more where it
+            // takes the line end along.
             const int64_t from = ColumnOf(text, start, std::max(selStart, start)) - left;
             const int64_t to = ColumnOf(text, start, std::min(selEnd, end)) - left;
+            const int64_t toEdge = to + (selEnd > end ? 1 : 0);
+            const int x0 = static_cast<int>(std::clamp<int64_t>(from, -1, columns)) * charWidth_;
+            const int x1 = static_cast<int>(std::clamp<int64_t>(toEdge, -1, columns)) * charWidth_;
+            painter.fillRect(QRect(x0, y, x1 - x0, lineHeight_), colours.highlight());
+            // Cell by cell, so that selected text takes its own colour.
             for (qsizetype i = 0, column = 0; i < shown.size(); ++column) {
                 const qsizetype length = shown[i].isHighSurrogate() ? 2 : 1;
                 painter.setPen(column >= from && column < to ? colours.highlightedText().color()
@@ -157,6 +153,7 @@ void TextView::paintEvent(QPaintEvent*) {
                 i += length;
             }
         } else {
+            painter.setPen(colours.text().color());
             painter.drawText(0, y + ascent_, shown);
         }
         if (caret_ >= start && caret_ <= end && hasFocus()) {
