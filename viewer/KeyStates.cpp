@@ -9,21 +9,25 @@
 namespace tervane {
 namespace {
 
-std::optional<bool> Indicator(const char* name) {
+// `atom` caches the indicator's name on the server: the status bar asks several times a second.
+std::optional<bool> Indicator(const char* name, unsigned long& atom) {
 #ifdef TERVANE_HAVE_X11
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     Display* display = x11 ? x11->display() : nullptr;
     if (!display) {
         return std::nullopt;
     }
+    if (atom == 0) {
+        atom = XInternAtom(display, name, False);
+    }
     Bool on = False;
-    const Atom atom = XInternAtom(display, name, False);
     if (!XkbGetNamedIndicator(display, atom, nullptr, &on, nullptr, nullptr)) {
         return std::nullopt;
     }
     return on == True;
 #else
     (void)name;
+    (void)atom;
     return std::nullopt;
 #endif
 }
@@ -31,11 +35,13 @@ std::optional<bool> Indicator(const char* name) {
 }  // namespace
 
 std::optional<bool> CapsLockOn() {
-    return Indicator("Caps Lock");
+    static unsigned long atom = 0;
+    return Indicator("Caps Lock", atom);
 }
 
 std::optional<bool> NumLockOn() {
-    return Indicator("Num Lock");
+    static unsigned long atom = 0;
+    return Indicator("Num Lock", atom);
 }
 
 }  // namespace tervane
