@@ -91,6 +91,15 @@ wait_for_host() {
     fi
 }
 
+# Fails the walk unless the program file $1 holds exactly the instruction $2.
+expect_recorded() {
+    if [ "$(cat "$1")" != "$2" ]; then
+        echo "recorded: $(cat "$1")" >&2
+        echo "expected: $2" >&2
+        exit 1
+    fi
+}
+
 dialog=$(window "Output To")
 xdotool windowfocus --sync "$dialog"
 sleep 0.3
@@ -117,11 +126,7 @@ xdotool key Return
 wait_for_host
 
 expected="AG Tervane.OutputTo $work/scan.csv /I,$work/scan.dxf"
-if [ "$(cat "$work/walk.prg")" != "$expected" ]; then
-    echo "recorded: $(cat "$work/walk.prg")" >&2
-    echo "expected: $expected" >&2
-    exit 1
-fi
+expect_recorded "$work/walk.prg" "$expected"
 grep -q '^38.1000000000' "$work/scan.dxf" || { echo "not read as inches:" >&2; cat "$work/scan.dxf" >&2; exit 1; }
 
 # Played back, into a second file: the same bytes, and no window.
@@ -150,11 +155,7 @@ xdotool key Return                    # the host's millimetres, as preset
 
 wait_for_host
 expected="AG Tervane.Import $work/scan.csv /M,INTERNAL"
-if [ "$(cat "$work/import.prg")" != "$expected" ]; then
-    echo "recorded: $(cat "$work/import.prg")" >&2
-    echo "expected: $expected" >&2
-    exit 1
-fi
+expect_recorded "$work/import.prg" "$expected"
 printf '1.5000,-2.0000,0.2500\n10.0000,20.0000,30.0000\n' | cmp - "$work/sums/internal.csv"
 echo "The import sent both points to the internal array and recorded \"$expected\"."
 
@@ -187,10 +188,6 @@ for source in 1 2; do
 done
 wait_for_host
 expected="AG Tervane.Merge $work/scan.csv /M,$work/second.csv /M,$work/merged.csv"
-if [ "$(cat "$work/merge.prg")" != "$expected" ]; then
-    echo "recorded: $(cat "$work/merge.prg")" >&2
-    echo "expected: $expected" >&2
-    exit 1
-fi
+expect_recorded "$work/merge.prg" "$expected"
 printf ' 1.5,-2, .25\r\n 10, 20, 30\r\n 7, 8, 9\r\n' | cmp - "$work/merged.csv"
 echo "The merge wrote the three points and recorded \"$expected\"."
