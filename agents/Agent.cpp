@@ -29,8 +29,10 @@ std::shared_ptr<IHostContext> Agent::RequireContext() const {
 }
 
 std::shared_ptr<ICommonData> Agent::Common() {
+    DeferredDelete::Scope scope(deleteGuard_);
     if (!common_) {
-        std::shared_ptr<ICommonData> created = CreateCommonData(kCommonDataProgId);
+        std::shared_ptr<ICommonData> created =
+            createObject_ ? createObject_(kCommonDataProgId) : CreateCommonData(kCommonDataProgId);
         const std::shared_ptr<IHostContext> host = RequireContext();
         const QVariant process = host->CommonDataProcess();
         const QVariant handle = host->CommonDataHandle();
@@ -42,6 +44,8 @@ std::shared_ptr<ICommonData> Agent::Common() {
 }
 
 void Agent::SaveInstructions(const QVariant& v) {
+    // A host on the bus serves other calls while this one waits, its Release among them.
+    DeferredDelete::Scope scope(deleteGuard_);
     // A local reference keeps the host context alive through the call.
     if (const std::shared_ptr<IHostContext> host = context_) {
         host->InstructionAccumulator(v.toList());
@@ -66,14 +70,17 @@ void Agent::CommandComplete(int32_t) {
 }
 
 QString Agent::MachineKey() {
+    DeferredDelete::Scope scope(deleteGuard_);
     return RequireContext()->MachineKey();
 }
 
 QString Agent::UserKey() {
+    DeferredDelete::Scope scope(deleteGuard_);
     return RequireContext()->UserKey();
 }
 
 int16_t Agent::Initialize(std::shared_ptr<IHostContext> obj, const QString& sCmdLine) {
+    DeferredDelete::Scope scope(deleteGuard_);
     context_ = std::move(obj);
     ended_ = false;
     try {
@@ -82,6 +89,7 @@ int16_t Agent::Initialize(std::shared_ptr<IHostContext> obj, const QString& sCmd
             holdsStrings_ = true;
         }
         int32_t language = RequireContext()->Language();
+        hostFolder_ = context_->WorkingDirectory();
         SetLanguage(language);
         if (class_.setsUpHelp) {
             // The language the texts resolved to: the settings' default stands in for 0.
@@ -131,6 +139,7 @@ void Agent::InternalTerminate() {
         return;
     }
     ended_ = true;
+    DeferredDelete::Scope scope(deleteGuard_);
     try {
         host->AgentComplete(false);
     } catch (const HostError&) {

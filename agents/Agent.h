@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "AgentClasses.h"
@@ -61,6 +62,14 @@ public:
     void Release();
 
     CommandForm* Form() const { return form_; }
+    // The host's folder for relative file names, taken in Initialize; "" for this process's.
+    const QString& HostFolder() const { return hostFolder_; }
+
+    // How the agent creates the host's objects by programmatic identifier (the common data):
+    // by default through the factories registered in this process. An agent on the bus
+    // creates them on its host's side. The creator throws HostError.
+    using ObjectCreator = std::function<std::shared_ptr<ICommonData>(const QString& progId)>;
+    void CreateObjectsWith(ObjectCreator creator) { createObject_ = std::move(creator); }
 
 private:
     std::shared_ptr<IHostContext> RequireContext() const;
@@ -74,6 +83,8 @@ private:
     std::shared_ptr<IHostContext> context_;
     QPointer<CommandForm> form_;
     std::shared_ptr<ICommonData> common_;
+    ObjectCreator createObject_;
+    QString hostFolder_;
     bool commandPending_ = false;
     StopRequest stopRequest_ = StopRequest::None;
     bool terminating_ = false;

@@ -53,6 +53,9 @@ public:
     virtual void InstructionAccumulator(const QVariantList& instruction) = 0;
     virtual QString MachineKey() = 0;
     virtual QString UserKey() = 0;
+    // The folder the host resolves relative file names in; "" for this process's own. A host
+    // on the bus tells it, as the server's folder is not the host's.
+    virtual QString WorkingDirectory() { return QString(); }
 };
 
 // The programmatic identifier of the common-data object.

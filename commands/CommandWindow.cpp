@@ -59,6 +59,22 @@ QString CommandWindow::AbsolutePath(const QString& text) const {
     return QDir(lastFolder_.isEmpty() ? QDir::homePath() : lastFolder_).absoluteFilePath(text);
 }
 
+CommandWindow::HostFolderScope::HostFolderScope(const CommandWindow& window) {
+    const QString folder = window.Agent ? window.Agent->HostFolder() : QString();
+    if (!folder.isEmpty() && !RunGate::Busy() && folder != QDir::currentPath()) {
+        previous_ = QDir::currentPath();
+        if (!QDir::setCurrent(folder)) {
+            previous_.clear();
+        }
+    }
+}
+
+CommandWindow::HostFolderScope::~HostFolderScope() {
+    if (!previous_.isEmpty()) {
+        QDir::setCurrent(previous_);
+    }
+}
+
 void CommandWindow::MakeAbsolute(std::initializer_list<QLineEdit*> boxes) {
     for (QLineEdit* box : boxes) {
         const QString absolute = AbsolutePath(box->text());

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <optional>
@@ -21,9 +22,18 @@ std::string Hollerith(std::string_view text) {
 }
 
 std::string DateText() {
-    const std::time_t now = std::time(nullptr);
+    // SOURCE_DATE_EPOCH pins the stamp, in UTC, so that a file can be made again byte for byte.
+    std::time_t now = std::time(nullptr);
     std::tm local{};
-    localtime_r(&now, &local);
+    const char* pinned = std::getenv("SOURCE_DATE_EPOCH");
+    long long epoch = 0;
+    if (pinned && std::from_chars(pinned, pinned + std::strlen(pinned), epoch).ec == std::errc() &&
+        epoch >= 0) {
+        now = static_cast<std::time_t>(epoch);
+        gmtime_r(&now, &local);
+    } else {
+        localtime_r(&now, &local);
+    }
     char text[16];
     std::strftime(text, sizeof text, "%y%m%d.%H%M%S", &local);
     return text;

@@ -1,6 +1,7 @@
 #include "CmmHost.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QDir>
 #include <QEventLoop>
 #include <QTextStream>
@@ -11,6 +12,7 @@
 #include "Agent.h"
 #include "AgentFactory.h"
 #include "CommandForms.h"
+#include "HostBus.h"
 #include "ViewerForms.h"
 
 namespace tervane {
@@ -49,13 +51,24 @@ CmmHost::CmmHost(HostOptions options) : options_(std::move(options)) {
 
 CmmHost::~CmmHost() = default;
 
+bool CmmHost::ConnectBus(QString* error) {
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        *error = QStringLiteral("no session bus: %1").arg(bus.lastError().message());
+        return false;
+    }
+    busExports_ = std::make_unique<HostBusExports>(
+        bus, [this] { return std::make_shared<HostCommonData>(*this); });
+    return true;
+}
+
 Services CmmHost::ProgramServices(FileUi& fileUi) {
     Services services;
     services.fileUi = &fileUi;
     services.forms = CommandForms();
     services.forms.insert(ViewerForms());
-    services.unitsQuestion = options_.unattended ? static_cast<UnitsQuestion*>(&unattendedUnits_)
-                                                 : &unitsDialog_;
+    services.unitsQuestion =
+        options_.unattended ? static_cast<UnitsQuestion*>(&unattendedUnits_) : &unitsDialog_;
     services.commonData = [this] { return std::make_shared<HostCommonData>(*this); };
     services.messages = [this](const QString& text, int style, const QString& title) {
         const int icon = style & kIconMask;
@@ -93,12 +106,20 @@ void CmmHost::Record(const QString& instruction) {
 }
 
 bool CmmHost::RunAgent(const QString& progId, const QString& commandLine) {
+    return busExports_ ? RunOnBus(progId, commandLine) : RunInProcess(progId, commandLine);
+}
+
+bool CmmHost::RunInProcess(const QString& progId, const QString& commandLine) {
     QPointer<Agent> agent = CreateAgent(progId);
     if (!agent) {
         return false;
     }
     Log(QStringLiteral("host: create %1").arg(progId));
-    auto context = std::make_shared<HostContext>(*this, agent);
+    auto context = std::make_shared<HostContext>(*this, agent, [agent](int32_t id) {
+        if (agent) {
+            agent->CommandComplete(id);
+        }
+    });
     QEventLoop loop;
     context->onComplete = [&loop] { loop.quit(); };
     bool started = true;
@@ -126,7 +147,84 @@ bool CmmHost::RunAgent(const QString& progId, const QString& commandLine) {
     return true;
 }
 
-HostContext::HostContext(CmmHost& host, Agent* agent) : host_(host), agent_(agent) {}
+bool CmmHost::RunOnBus(const QString& progId, const QString& commandLine) {
+    const AgentClass* agentClass = FindAgentClass(progId);
+    if (!agentClass) {
+        return false;
+    }
+    Log(QStringLiteral("host: create %1").arg(progId));
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    std::unique_ptr<RemoteAgent> agent;
+    try {
+        QString error;
+        // Activation starts an installed server; a build tree has its server beside the host.
+        if (!EnsureAgentServer(
+                bus, progId,
+                QCoreApplication::applicationDirPath() + QStringLiteral("/tervane-server"),
+                std::chrono::seconds(10), &error)) {
+            throw HostError{kErrCannotCreateObject, progId, error};
+        }
+        agent = RemoteAgent::Create(bus, *agentClass);
+    } catch (const HostError& e) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(progId), qPrintable(e.Text()));
+        CountError();
+        return true;
+    }
+    RemoteAgent* remote = agent.get();
+    auto context = std::make_shared<HostContext>(*this, remote, [remote, this](int32_t id) {
+        try {
+            remote->CommandComplete(id);
+        } catch (const HostError& e) {
+            std::fprintf(stderr, "host: CommandComplete: %s\n", qPrintable(e.Text()));
+        }
+    });
+    const QString contextPath = busExports_->Export(context);
+    QEventLoop loop;
+    context->onComplete = [&loop] { loop.quit(); };
+    bool serverGone = false;
+    QObject::connect(remote, &RemoteAgent::serverGone, &loop, [&] {
+        serverGone = true;
+        loop.quit();
+    });
+    bool started = true;
+    try {
+        Log(QStringLiteral("host: Initialize(\"%1\")").arg(commandLine));
+        agent->Initialize(busExports_->BusName(), contextPath, commandLine);
+    } catch (const HostError& e) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(progId), qPrintable(e.Text()));
+        CountError();
+        started = false;
+    }
+    if (started && !context->Completed() && !serverGone) {
+        loop.exec();
+    }
+    if (serverGone) {
+        std::fprintf(stderr, "%s: the server left the bus before the command was complete\n",
+                     qPrintable(progId));
+        CountError();
+    } else {
+        Log(QStringLiteral("host: Terminate"));
+        try {
+            agent->Terminate();
+        } catch (const HostError& e) {
+            std::fprintf(stderr, "%s: Terminate: %s\n", qPrintable(progId), qPrintable(e.Text()));
+            CountError();
+        }
+    }
+    context->onComplete = nullptr;
+    agent.reset();  // lets go of the agent
+    busExports_->Withdraw(contextPath);
+    return true;
+}
+
+HostContext::HostContext(CmmHost& host, QObject* agent, std::function<void(int32_t)> complete)
+    : host_(host), agent_(agent), complete_(std::move(complete)) {}
+
+void HostContext::Complete(int32_t id) {
+    if (agent_ && complete_) {
+        complete_(id);
+    }
+}
 
 int32_t HostContext::Language() {
     host_.Log(QStringLiteral("host: Language -> %1").arg(host_.Options().language));
@@ -150,14 +248,12 @@ int32_t HostContext::CommandPost(const QString& command, bool flag1, bool flag2)
                   .arg(id));
     host_.Execute(command);
     if (host_.Options().completeInline) {
-        if (agent_) {
-            agent_->CommandComplete(id);
-        }
+        Complete(id);
     } else {
         // The machine answers later, from the event loop.
-        QTimer::singleShot(0, agent_.data(), [agent = agent_, id] {
-            if (agent) {
-                agent->CommandComplete(id);
+        QTimer::singleShot(0, agent_.data(), [agent = agent_, complete = complete_, id] {
+            if (agent && complete) {
+                complete(id);
             }
         });
     }

@@ -17,6 +17,7 @@
 namespace tervane {
 
 class Agent;
+class HostBusExports;
 
 struct HostOptions {
     bool inches = false;
@@ -27,12 +28,17 @@ struct HostOptions {
     bool completeInline = false;
     bool unattended = false;
     bool log = false;
+    bool bus = false;  // drive the agents on the session bus instead of in process
 };
 
 class CmmHost {
 public:
     explicit CmmHost(HostOptions options);
     ~CmmHost();
+
+    // With --bus: connects to the session bus and exports the host's side there. False, with
+    // the reason in `error`, when there is no bus.
+    bool ConnectBus(QString* error);
 
     const HostOptions& Options() const { return options_; }
 
@@ -60,7 +66,11 @@ public:
     Services ProgramServices(FileUi& fileUi);
 
 private:
+    bool RunInProcess(const QString& progId, const QString& commandLine);
+    bool RunOnBus(const QString& progId, const QString& commandLine);
+
     HostOptions options_;
+    std::unique_ptr<HostBusExports> busExports_;
     int errors_ = 0;
     double s7_ = 0;
     QFile recordFile_;
@@ -73,7 +83,9 @@ private:
 // The context object handed to one agent.
 class HostContext : public IHostContext {
 public:
-    HostContext(CmmHost& host, Agent* agent);
+    // `complete` tells the agent that a command is complete; `agent` lives as long as the
+    // agent can be told.
+    HostContext(CmmHost& host, QObject* agent, std::function<void(int32_t)> complete);
 
     int32_t Language() override;
     QVariant CommonDataProcess() override;
@@ -89,8 +101,11 @@ public:
     std::function<void()> onComplete;
 
 private:
+    void Complete(int32_t id);
+
     CmmHost& host_;
-    QPointer<Agent> agent_;
+    QPointer<QObject> agent_;
+    std::function<void(int32_t)> complete_;
     int32_t nextCommandId_ = 1;
     bool completed_ = false;
 };

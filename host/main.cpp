@@ -56,6 +56,9 @@ Options:
                          title, ": ", text, and is answered with its default button;
                          a host without a display runs this way by itself
   --log                  print every call the agents make on the host, one per line
+  --bus                  drive the agents on the session bus (tervane-server) instead of
+                         in process; where the names are not on the bus and cannot be
+                         activated, the tervane-server beside this program is started
   --help                 show this text
 
 Exit status: 0 when every command completed without an error report, 1 when one was
@@ -161,6 +164,8 @@ int main(int argc, char** argv) {
                 options.unattended = true;
             } else if (arg == QLatin1String("--log")) {
                 options.log = true;
+            } else if (arg == QLatin1String("--bus")) {
+                options.bus = true;
             } else if (arg.startsWith(QLatin1String("--"))) {
                 return BadArguments(QStringLiteral("unknown option %1").arg(arg));
             } else {
@@ -202,6 +207,13 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("tervane-host"));
 
     CmmHost host(options);
+    if (options.bus) {
+        QString error;
+        if (!host.ConnectBus(&error)) {
+            std::fprintf(stderr, "tervane-host: %s\n", qPrintable(error));
+            return kExitErrorShown;
+        }
+    }
     QtFileUi fileUi;
     const ScopedServices services(host.ProgramServices(fileUi));
 

@@ -9,6 +9,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "CallWait.h"
+
 #include <cmath>
 
 namespace tervane {
@@ -129,8 +131,10 @@ void PostClick(QAbstractButton* button) {
     }
     // Queued on the button itself: a button destroyed before the loop gets there drops the call.
     // Emitting clicked directly also reaches hidden and disabled buttons, which click() skips.
+    // A call to the host still waiting for its answer (Initialize's, on the bus) comes first.
     QMetaObject::invokeMethod(
-        button, [button] { emit button->clicked(false); }, Qt::QueuedConnection);
+        button, [button] { CallWait::WhenDone(button, [button] { emit button->clicked(false); }); },
+        Qt::QueuedConnection);
 }
 
 }  // namespace tervane

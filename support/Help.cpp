@@ -96,6 +96,17 @@ QString GetInstallDirectory() {
     return ProductSetting(QStringLiteral("InstallDirectory"));
 }
 
+int GetServerIdleSeconds() {
+    constexpr int kDefault = 60;
+    try {
+        bool ok = false;
+        const int seconds = ProductSetting(QStringLiteral("ServerIdleSeconds")).toInt(&ok);
+        return ok && seconds > 0 ? seconds : kDefault;
+    } catch (const RaisedError&) {
+        return kDefault;
+    }
+}
+
 QString GetBinDirectory() {
     return GetInstallDirectory() + QStringLiteral("/Bin");
 }

@@ -28,6 +28,9 @@ int ShowHelp(QWidget* window, int32_t context);
 // value is missing. Throw RaisedError 5001 when the key cannot be opened.
 QString GetInstallDirectory();
 QString GetBinDirectory();  // GetInstallDirectory() + "/Bin"
+// How long the bus server stays without agents before it exits: the setting
+// "ServerIdleSeconds", 60 when it is missing or not a whole number of 1 or more.
+int GetServerIdleSeconds();
 QString GetTempDirectory();
 
 // The program that opens a folder in the desktop's file browser: $TERVANE_FILE_BROWSER, else

@@ -33,12 +33,12 @@ frmImport::frmImport()
         PlaceInTwips(new QGroupBox(QStringLiteral("[Import File]"), this), 240, 240, 3375, 855);
     txtImportFile = PlaceInTwips(new QLineEdit(fraImportFile), 120, 360, 3135, 285);
     txtImportFile->setToolTip(QStringLiteral("[Double-Click to Select]"));
-    fraSumArray =
-        PlaceInTwips(new QGroupBox(QStringLiteral("[Summation Array]"), this), 240, 1200, 3375, 855);
-    optInternal =
-        PlaceInTwips(new QRadioButton(QStringLiteral("[Internal]"), fraSumArray), 120, 360, 1500, 315);
-    optUsers =
-        PlaceInTwips(new QRadioButton(QStringLiteral("[Users]"), fraSumArray), 1740, 360, 1500, 315);
+    fraSumArray = PlaceInTwips(new QGroupBox(QStringLiteral("[Summation Array]"), this), 240, 1200,
+                               3375, 855);
+    optInternal = PlaceInTwips(new QRadioButton(QStringLiteral("[Internal]"), fraSumArray), 120,
+                               360, 1500, 315);
+    optUsers = PlaceInTwips(new QRadioButton(QStringLiteral("[Users]"), fraSumArray), 1740, 360,
+                            1500, 315);
     optUsers->setChecked(true);
     chkInsertPartProg = PlaceInTwips(
         new QCheckBox(QStringLiteral("[Insert into part program]"), this), 240, 2280, 4695, 375);
@@ -134,6 +134,7 @@ void frmImport::cmdOk_Click() {
     if (IsUnloaded()) {
         return;
     }
+    const HostFolderScope inHostFolder(*this);
     if (run_.Interactive) {
         // The box as it stands, made absolute for the run and the instruction alike: Enter may
         // press OK before the box has lost the focus.

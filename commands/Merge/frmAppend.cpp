@@ -182,6 +182,7 @@ void frmAppend::cmdOk_Click() {
     if (IsUnloaded()) {
         return;
     }
+    const HostFolderScope inHostFolder(*this);
     if (run_.Interactive) {
         // The boxes as they stand, made absolute for the run and the instruction alike: Enter
         // may press OK before a box has lost the focus.

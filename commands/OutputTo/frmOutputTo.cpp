@@ -291,6 +291,7 @@ void frmOutputTo::cmdOk_Click() {
     if (IsUnloaded()) {
         return;
     }
+    const HostFolderScope inHostFolder(*this);
     if (run_.Interactive) {
         // What the operator typed, made absolute for the run and the instruction alike.
         MakeAbsolute({txtInput, txtOutput});

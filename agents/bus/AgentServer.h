@@ -1,0 +1,125 @@
+// The agents on the session bus: the five class names with their factories, one bus object
+// per agent, and the rule that an agent answers only the connection that created it.
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusObjectPath>
+#include <QDBusServiceWatcher>
+#include <QDBusVariant>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <chrono>
+
+#include "AgentClasses.h"
+#include "DeferredDelete.h"
+
+namespace tervane {
+
+class Agent;
+class AgentServer;
+
+// One agent as its creator sees it on the bus. The generated adaptor of the agent's class
+// forwards every member here; calls from any connection but the creator's are refused.
+class AgentBusObject : public QObject, protected QDBusContext {
+    Q_OBJECT
+public:
+    AgentBusObject(Agent* agent, const QDBusConnection& connection, const QString& creator,
+                   const QString& path, AgentServer* server);
+    ~AgentBusObject() override;
+
+    const QString& Creator() const { return creator_; }
+    const QString& Path() const { return path_; }
+
+    // The creator has left the bus: the agent ends as after Terminate, and goes.
+    void CreatorGone();
+
+public slots:
+    QString Context(QDBusObjectPath& obj);
+    QString Common(QDBusObjectPath& obj);
+    void SaveInstructions(const QDBusVariant& v);
+    bool IsActive();
+    void CommandComplete(int lCndId);
+    bool CommandPending();
+    void InternalTerminate();
+    QString Name();
+    QString MachineKey();
+    QString UserKey();
+    short Initialize(const QString& hostName, const QDBusObjectPath& obj, const QString& sCmdLine);
+    void Terminate();
+    int InternalLastError();
+    bool InternalSendCommand(const QDBusVariant& v, const QDBusVariant& vError);
+    void InternalCancelCommand();
+    void PostDisable();
+    void PostEnable();
+    void InternalLoadAccumulator(const QDBusVariant& v);
+    // The creator lets go of the agent.
+    void Release();
+
+private:
+    // False, with an access-denied answer sent, for a call from another connection.
+    bool FromCreator();
+    // Runs `body` for the creator on the agent, turning a HostError into the call's answer.
+    template <typename Result, typename Body>
+    Result Serve(Body&& body);
+    void Drop();
+
+    QPointer<Agent> agent_;
+    QDBusConnection connection_;
+    QString creator_;
+    QString path_;
+    bool dropped_ = false;
+    DeferredDelete deleteGuard_{this};
+};
+
+// The factory object of one class: CreateInstance makes a new agent for the caller.
+class ClassFactoryObject : public QObject, protected QDBusContext {
+    Q_OBJECT
+public:
+    ClassFactoryObject(const AgentClass& agentClass, AgentServer* server);
+
+public slots:
+    QDBusObjectPath CreateInstance();
+
+private:
+    const AgentClass& class_;
+    AgentServer* server_;
+};
+
+class AgentServer : public QObject {
+    Q_OBJECT
+public:
+    explicit AgentServer(const QDBusConnection& connection, QObject* parent = nullptr);
+    ~AgentServer() override;
+
+    // Exports the factories and claims the five names. False, with the reason in `error`,
+    // when the bus is not there or a name belongs to another connection.
+    bool Start(QString* error);
+
+    // A new agent of `agentClass` for `creator`, exported on the bus; its path.
+    QDBusObjectPath Create(const AgentClass& agentClass, const QString& creator);
+
+    int LiveAgents() const { return liveAgents_; }
+
+    // After the last agent has gone, or when none came, wait this long, then say idle().
+    void SetIdleTime(std::chrono::milliseconds time);
+
+signals:
+    // No agent has lived for the idle time, or the bus has gone.
+    void idle();
+
+private:
+    void AgentGone();
+    void CreatorGone(const QString& creator);
+
+    QDBusConnection connection_;
+    QDBusServiceWatcher creators_;
+    QTimer idleTimer_;
+    QTimer busCheck_;
+    int liveAgents_ = 0;
+    quint64 nextAgent_ = 1;
+};
+
+}  // namespace tervane

@@ -1,0 +1,106 @@
+#include "BusHostObjects.h"
+
+#include <QDBusVariant>
+
+#include "BusCall.h"
+#include "classfactoryproxy.h"
+#include "unknownproxy.h"
+
+namespace tervane {
+namespace {
+
+const QString kContextSource = QStringLiteral("HostContext");
+
+}  // namespace
+
+BusHostContext::BusHostContext(const QDBusConnection& connection, const QString& hostName,
+                               const QString& path)
+    : hostName_(hostName), proxy_(hostName, path, connection) {}
+
+int32_t BusHostContext::Language() {
+    return AwaitValue(proxy_.Language(), kContextSource);
+}
+
+QVariant BusHostContext::CommonDataProcess() {
+    return FromBus(AwaitValue(proxy_.CommonDataProcess(), kContextSource).variant());
+}
+
+QVariant BusHostContext::CommonDataHandle() {
+    return FromBus(AwaitValue(proxy_.CommonDataHandle(), kContextSource).variant());
+}
+
+int32_t BusHostContext::CommandPost(const QString& command, bool flag1, bool flag2) {
+    return AwaitValue(proxy_.CommandPost(command, flag1, flag2), kContextSource);
+}
+
+void BusHostContext::CommandAbort(int32_t& commandId) {
+    Await(proxy_.CommandAbort(commandId), kContextSource);
+}
+
+void BusHostContext::AgentComplete(bool flag) {
+    Await(proxy_.AgentComplete(flag), kContextSource);
+}
+
+void BusHostContext::InstructionAccumulator(const QVariantList& instruction) {
+    Await(proxy_.InstructionAccumulator(instruction), kContextSource);
+}
+
+QString BusHostContext::MachineKey() {
+    return AwaitValue(proxy_.MachineKey(), kContextSource);
+}
+
+QString BusHostContext::UserKey() {
+    return AwaitValue(proxy_.UserKey(), kContextSource);
+}
+
+QString BusHostContext::WorkingDirectory() {
+    try {
+        return AwaitValue(proxy_.WorkingDirectory(), kContextSource);
+    } catch (const HostError& e) {
+        if (e.number == kErrMemberNotSupported) {
+            return QString();
+        }
+        throw;
+    }
+}
+
+BusCommonData::BusCommonData(const QDBusConnection& connection, const QString& hostName,
+                             const QString& path)
+    : hostName_(hostName), proxy_(hostName, path, connection) {}
+
+BusCommonData::~BusCommonData() {
+    // Not waited for: a destructor must not serve other calls.
+    TervaneUnknownInterface(hostName_, proxy_.path(), proxy_.connection()).Release();
+}
+
+bool BusCommonData::Initialize(const QVariant& process, const QVariant& handle) {
+    return AwaitValue(proxy_.Initialize(QDBusVariant(process), QDBusVariant(handle)),
+                      kCommonDataProgId);
+}
+
+bool BusCommonData::Inches() {
+    return AwaitValue(proxy_.Inches(), kCommonDataProgId);
+}
+
+double BusCommonData::s7() {
+    return AwaitValue(proxy_.s7(), kCommonDataProgId);
+}
+
+std::shared_ptr<ICommonData> CreateHostObject(const QDBusConnection& connection,
+                                              const QString& hostName, const QString& progId) {
+    TervaneClassFactoryInterface factory(hostName, FactoryPath(progId), connection);
+    QDBusObjectPath path;
+    try {
+        path = AwaitValue(factory.CreateInstance(), progId);
+    } catch (const HostError& e) {
+        if (e.number != kErrMemberNotSupported) {
+            throw;
+        }
+        throw HostError{
+            kErrCannotCreateObject, progId,
+            QStringLiteral("Cannot create object %1: the host offers none").arg(progId)};
+    }
+    return std::make_shared<BusCommonData>(connection, hostName, path.path());
+}
+
+}  // namespace tervane

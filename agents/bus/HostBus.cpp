@@ -1,0 +1,341 @@
+#include "HostBus.h"
+
+#include <QCoreApplication>
+#include <QDBusConnectionInterface>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTimer>
+
+#include "BusCall.h"
+#include "agentproxies.h"
+#include "classfactoryadaptor.h"
+#include "classfactoryproxy.h"
+#include "commondataadaptor.h"
+#include "hostcontextadaptor.h"
+#include "unknownadaptor.h"
+#include "unknownproxy.h"
+
+namespace tervane {
+namespace {
+
+template <typename Result, typename Body>
+Result ServeCall(QDBusContext& context, bool fromBus, Body&& body) {
+    try {
+        return body();
+    } catch (const HostError& e) {
+        if (fromBus) {
+            ReplyWithError(context, e);
+        }
+        return Result{};
+    }
+}
+
+}  // namespace
+
+HostContextBusObject::HostContextBusObject(std::shared_ptr<IHostContext> context, QObject* parent)
+    : QObject(parent), context_(std::move(context)) {
+    new HostContextAdaptor(this);
+}
+
+template <typename Result, typename Body>
+Result HostContextBusObject::Serve(Body&& body) {
+    return ServeCall<Result>(*this, calledFromDBus(), std::forward<Body>(body));
+}
+
+int HostContextBusObject::Language() {
+    return Serve<int>([&] { return context_->Language(); });
+}
+
+QDBusVariant HostContextBusObject::CommonDataProcess() {
+    return Serve<QDBusVariant>([&] { return QDBusVariant(context_->CommonDataProcess()); });
+}
+
+QDBusVariant HostContextBusObject::CommonDataHandle() {
+    return Serve<QDBusVariant>([&] { return QDBusVariant(context_->CommonDataHandle()); });
+}
+
+int HostContextBusObject::CommandPost(const QString& command, bool flag1, bool flag2) {
+    return Serve<int>([&] { return context_->CommandPost(command, flag1, flag2); });
+}
+
+void HostContextBusObject::CommandAbort(int commandId) {
+    Serve<bool>([&] {
+        int32_t id = commandId;
+        context_->CommandAbort(id);
+        return true;
+    });
+}
+
+void HostContextBusObject::AgentComplete(bool flag) {
+    Serve<bool>([&] {
+        context_->AgentComplete(flag);
+        return true;
+    });
+}
+
+void HostContextBusObject::InstructionAccumulator(const QVariantList& instruction) {
+    Serve<bool>([&] {
+        context_->InstructionAccumulator(FromBus(instruction).toList());
+        return true;
+    });
+}
+
+QString HostContextBusObject::MachineKey() {
+    return Serve<QString>([&] { return context_->MachineKey(); });
+}
+
+QString HostContextBusObject::UserKey() {
+    return Serve<QString>([&] { return context_->UserKey(); });
+}
+
+QString HostContextBusObject::WorkingDirectory() {
+    return Serve<QString>([&] {
+        const QString folder = context_->WorkingDirectory();
+        return folder.isEmpty() ? QDir::currentPath() : folder;
+    });
+}
+
+CommonDataBusObject::CommonDataBusObject(std::shared_ptr<ICommonData> data,
+                                         const QDBusConnection& connection, const QString& path,
+                                         QObject* parent)
+    : QObject(parent), data_(std::move(data)), connection_(connection), path_(path) {
+    new CommonDataAdaptor(this);
+    new UnknownAdaptor(this);
+}
+
+template <typename Result, typename Body>
+Result CommonDataBusObject::Serve(Body&& body) {
+    return ServeCall<Result>(*this, calledFromDBus(), std::forward<Body>(body));
+}
+
+bool CommonDataBusObject::Initialize(const QDBusVariant& process, const QDBusVariant& handle) {
+    return Serve<bool>(
+        [&] { return data_->Initialize(FromBus(process.variant()), FromBus(handle.variant())); });
+}
+
+bool CommonDataBusObject::Inches() {
+    return Serve<bool>([&] { return data_->Inches(); });
+}
+
+double CommonDataBusObject::s7() {
+    return Serve<double>([&] { return data_->s7(); });
+}
+
+void CommonDataBusObject::Release() {
+    connection_.unregisterObject(path_);
+    deleteLater();
+}
+
+HostBusExports::HostBusExports(const QDBusConnection& connection, CommonDataFactory commonData,
+                               QObject* parent)
+    : QObject(parent), connection_(connection), commonData_(std::move(commonData)) {
+    new ClassFactoryAdaptor(this);
+    connection_.registerObject(FactoryPath(kCommonDataProgId), this,
+                               QDBusConnection::ExportAdaptors);
+}
+
+HostBusExports::~HostBusExports() {
+    connection_.unregisterObject(FactoryPath(kCommonDataProgId));
+}
+
+QString HostBusExports::Export(std::shared_ptr<IHostContext> context) {
+    const QString path = QStringLiteral("/Host/Context/%1").arg(next_++);
+    auto* object = new HostContextBusObject(std::move(context), this);
+    object->setObjectName(path);
+    connection_.registerObject(path, object, QDBusConnection::ExportAdaptors);
+    return path;
+}
+
+void HostBusExports::Withdraw(const QString& path) {
+    connection_.unregisterObject(path);
+    if (auto* object = findChild<HostContextBusObject*>(path, Qt::FindDirectChildrenOnly)) {
+        object->deleteLater();
+    }
+}
+
+QDBusObjectPath HostBusExports::CreateInstance() {
+    std::shared_ptr<ICommonData> data = commonData_ ? commonData_() : nullptr;
+    if (!data) {
+        if (calledFromDBus()) {
+            ReplyWithError(
+                *this, HostError{kErrCannotCreateObject, kCommonDataProgId,
+                                 QStringLiteral("Cannot create object %1").arg(kCommonDataProgId)});
+        }
+        return QDBusObjectPath(QStringLiteral("/"));
+    }
+    const QString path =
+        FactoryPath(kCommonDataProgId) + QLatin1Char('/') + QString::number(next_++);
+    auto* object = new CommonDataBusObject(std::move(data), connection_, path, this);
+    connection_.registerObject(path, object, QDBusConnection::ExportAdaptors);
+    return QDBusObjectPath(path);
+}
+
+}  // namespace tervane
+
+namespace tervane {
+
+// The members a host calls, whatever the agent's class: the generated proxy of each class's
+// interface behind one face.
+struct RemoteAgent::Calls {
+    virtual ~Calls() = default;
+    virtual QDBusAbstractInterface& Proxy() = 0;
+    virtual QDBusPendingReply<short> Initialize(const QString& hostName, const QDBusObjectPath& obj,
+                                                const QString& commandLine) = 0;
+    virtual QDBusPendingReply<> Terminate() = 0;
+    virtual QDBusPendingReply<> CommandComplete(int commandId) = 0;
+    virtual QDBusPendingReply<> InternalTerminate() = 0;
+    virtual QDBusPendingReply<> InternalCancelCommand() = 0;
+};
+
+namespace {
+
+template <typename ClassProxy>
+struct CallsOf : RemoteAgent::Calls {
+    CallsOf(const QString& service, const QString& path, const QDBusConnection& connection)
+        : proxy(service, path, connection) {}
+    QDBusAbstractInterface& Proxy() override { return proxy; }
+    QDBusPendingReply<short> Initialize(const QString& hostName, const QDBusObjectPath& obj,
+                                        const QString& commandLine) override {
+        return proxy.Initialize(hostName, obj, commandLine);
+    }
+    QDBusPendingReply<> Terminate() override { return proxy.Terminate(); }
+    QDBusPendingReply<> CommandComplete(int commandId) override {
+        return proxy.CommandComplete(commandId);
+    }
+    QDBusPendingReply<> InternalTerminate() override { return proxy.InternalTerminate(); }
+    QDBusPendingReply<> InternalCancelCommand() override { return proxy.InternalCancelCommand(); }
+    ClassProxy proxy;
+};
+
+std::unique_ptr<RemoteAgent::Calls> CallsFor(const AgentClass& agentClass, const QString& service,
+                                             const QString& path,
+                                             const QDBusConnection& connection) {
+    const QString& name = agentClass.className;
+    if (name == QLatin1String("Explore")) {
+        return std::make_unique<CallsOf<Tervane_ExploreInterface>>(service, path, connection);
+    }
+    if (name == QLatin1String("OutputTo")) {
+        return std::make_unique<CallsOf<Tervane_OutputToInterface>>(service, path, connection);
+    }
+    if (name == QLatin1String("FileViewer")) {
+        return std::make_unique<CallsOf<Tervane_FileViewerInterface>>(service, path, connection);
+    }
+    if (name == QLatin1String("Merge")) {
+        return std::make_unique<CallsOf<Tervane_MergeInterface>>(service, path, connection);
+    }
+    return std::make_unique<CallsOf<Tervane_ImportInterface>>(service, path, connection);
+}
+
+}  // namespace
+
+std::unique_ptr<RemoteAgent> RemoteAgent::Create(const QDBusConnection& connection,
+                                                 const AgentClass& agentClass) {
+    TervaneClassFactoryInterface factory(agentClass.progId, FactoryPath(agentClass.progId),
+                                         connection);
+    const QDBusObjectPath path = AwaitValue(factory.CreateInstance(), agentClass.progId);
+    // The agent lives on the connection that owns the name now; calls go there directly, so
+    // that a server started anew later is never asked about an agent it does not have.
+    const QString server = connection.interface()->serviceOwner(agentClass.progId).value();
+    if (server.isEmpty()) {
+        throw HostError{kErrCannotCreateObject, agentClass.progId,
+                        QStringLiteral("The server of %1 left the bus").arg(agentClass.progId)};
+    }
+    return std::unique_ptr<RemoteAgent>(
+        new RemoteAgent(CallsFor(agentClass, server, path.path(), connection), server, connection));
+}
+
+RemoteAgent::RemoteAgent(std::unique_ptr<Calls> calls, const QString& serverName,
+                         const QDBusConnection& connection)
+    : calls_(std::move(calls)),
+      serverName_(serverName),
+      serverWatch_(serverName, connection, QDBusServiceWatcher::WatchForUnregistration) {
+    connect(&serverWatch_, &QDBusServiceWatcher::serviceUnregistered, this,
+            &RemoteAgent::serverGone);
+    // Gone before the watch began: no signal would come.
+    if (!connection.interface()->isServiceRegistered(serverName).value()) {
+        QTimer::singleShot(0, this, &RemoteAgent::serverGone);
+    }
+}
+
+RemoteAgent::~RemoteAgent() {
+    Release();
+}
+
+QString RemoteAgent::Path() const {
+    return calls_->Proxy().path();
+}
+
+int16_t RemoteAgent::Initialize(const QString& hostName, const QString& contextPath,
+                                const QString& commandLine) {
+    return AwaitValue(calls_->Initialize(hostName, QDBusObjectPath(contextPath), commandLine),
+                      Path());
+}
+
+void RemoteAgent::Terminate() {
+    Await(calls_->Terminate(), Path());
+}
+
+void RemoteAgent::CommandComplete(int32_t commandId) {
+    Await(calls_->CommandComplete(commandId), Path());
+}
+
+void RemoteAgent::InternalTerminate() {
+    Await(calls_->InternalTerminate(), Path());
+}
+
+void RemoteAgent::InternalCancelCommand() {
+    Await(calls_->InternalCancelCommand(), Path());
+}
+
+void RemoteAgent::Release() {
+    if (!std::exchange(released_, true)) {
+        QDBusAbstractInterface& proxy = calls_->Proxy();
+        TervaneUnknownInterface(proxy.service(), proxy.path(), proxy.connection()).Release();
+    }
+}
+
+bool EnsureAgentServer(const QDBusConnection& connection, const QString& progId,
+                       const QString& serverProgram, std::chrono::milliseconds wait,
+                       QString* error) {
+    QDBusConnectionInterface* bus = connection.interface();
+    if (!bus) {
+        *error = QStringLiteral("no session bus: %1").arg(connection.lastError().message());
+        return false;
+    }
+    if (bus->isServiceRegistered(progId).value() ||
+        bus->activatableServiceNames().value().contains(progId)) {
+        return true;
+    }
+    if (!QFileInfo(serverProgram).isExecutable()) {
+        *error = QStringLiteral(
+                     "%1 is not on the bus, cannot be activated, and there is no "
+                     "server program %2")
+                     .arg(progId, serverProgram);
+        return false;
+    }
+    QDBusServiceWatcher watch(progId, connection, QDBusServiceWatcher::WatchForRegistration);
+    QEventLoop loop;
+    QObject::connect(&watch, &QDBusServiceWatcher::serviceRegistered, &loop, &QEventLoop::quit);
+    QTimer::singleShot(wait, &loop, &QEventLoop::quit);
+    QProcess server;
+    server.setProgram(serverProgram);
+    server.setStandardOutputFile(QProcess::nullDevice());
+    server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (!server.startDetached()) {
+        *error = QStringLiteral("cannot start %1").arg(serverProgram);
+        return false;
+    }
+    // Registered between the first look and the watch: no signal would come.
+    if (!bus->isServiceRegistered(progId).value()) {
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    if (!bus->isServiceRegistered(progId).value()) {
+        *error = QStringLiteral("%1 did not take the name %2 in time").arg(serverProgram, progId);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace tervane

@@ -1,0 +1,138 @@
+// The host's side of the bus: what a host exports for its agents (their context objects and
+// its common-data factory), and the agents as the host drives them on the server.
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusContext>
+#include <QDBusObjectPath>
+#include <QDBusServiceWatcher>
+#include <QDBusVariant>
+#include <QObject>
+
+#include <chrono>
+#include <memory>
+
+#include "AgentClasses.h"
+#include "HostInterfaces.h"
+
+namespace tervane {
+
+// One host context on the bus; its generated adaptor forwards here.
+class HostContextBusObject : public QObject, protected QDBusContext {
+    Q_OBJECT
+public:
+    HostContextBusObject(std::shared_ptr<IHostContext> context, QObject* parent);
+
+public slots:
+    int Language();
+    QDBusVariant CommonDataProcess();
+    QDBusVariant CommonDataHandle();
+    int CommandPost(const QString& command, bool flag1, bool flag2);
+    void CommandAbort(int commandId);
+    void AgentComplete(bool flag);
+    void InstructionAccumulator(const QVariantList& instruction);
+    QString MachineKey();
+    QString UserKey();
+    QString WorkingDirectory();
+
+private:
+    template <typename Result, typename Body>
+    Result Serve(Body&& body);
+
+    std::shared_ptr<IHostContext> context_;
+};
+
+// One common-data object on the bus, created by an agent through the host's factory.
+class CommonDataBusObject : public QObject, protected QDBusContext {
+    Q_OBJECT
+public:
+    CommonDataBusObject(std::shared_ptr<ICommonData> data, const QDBusConnection& connection,
+                        const QString& path, QObject* parent);
+
+public slots:
+    bool Initialize(const QDBusVariant& process, const QDBusVariant& handle);
+    bool Inches();
+    double s7();
+    void Release();
+
+private:
+    template <typename Result, typename Body>
+    Result Serve(Body&& body);
+
+    std::shared_ptr<ICommonData> data_;
+    QDBusConnection connection_;
+    QString path_;
+};
+
+// What a host exports: a context object per agent, and the factory of its common data at
+// FactoryPath("DovrinCoreData.DovrinCoreData").
+class HostBusExports : public QObject, protected QDBusContext {
+    Q_OBJECT
+public:
+    HostBusExports(const QDBusConnection& connection, CommonDataFactory commonData,
+                   QObject* parent = nullptr);
+    ~HostBusExports() override;
+
+    // The host's name on the bus, handed to the agents' Initialize.
+    QString BusName() const { return connection_.baseService(); }
+    // Exports `context` under a path of its own and returns that path.
+    QString Export(std::shared_ptr<IHostContext> context);
+    void Withdraw(const QString& path);
+
+public slots:
+    // The common-data factory's member.
+    QDBusObjectPath CreateInstance();
+
+private:
+    QDBusConnection connection_;
+    CommonDataFactory commonData_;
+    quint64 next_ = 1;
+};
+
+// An agent on the server, as its host drives it. Every call waits for the answer while the
+// agent's calls to the host are served; errors arrive as HostError.
+class RemoteAgent : public QObject {
+    Q_OBJECT
+public:
+    // Creates an agent of `agentClass` through its factory on the bus. Throws HostError.
+    static std::unique_ptr<RemoteAgent> Create(const QDBusConnection& connection,
+                                               const AgentClass& agentClass);
+    ~RemoteAgent() override;
+
+    QString Path() const;
+    // The server's own name on the bus.
+    const QString& ServerName() const { return serverName_; }
+
+    int16_t Initialize(const QString& hostName, const QString& contextPath,
+                       const QString& commandLine);
+    void Terminate();
+    void CommandComplete(int32_t commandId);
+    void InternalTerminate();
+    void InternalCancelCommand();
+    // Lets go of the agent; not waited for.
+    void Release();
+
+    struct Calls;
+
+signals:
+    // The server left the bus: the agent is gone with it.
+    void serverGone();
+
+private:
+    RemoteAgent(std::unique_ptr<Calls> calls, const QString& serverName,
+                const QDBusConnection& connection);
+
+    std::unique_ptr<Calls> calls_;
+    QString serverName_;
+    QDBusServiceWatcher serverWatch_;
+    bool released_ = false;
+};
+
+// Makes sure something answers `progId` on the bus: its owner, or activation. Without
+// either, starts `serverProgram` (stderr kept, stdout dropped) and waits up to `wait` for
+// the name. False, with the reason in `error`, when nothing will answer.
+bool EnsureAgentServer(const QDBusConnection& connection, const QString& progId,
+                       const QString& serverProgram, std::chrono::milliseconds wait,
+                       QString* error);
+
+}  // namespace tervane

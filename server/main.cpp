@@ -1,0 +1,103 @@
+// tervane-server: the Tervane agents on the session bus. It owns the names "Tervane.OutputTo",
+// "Tervane.Import", "Tervane.Merge", "Tervane.FileViewer" and "Tervane.Explore"; a host
+// creates an agent through the name's factory and drives it as in process. D-Bus activation
+// starts it on the first call; it exits once no agent has lived for a while.
+#include <QApplication>
+#include <QDBusConnection>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+
+#include "AgentServer.h"
+#include "CommandForms.h"
+#include "Help.h"
+#include "Services.h"
+#include "StatusWindow.h"
+#include "ViewerForms.h"
+#include "frmUnits.h"
+
+using namespace tervane;
+
+namespace {
+
+const char* kUsage = R"(Usage: tervane-server [--idle-exit SECONDS]
+
+Serves the Tervane agents on the session bus under the names Tervane.OutputTo,
+Tervane.Import, Tervane.Merge, Tervane.FileViewer and Tervane.Explore. D-Bus activation
+starts it when a host first calls one of them; tervane-host --bus starts it itself where
+activation is not set up.
+
+  --idle-exit SECONDS  exit once no agent has lived for SECONDS (default: the setting
+                       "ServerIdleSeconds", else 60)
+  --help               show this text
+)";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int idleSeconds = 0;
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        bool ok = false;
+        if (arg == "--idle-exit" && i + 1 < argc) {
+            idleSeconds = QByteArray(argv[++i]).toInt(&ok);
+        }
+        if (!ok || idleSeconds < 1) {
+            std::fprintf(stderr, "tervane-server: bad argument %s\n\n%s", argv[i], kUsage);
+            return 2;
+        }
+    }
+
+    // Started by activation, the server has the bus's environment: maybe no display. Then
+    // nobody can answer a window, and messages go to standard error.
+    const bool display = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ||
+                         !qEnvironmentVariableIsEmpty("DISPLAY") ||
+                         !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    if (!display) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        const QByteArray runtime =
+            QByteArray("/tmp/tervane-runtime-") + QByteArray::number(getuid());
+        ::mkdir(runtime.constData(), 0700);
+        qputenv("XDG_RUNTIME_DIR", runtime);
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("tervane-server"));
+    // The commands' windows come and go; the server stays until it is idle.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    QtFileUi fileUi;
+    UnitsDialog unitsDialog;
+    UnattendedUnits unattendedUnits;
+    Services services;
+    services.fileUi = &fileUi;
+    services.forms = CommandForms();
+    services.forms.insert(ViewerForms());
+    services.unitsQuestion = display ? static_cast<UnitsQuestion*>(&unitsDialog) : &unattendedUnits;
+    if (!display) {
+        services.messages = [](const QString& text, int style, const QString& title) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
+            return DefaultButton(style);
+        };
+    }
+    const ScopedServices installed(std::move(services));
+
+    AgentServer server(QDBusConnection::sessionBus());
+    server.SetIdleTime(
+        std::chrono::seconds(idleSeconds > 0 ? idleSeconds : GetServerIdleSeconds()));
+    QObject::connect(&server, &AgentServer::idle, &app, &QCoreApplication::quit);
+    QString error;
+    if (!server.Start(&error)) {
+        std::fprintf(stderr, "tervane-server: %s\n", qPrintable(error));
+        return 1;
+    }
+    return app.exec();
+}
