@@ -1,0 +1,397 @@
+// The agents on a private session bus: the server and two clients (the host and an intruder)
+// are connections of this process, so the host's calls arrive over the bus while an agent
+// waits, exactly as from another process.
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QProcess>
+#include <QXmlStreamReader>
+#include <QtTest>
+
+#include "Agent.h"
+#include "AgentFactory.h"
+#include "AgentServer.h"
+#include "BusCall.h"
+#include "CommandForm.h"
+#include "FakeHost.h"
+#include "HostBus.h"
+#include "MessageBox.h"
+
+using namespace tervane;
+using test::FakeHost;
+
+namespace {
+
+// The window of every agent here: it only keeps its agent, so that a test can send host
+// commands through it as a command would; its unload ends the command, as every form's does.
+class BusForm : public CommandForm {
+public:
+    void Start(tervane::Agent* owner, const QString& line) override {
+        KeepAgent(owner, line);
+        last = this;
+    }
+    void OnUnload() override {
+        ++unloads;
+        EndCommand();
+    }
+    static inline QPointer<BusForm> last;
+    static inline int unloads = 0;
+};
+
+QDBusMessage AgentCall(const QString& server, const QString& path, const QString& className,
+                       const QString& member, const QVariantList& arguments = {}) {
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        server, path, QStringLiteral("Tervane._") + className, member);
+    call.setArguments(arguments);
+    return call;
+}
+
+}  // namespace
+
+class tst_Bus : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void interfaceDescribesEveryClass();
+    void createsEveryClass();
+    void sendCompletedInsideCommandPost();
+    void hostCallsDuringAWaitingSend_data();
+    void hostCallsDuringAWaitingSend();
+    void instructionArrivesAsTwoElements();
+    void otherConnectionsAreRefused();
+    void hostLeavingEndsItsAgents();
+    void hostileMessagesGetErrors();
+
+private:
+    // Creates and initialises an agent of `className` for the host; its form is BusForm::last.
+    void Start(const QString& className);
+    // Sends a host command through the agent, as a command does, and waits for the result.
+    bool Send(const QString& command);
+
+    QProcess daemon_;
+    QString address_;
+    std::unique_ptr<AgentServer> server_;
+    std::unique_ptr<HostBusExports> exports_;
+    std::shared_ptr<FakeHost> host_;
+    std::unique_ptr<RemoteAgent> agent_;
+    QString contextPath_;
+    QStringList messages_;
+};
+
+void tst_Bus::initTestCase() {
+    daemon_.start(QStringLiteral("dbus-daemon"),
+                  {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                   QStringLiteral("--print-address")});
+    if (!daemon_.waitForStarted(5000)) {
+        QSKIP("dbus-daemon is not installed");
+    }
+    QVERIFY(daemon_.waitForReadyRead(5000));
+    address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+    const QDBusConnection serverBus = QDBusConnection::connectToBus(address_, "server");
+    QVERIFY2(serverBus.isConnected(), qPrintable(serverBus.lastError().message()));
+    server_ = std::make_unique<AgentServer>(serverBus);
+    QString error;
+    QVERIFY2(server_->Start(&error), qPrintable(error));
+}
+
+void tst_Bus::cleanupTestCase() {
+    server_.reset();
+    for (const char* name : {"server", "host", "intruder"}) {
+        QDBusConnection::disconnectFromBus(name);
+    }
+    daemon_.kill();
+    daemon_.waitForFinished();
+}
+
+void tst_Bus::init() {
+    BusForm::unloads = 0;
+    for (const AgentClass& c : AgentClasses()) {
+        RegisterForm(c.className, [] { return new BusForm; });
+    }
+    host_ = std::make_shared<FakeHost>();
+    exports_ = std::make_unique<HostBusExports>(QDBusConnection::connectToBus(address_, "host"),
+                                                [this] { return host_->common; });
+    messages_.clear();
+    SetMessagePresenter([this](const QString& text, int, const QString&) {
+        messages_ << text;
+        return 1;
+    });
+}
+
+void tst_Bus::cleanup() {
+    if (agent_) {
+        try {
+            agent_->Terminate();
+        } catch (const HostError&) {
+        }
+    }
+    agent_.reset();
+    exports_.reset();
+    // Let the releases arrive and every agent and window go.
+    QTRY_COMPARE(server_->LiveAgents(), 0);
+    QTRY_VERIFY(QApplication::topLevelWidgets().isEmpty());
+    SetMessagePresenter(nullptr);
+}
+
+void tst_Bus::Start(const QString& className) {
+    const QDBusConnection bus = QDBusConnection::connectToBus(address_, "host");
+    agent_ = RemoteAgent::Create(bus, *FindAgentClass(QStringLiteral("Tervane.") + className));
+    contextPath_ = exports_->Export(host_);
+    QCOMPARE(agent_->Initialize(exports_->BusName(), contextPath_, QString()), int16_t(-1));
+    QVERIFY(BusForm::last);
+}
+
+bool tst_Bus::Send(const QString& command) {
+    return BusForm::last->Agent->InternalSendCommand(command);
+}
+
+void tst_Bus::interfaceDescribesEveryClass() {
+    // The checked-in interface and the agents' own table must not drift apart.
+    QFile file(QStringLiteral(TERVANE_AGENT_XML));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&file);
+    QMap<QString, QStringList> members;           // interface -> "name kind dispid"
+    QMap<QString, QMap<QString, QString>> notes;  // interface -> annotation -> value
+    QString interface, method;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement) {
+            continue;
+        }
+        const auto attributes = xml.attributes();
+        if (xml.name() == QLatin1String("interface")) {
+            interface = attributes.value("name").toString();
+            method.clear();
+        } else if (xml.name() == QLatin1String("method")) {
+            method = attributes.value("name").toString();
+            members[interface] << method;
+        } else if (xml.name() == QLatin1String("annotation")) {
+            const QString name = attributes.value("name").toString();
+            const QString value = attributes.value("value").toString();
+            if (method.isEmpty()) {
+                notes[interface][name] = value;
+            } else {
+                members[interface].last() += u' ' + value;
+            }
+        }
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QCOMPARE(members.size(), int(AgentClasses().size()));
+    for (const AgentClass& c : AgentClasses()) {
+        const QString name = QStringLiteral("Tervane.") + c.interfaceName;
+        QVERIFY2(members.contains(name), qPrintable(name));
+        QCOMPARE(notes[name][QStringLiteral("Tervane.ClassId")], c.classId);
+        QCOMPARE(notes[name][QStringLiteral("Tervane.InterfaceId")], c.interfaceId);
+        QCOMPARE(notes[name][QStringLiteral("Tervane.ProgId")], c.progId);
+        QCOMPARE(notes[name][QStringLiteral("Tervane.TypeLibraryId")], kTypeLibraryId);
+        QStringList expected;
+        for (const AgentMember& m : AgentMembers()) {
+            if (QLatin1String(m.name) != QLatin1String("InternalLoadAccumulator") ||
+                c.hasLoadAccumulator) {
+                expected << QStringLiteral("%1 0x%2 %3")
+                                .arg(QLatin1String(m.name))
+                                .arg(m.dispatchId, 8, 16, QLatin1Char('0'))
+                                .toUpper()
+                                .replace(QStringLiteral("0X"), QStringLiteral("0x"))
+                                .arg(QLatin1String(m.kind));
+            }
+        }
+        // Member names keep their case; only the hexadecimal digits are upper case.
+        QStringList actual;
+        for (const QString& line : members[name]) {
+            const QStringList parts = line.split(u' ');
+            actual << parts[0].toUpper() + u' ' + parts.mid(1).join(u' ');
+        }
+        QCOMPARE(actual, expected);
+    }
+}
+
+void tst_Bus::createsEveryClass() {
+    const QDBusConnection bus = QDBusConnection::connectToBus(address_, "host");
+    std::vector<std::unique_ptr<RemoteAgent>> agents;
+    for (const AgentClass& c : AgentClasses()) {
+        const std::unique_ptr<RemoteAgent>& agent =
+            agents.emplace_back(RemoteAgent::Create(bus, c));
+        QCOMPARE(agent->Path().left(FactoryPath(c.progId).size()), FactoryPath(c.progId));
+        const QDBusMessage reply =
+            bus.call(AgentCall(agent->ServerName(), agent->Path(), c.className, "Name"),
+                     QDBus::BlockWithGui);
+        QCOMPARE(reply.arguments().value(0).toString(), c.name);
+    }
+    QCOMPARE(server_->LiveAgents(), int(AgentClasses().size()));
+    agents.clear();  // each is let go
+    QTRY_COMPARE(server_->LiveAgents(), 0);
+}
+
+void tst_Bus::sendCompletedInsideCommandPost() {
+    Start(QStringLiteral("Import"));
+    RemoteAgent* agent = agent_.get();
+    host_->onPost = [agent](int32_t id) { agent->CommandComplete(id); };
+    QVERIFY(Send(QStringLiteral("BM 1.0000,2.0000,3.0000")));
+    QVERIFY(!BusForm::last->Agent->CommandPending());
+    QCOMPARE(host_->calls.filter(QStringLiteral("CommandPost")).size(), 1);
+}
+
+void tst_Bus::hostCallsDuringAWaitingSend_data() {
+    QTest::addColumn<QString>("hostCall");
+    QTest::addColumn<QStringList>("callsAfterPost");
+    QTest::addColumn<bool>("agentGoesOn");
+    // Terminate: no abort; the window is unloaded when the wait ends and reports once more,
+    // while the host context is already dropped: nothing reaches the host.
+    QTest::newRow("Terminate") << "Terminate" << QStringList{} << false;
+    QTest::newRow("InternalTerminate")
+        << "InternalTerminate" << QStringList{"CommandAbort 1", "AgentComplete false"} << true;
+    QTest::newRow("InternalCancelCommand")
+        << "InternalCancelCommand" << QStringList{"CommandAbort 1"} << true;
+}
+
+void tst_Bus::hostCallsDuringAWaitingSend() {
+    QFETCH(QString, hostCall);
+    QFETCH(QStringList, callsAfterPost);
+    QFETCH(bool, agentGoesOn);
+    Start(QStringLiteral("Import"));
+    RemoteAgent* agent = agent_.get();
+    host_->onPost = [agent, hostCall](int32_t) {
+        // From the host's loop, after CommandPost has returned: the agent is waiting.
+        QTimer::singleShot(0, agent, [agent, hostCall] {
+            if (hostCall == QLatin1String("Terminate")) {
+                agent->Terminate();
+            } else if (hostCall == QLatin1String("InternalTerminate")) {
+                agent->InternalTerminate();
+            } else {
+                agent->InternalCancelCommand();
+            }
+        });
+    };
+    QPointer<BusForm> form = BusForm::last;
+    host_->calls.clear();
+    QVERIFY(!Send(QStringLiteral("BM 1.0000,2.0000,3.0000")));
+    QCOMPARE(host_->calls.mid(1), callsAfterPost);
+    QCOMPARE(!form.isNull() && !form->IsUnloaded(), agentGoesOn);
+}
+
+void tst_Bus::instructionArrivesAsTwoElements() {
+    Start(QStringLiteral("OutputTo"));
+    BusForm::last->Agent->InternalLoadAccumulator(
+        QVariantList{QVariant::fromValue<qint16>(2), QStringLiteral("AG Tervane.OutputTo a,b")});
+    QCOMPARE(host_->calls.last(),
+             QStringLiteral("InstructionAccumulator 2 AG Tervane.OutputTo a,b"));
+    QCOMPARE(host_->instructions, QStringList{"AG Tervane.OutputTo a,b"});
+}
+
+void tst_Bus::otherConnectionsAreRefused() {
+    Start(QStringLiteral("Import"));
+    const QDBusConnection intruder = QDBusConnection::connectToBus(address_, "intruder");
+    const QString server = agent_->ServerName();
+    const QString path = agent_->Path();
+    const QList<QDBusMessage> calls = {
+        AgentCall(server, path, "Import", "InternalSendCommand",
+                  {QVariant::fromValue(QDBusVariant(QStringLiteral("BM 9,9,9"))),
+                   QVariant::fromValue(QDBusVariant(0))}),
+        AgentCall(server, path, "Import", "SaveInstructions",
+                  {QVariant::fromValue(QDBusVariant(QVariantList{2, QStringLiteral("AG x")}))}),
+        AgentCall(server, path, "Import", "Terminate"),
+        AgentCall(server, path, "Import", "InternalTerminate"),
+        AgentCall(server, path, "Import", "Initialize",
+                  {intruder.baseService(), QVariant::fromValue(QDBusObjectPath("/x")), QString()}),
+        QDBusMessage::createMethodCall(server, path, "Tervane.Unknown", "Release"),
+    };
+    for (const QDBusMessage& call : calls) {
+        const QDBusMessage reply = intruder.call(call, QDBus::BlockWithGui);
+        QCOMPARE(reply.type(), QDBusMessage::ErrorMessage);
+        QCOMPARE(reply.errorName(), QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"));
+    }
+    // Nothing reached the host, and the agent still serves its creator.
+    QCOMPARE(host_->calls, QStringList{"Language"});
+    QVERIFY(!BusForm::last->IsUnloaded());
+    const QDBusMessage active =
+        QDBusConnection::connectToBus(address_, "host")
+            .call(AgentCall(server, path, "Import", "IsActive"), QDBus::BlockWithGui);
+    QCOMPARE(active.arguments().value(0).toBool(), true);
+
+    // Nor may the creator hand the agent somebody else's context.
+    std::unique_ptr<RemoteAgent> second = RemoteAgent::Create(
+        QDBusConnection::connectToBus(address_, "host"), *FindAgentClass("Tervane.Merge"));
+    QVERIFY_THROWS_EXCEPTION(HostError, second->Initialize(intruder.baseService(), "/x", ""));
+}
+
+void tst_Bus::hostLeavingEndsItsAgents() {
+    // A host of its own connection, held nowhere else, so that closing it leaves the bus.
+    QPointer<BusForm> form;
+    {
+        auto connection = std::make_optional(QDBusConnection::connectToBus(address_, "leaver"));
+        const QDBusConnection& leaver = *connection;
+        auto exports = std::make_unique<HostBusExports>(leaver, [this] { return host_->common; });
+        const QDBusMessage created =
+            leaver.call(QDBusMessage::createMethodCall("Tervane.Import", "/Tervane/Import",
+                                                       "Tervane.ClassFactory", "CreateInstance"),
+                        QDBus::BlockWithGui);
+        const QString path = created.arguments().value(0).value<QDBusObjectPath>().path();
+        const QDBusMessage initialized = leaver.call(
+            AgentCall("Tervane.Import", path, "Import", "Initialize",
+                      {leaver.baseService(),
+                       QVariant::fromValue(QDBusObjectPath(exports->Export(host_))), QString()}),
+            QDBus::BlockWithGui);
+        QCOMPARE(initialized.type(), QDBusMessage::ReplyMessage);
+        form = BusForm::last;
+        QVERIFY(form);
+        host_->onPost = [&exports, &connection](int32_t) {
+            // The host goes away while the agent waits for its command.
+            QTimer::singleShot(0, [&exports, &connection] {
+                exports.reset();
+                connection.reset();
+                QDBusConnection::disconnectFromBus("leaver");
+            });
+        };
+        QPointer<Agent> agent = form->Agent;
+        QVERIFY(!Send(QStringLiteral("BM 1,2,3")));
+        QTRY_VERIFY(agent.isNull());
+    }
+    QVERIFY(form.isNull() || form->IsUnloaded());
+    QTRY_COMPARE(server_->LiveAgents(), 0);
+}
+
+void tst_Bus::hostileMessagesGetErrors() {
+    Start(QStringLiteral("OutputTo"));
+    const QDBusConnection bus = QDBusConnection::connectToBus(address_, "host");
+    const QString server = agent_->ServerName();
+    const QString path = agent_->Path();
+    const std::unique_ptr<RemoteAgent> explore =
+        RemoteAgent::Create(bus, *FindAgentClass("Tervane.Explore"));
+    struct Case {
+        const char* what;
+        QDBusMessage call;
+    } cases[] = {
+        {"wrong types", AgentCall(server, path, "OutputTo", "CommandComplete", {"seven"})},
+        {"too few arguments", AgentCall(server, path, "OutputTo", "Initialize", {})},
+        {"unknown member", AgentCall(server, path, "OutputTo", "Format", {})},
+        {"member of another class", AgentCall(server, path, "Import", "Name")},
+        {"unknown object", AgentCall(server, path + "0", "OutputTo", "Name")},
+        {"accumulator not on Explore",
+         AgentCall(server, explore->Path(), "Explore", "InternalLoadAccumulator",
+                   {QVariant::fromValue(QDBusVariant(QStringLiteral("AG x")))})},
+    };
+    for (const Case& c : cases) {
+        const QDBusMessage reply = bus.call(c.call, QDBus::BlockWithGui);
+        QVERIFY2(reply.type() == QDBusMessage::ErrorMessage, c.what);
+    }
+    // A huge text is taken as any other: the agent passes it on to the host.
+    const QString huge(8 * 1024 * 1024, u'x');
+    const QDBusMessage saved = bus.call(AgentCall(server, path, "OutputTo", "SaveInstructions",
+                                                  {QVariant::fromValue(QDBusVariant(QVariantList{
+                                                      QVariant::fromValue<qint16>(2), huge}))}),
+                                        QDBus::BlockWithGui);
+    QCOMPARE(saved.type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(host_->instructions.value(0).size(), huge.size());
+    // And the server still answers.
+    QCOMPARE(bus.call(AgentCall(server, path, "OutputTo", "Name"), QDBus::BlockWithGui)
+                 .arguments()
+                 .value(0)
+                 .toString(),
+             QStringLiteral("Tervane.OuputTo"));
+}
+
+QTEST_MAIN(tst_Bus)
+#include "tst_Bus.moc"
