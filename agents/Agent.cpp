@@ -180,7 +180,12 @@ bool Agent::InternalSendCommand(const QVariant& v, const QVariant*) {
         }
     } catch (const HostError& e) {
         commandPending_ = false;
-        ShowMessage(QStringLiteral("InternalSendError: ") + e.description);
+        if (std::exchange(stopRequest_, StopRequest::None) == StopRequest::Terminate) {
+            // The host let go meanwhile (on the bus: it left): nobody to tell.
+            Terminate();
+        } else {
+            ShowMessage(QStringLiteral("InternalSendError: ") + e.description);
+        }
         result = false;
     }
     return result;

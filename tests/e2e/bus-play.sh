@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# The agents over a private session bus, from a build tree:
+#  - the demo played with tervane-host --bus (which starts the server beside it) writes the
+#    same files, log lines and exit status as the in-process play, byte for byte;
+#  - with activation set up, the README's Python client converts a file;
+#  - a server killed mid-command is reported, and activation starts it again for the next line;
+#  - a host killed mid-command leaves a server that ends its agents and goes idle.
+#   bus-play.sh BIN_DIR SOURCE_DIR
+# Exit 77 (skipped) only where dbus-run-session is missing.
+set -euo pipefail
+bin="$1"
+src="$2"
+command -v dbus-run-session >/dev/null || { echo "SKIPPED: dbus-run-session is missing"; exit 77; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/tervane-bus-XXXXXX")
+cleanup() {
+    pkill -f "^$bin/tervane-server" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+export SOURCE_DATE_EPOCH=1700000000
+unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM DBUS_SESSION_BUS_ADDRESS
+fail() { echo "FAILED: $*" >&2; exit 1; }
+
+for mode in inproc bus; do
+    mkdir -p "$work/$mode/out"
+    cp -r "$src/examples/scans" "$work/$mode/scans"
+done
+play() {  # play MODE [host options...]
+    local mode=$1 status=0
+    shift
+    (cd "$work/$mode" && "$@" --log --summation out/summation play "$src/examples/demo.prg" \
+        >"$work/$mode.log" 2>"$work/$mode.err") || status=$?
+    echo $status >"$work/$mode.status"
+}
+play inproc "$bin/tervane-host"
+play bus dbus-run-session -- "$bin/tervane-host" --bus
+grep -v 'fd limit' "$work/bus.err" >&2 || true
+cmp "$work/inproc.status" "$work/bus.status" || fail "exit status differs"
+# The host's process number is handed to the common data; nothing else may differ.
+normal() { sed 's/common: Initialize([0-9]*,/common: Initialize(PID,/' "$1"; }
+diff <(normal "$work/inproc.log") <(normal "$work/bus.log") || fail "log lines differ"
+diff -r "$work/inproc/out" "$work/bus/out" || fail "output files differ"
+echo "demo over the bus: same files, log and status ($(ls "$work/bus/out" | wc -l) files)"
+
+# Activation: service files naming the built server, on a bus of our own.
+mkdir "$work/services"
+for class in OutputTo Import Merge FileViewer Explore; do
+    printf '[D-BUS Service]\nName=Tervane.%s\nExec=%s/tervane-server\n' "$class" "$bin" \
+        >"$work/services/Tervane.$class.service"
+done
+cat >"$work/bus.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=$work</listen>
+  <servicedir>$work/services</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+# A short idle time, so that a server left without agents is seen to go.
+printf 'Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvath\\Mensaro\\Settings]\n"ServerIdleSeconds"="2"\n' \
+    >"$work/settings.reg"
+export TERVANE_REGISTRY="$work/settings.reg"
+python3 -c 'import random
+random.seed(1)
+with open("'"$work"'/many.csv", "w") as f:
+    for i in range(20000):
+        f.write("%.4f,%.4f,%.4f\n" % (random.uniform(0, 100), random.uniform(0, 100), i / 1000))'
+cat >"$work/activated.sh" <<'SCRIPT'
+set -euo pipefail
+work="$1" bin="$2" src="$3"
+server_running() { pgrep -f "^$bin/tervane-server" >/dev/null; }
+wait_for() {  # wait_for SECONDS COMMAND...
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        [ $SECONDS -lt $deadline ] || return 1
+        sleep 0.1
+    done
+}
+grows() { [ -s "$1" ]; }
+cd "$work"
+mkdir -p act/out
+cp -r "$src/examples/scans" act/scans
+# The README's client, through activation.
+(cd act && /usr/bin/python3 "$src/examples/bus-convert.py" scans/bore-scan.csv /M out/client.igs)
+mkdir -p ref/out
+printf 'AG Tervane.OutputTo scans/bore-scan.csv /M,out/client.igs\n' >ref.prg
+cp -r "$src/examples/scans" ref/scans
+(cd ref && "$bin/tervane-host" play ../ref.prg)
+cmp act/out/client.igs ref/out/client.igs || { echo "the client's file differs" >&2; exit 1; }
+echo "python client converted through activation, as in process"
+
+# A server killed mid-command: the host reports it; the next line activates a new server.
+printf 'AG Tervane.Import %s/many.csv /M,USER\nAG Tervane.OutputTo scans/bore-scan.csv /M,out/after.csv\n' \
+    "$work" >kill.prg
+status=0
+(cd act && "$bin/tervane-host" --bus --summation out/sums play ../kill.prg 2>../kill.err) &
+host=$!
+wait_for 20 grows act/out/sums/user.csv || { echo "the import never began" >&2; exit 1; }
+pkill -9 -f "^$bin/tervane-server"
+wait $host || status=$?
+[ $status -eq 1 ] || { echo "host exit $status after the server was killed" >&2; cat kill.err >&2; exit 1; }
+grep -q 'left the bus' kill.err || { cat kill.err >&2; exit 1; }
+[ -s act/out/after.csv ] || { echo "the next line did not run" >&2; exit 1; }
+echo "a killed server was reported and started again"
+
+# A host killed mid-command: the server ends its agents and, idle, exits.
+wait_for 10 bash -c "! pgrep -f '^$bin/tervane-server' >/dev/null" || true
+rm -rf act/out/sums
+(cd act && exec "$bin/tervane-host" --bus --summation out/sums play ../kill.prg 2>/dev/null) &
+host=$!
+wait_for 20 grows act/out/sums/user.csv || { echo "the import never began" >&2; exit 1; }
+kill -9 $host
+wait $host 2>/dev/null || true
+server_running || { echo "the server did not outlive its host" >&2; exit 1; }
+wait_for 15 bash -c "! pgrep -f '^$bin/tervane-server' >/dev/null" ||
+    { echo "the server kept the dead host's agent" >&2; exit 1; }
+echo "a killed host's agent ended and the idle server left"
+SCRIPT
+dbus-run-session --config-file="$work/bus.conf" -- bash "$work/activated.sh" "$work" "$bin" "$src" \
+    2> >(grep -v 'fd limit' >&2)
