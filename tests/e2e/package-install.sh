@@ -39,10 +39,19 @@ for file in "$host" "$settings" "$examples/demo.prg"; do
 done
 find "$root" -name 'ENU124000.DLL' | grep -q . || { echo "no language library installed" >&2; exit 1; }
 find "$root" -path '*/man1/tervane-host.1*' | grep -q . || { echo "no manual page" >&2; exit 1; }
+server=$(find "$root$prefix/bin" -name tervane-server)
+services=$(find "$root" -type d -path '*/dbus-1/services')
+[ -x "$server" ] || { echo "no tervane-server installed" >&2; exit 1; }
+for class in OutputTo Import Merge FileViewer Explore; do
+    grep -qx "Exec=$prefix/bin/tervane-server" "$services/Tervane.$class.service" ||
+        { echo "no activation file for Tervane.$class" >&2; exit 1; }
+done
 
 # The installed settings name the installed folders; here they lie under the scratch root.
 sed "s|=\"/|=\"$root/|" "$settings" >"$work/settings.reg"
 export TERVANE_REGISTRY="$work/settings.reg"
+# A pinned IGES date stamp, so that the two plays can be compared byte for byte.
+export SOURCE_DATE_EPOCH=1700000000
 mkdir "$work/play" "$work/play/out"
 cp -r "$examples/scans" "$work/play/scans"
 (cd "$work/play" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
@@ -52,4 +61,35 @@ for out in bore-scan.csv bore-and-block.igs probe-path.csv summation/internal.cs
     [ -s "$work/play/out/$out" ] ||
         { echo "the installed demo wrote no $out" >&2; ls -R "$work/play/out" >&2; exit 1; }
 done
+
+# Over the session bus, the server started by activation from its installed service files
+# (their programs, like the settings, lie under the scratch root here).
+if command -v dbus-run-session >/dev/null; then
+    mkdir "$work/services" "$work/bus" "$work/bus/out"
+    for file in "$services"/*.service; do
+        sed "s|^Exec=/|Exec=$root/|" "$file" >"$work/services/$(basename "$file")"
+    done
+    cat >"$work/bus.conf" <<CONF
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=$work</listen>
+  <servicedir>$work/services</servicedir>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+CONF
+    cp -r "$examples/scans" "$work/bus/scans"
+    # The server beside the host is moved away: only activation can start one.
+    mv "$server" "$server.aside"
+    sed -i "s|^Exec=.*|Exec=$server.aside|" "$work/services"/*.service
+    (cd "$work/bus" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM         dbus-run-session --config-file="$work/bus.conf" --         "$host" --bus --unattended --summation out/summation play "$examples/demo.prg"         >"$work/bus.log" 2>&1) || { cat "$work/bus.log" >&2; exit 1; }
+    grep -q "Successfully activated service 'Tervane.OutputTo'" "$work/bus.log" ||
+        { echo "the server was not started by activation" >&2; cat "$work/bus.log" >&2; exit 1; }
+    diff -r "$work/play/out" "$work/bus/out" ||
+        { echo "the demo over the bus wrote other files" >&2; exit 1; }
+    echo "the installed server, started by activation, plays the demo over the bus"
+fi
 echo "$(basename "$deb") installs and plays the demo; Depends: $depends"
