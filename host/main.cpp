@@ -4,14 +4,12 @@
 #include <QFile>
 #include <QTextStream>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 
 #include "AgentClasses.h"
 #include "CmmHost.h"
+#include "ProgramEnvironment.h"
 #include "StatusWindow.h"
 
 using namespace tervane;
@@ -182,9 +180,7 @@ int main(int argc, char** argv) {
 
     // Without a display there is nothing to show windows on; unattended runs need none.
     bool operatorPresent = !options.unattended;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!UseDisplayOrOffscreen()) {
         operatorPresent = false;
     }
     if (positional[0] == QLatin1String("run") && !operatorPresent) {
@@ -196,13 +192,7 @@ int main(int argc, char** argv) {
     // A modal window on the offscreen platform waits for ever: without a display, messages
     // and questions are answered as unattended.
     options.unattended = !operatorPresent;
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        // Qt wants a private runtime folder and complains when the session has none.
-        const QByteArray runtime =
-            QByteArray("/tmp/tervane-runtime-") + QByteArray::number(getuid());
-        ::mkdir(runtime.constData(), 0700);
-        qputenv("XDG_RUNTIME_DIR", runtime);
-    }
+    EnsureRuntimeFolder();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tervane-host"));
 

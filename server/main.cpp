@@ -5,15 +5,13 @@
 #include <QApplication>
 #include <QDBusConnection>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 
 #include "AgentServer.h"
 #include "CommandForms.h"
 #include "Help.h"
+#include "ProgramEnvironment.h"
 #include "Services.h"
 #include "StatusWindow.h"
 #include "ViewerForms.h"
@@ -57,18 +55,8 @@ int main(int argc, char** argv) {
 
     // Started by activation, the server has the bus's environment: maybe no display. Then
     // nobody can answer a window, and messages go to standard error.
-    const bool display = !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ||
-                         !qEnvironmentVariableIsEmpty("DISPLAY") ||
-                         !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
-    if (!display) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        const QByteArray runtime =
-            QByteArray("/tmp/tervane-runtime-") + QByteArray::number(getuid());
-        ::mkdir(runtime.constData(), 0700);
-        qputenv("XDG_RUNTIME_DIR", runtime);
-    }
+    const bool display = UseDisplayOrOffscreen();
+    EnsureRuntimeFolder();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tervane-server"));
     // The commands' windows come and go; the server stays until it is idle.

@@ -8,6 +8,7 @@
 #   bus-play.sh BIN_DIR SOURCE_DIR
 # Exit 77 (skipped) only where dbus-run-session is missing.
 set -euo pipefail
+. "$(dirname "$0")/private-bus.sh"
 bin="$1"
 src="$2"
 command -v dbus-run-session >/dev/null || { echo "SKIPPED: dbus-run-session is missing"; exit 77; }
@@ -49,20 +50,7 @@ for class in OutputTo Import Merge FileViewer Explore; do
     printf '[D-BUS Service]\nName=Tervane.%s\nExec=%s/tervane-server\n' "$class" "$bin" \
         >"$work/services/Tervane.$class.service"
 done
-cat >"$work/bus.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>session</type>
-  <listen>unix:tmpdir=$work</listen>
-  <servicedir>$work/services</servicedir>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-CONF
+private_bus_config "$work/bus.conf" "$work" "$work/services"
 # A short idle time, so that a server left without agents is seen to go.
 printf 'Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvath\\Mensaro\\Settings]\n"ServerIdleSeconds"="2"\n' \
     >"$work/settings.reg"

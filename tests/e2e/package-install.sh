@@ -5,6 +5,7 @@
 #   package-install.sh BUILD_DIR
 # Exit 77 (skipped) only where the Debian packaging tools are missing.
 set -euo pipefail
+. "$(dirname "$0")/private-bus.sh"
 build="$1"
 
 for tool in cpack dpkg-deb dpkg-shlibdeps; do
@@ -69,18 +70,7 @@ if command -v dbus-run-session >/dev/null; then
     for file in "$services"/*.service; do
         sed "s|^Exec=/|Exec=$root/|" "$file" >"$work/services/$(basename "$file")"
     done
-    cat >"$work/bus.conf" <<CONF
-<busconfig>
-  <type>session</type>
-  <listen>unix:tmpdir=$work</listen>
-  <servicedir>$work/services</servicedir>
-  <policy context="default">
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-</busconfig>
-CONF
+    private_bus_config "$work/bus.conf" "$work" "$work/services"
     cp -r "$examples/scans" "$work/bus/scans"
     # The server beside the host is moved away: only activation can start one.
     mv "$server" "$server.aside"
