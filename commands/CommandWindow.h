@@ -62,7 +62,6 @@ protected:
     void FollowMode(CommandMode mode, QAbstractButton* ok, const std::function<void()>& fill);
     // Clicks `ok` again once the run that holds the gate has ended.
     void RetryWhenFree(QAbstractButton* ok);
-    // Makes the text of each box absolute, before an operator's run.
     // For one OK click: relative paths of a played instruction name files in the host's
     // folder, which is not this process's own when the agent serves a host on the bus. The
     // folder is entered only when no other run holds the gate (this click then waits anyway),
@@ -77,6 +76,7 @@ protected:
     private:
         QString previous_;
     };
+    // Makes the text of each box absolute, before an operator's run.
     void MakeAbsolute(std::initializer_list<QLineEdit*> boxes);
     // A focus event within the window, not one made by switching windows or opening a popup:
     // what a box's LostFocus means.

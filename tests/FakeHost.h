@@ -61,6 +61,7 @@ public:
                      .arg(instruction.value(0).toInt())
                      .arg(instruction.value(1).toString());
         instructions << instruction.value(1).toString();
+        lastInstruction = instruction;
     }
     QString MachineKey() override { return QStringLiteral("machine"); }
     QString UserKey() override { return QStringLiteral("user"); }
@@ -92,6 +93,7 @@ public:
     std::function<void(int32_t)> onPost;
     QStringList calls;
     QStringList instructions;
+    QVariantList lastInstruction;
     int completions = 0;
     int32_t lastId = 0;
 };

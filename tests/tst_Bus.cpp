@@ -61,6 +61,7 @@ private slots:
     void hostCallsDuringAWaitingSend_data();
     void hostCallsDuringAWaitingSend();
     void instructionArrivesAsTwoElements();
+    void hostErrorsTravelUnchanged();
     void otherConnectionsAreRefused();
     void hostLeavingEndsItsAgents();
     void hostileMessagesGetErrors();
@@ -279,6 +280,27 @@ void tst_Bus::instructionArrivesAsTwoElements() {
     QCOMPARE(host_->calls.last(),
              QStringLiteral("InstructionAccumulator 2 AG Tervane.OutputTo a,b"));
     QCOMPARE(host_->instructions, QStringList{"AG Tervane.OutputTo a,b"});
+    // The leading 2 stays a 16-bit integer across the bus.
+    QCOMPARE(host_->lastInstruction.value(0).metaType(), QMetaType::fromType<qint16>());
+}
+
+void tst_Bus::hostErrorsTravelUnchanged() {
+    // The host's Language fails: the agent opens no window and raises that same error, each
+    // crossing of the bus keeping its number, source and description.
+    host_->languageError = HostError{1004, QStringLiteral("CmmHost.Language"),
+                                     QStringLiteral("No language: the part program is closed")};
+    const QDBusConnection bus = QDBusConnection::connectToBus(address_, "host");
+    agent_ = RemoteAgent::Create(bus, *FindAgentClass(QStringLiteral("Tervane.Merge")));
+    BusForm::last = nullptr;
+    try {
+        agent_->Initialize(exports_->BusName(), exports_->Export(host_), QString());
+        QFAIL("Initialize did not fail");
+    } catch (const HostError& e) {
+        QCOMPARE(e.number, host_->languageError->number);
+        QCOMPARE(e.source, host_->languageError->source);
+        QCOMPARE(e.description, host_->languageError->description);
+    }
+    QVERIFY(!BusForm::last);
 }
 
 void tst_Bus::otherConnectionsAreRefused() {
