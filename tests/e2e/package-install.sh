@@ -39,7 +39,9 @@ for file in "$host" "$settings" "$examples/demo.prg"; do
     [ -e "$file" ] || { echo "not installed: $file" >&2; find "$root" >&2; exit 1; }
 done
 find "$root" -name 'ENU124000.DLL' | grep -q . || { echo "no language library installed" >&2; exit 1; }
-find "$root" -path '*/man1/tervane-host.1*' | grep -q . || { echo "no manual page" >&2; exit 1; }
+for page in tervane-host tervane-server; do
+    find "$root" -path "*/man1/$page.1*" | grep -q . || { echo "no manual page $page" >&2; exit 1; }
+done
 server=$(find "$root$prefix/bin" -name tervane-server)
 services=$(find "$root" -type d -path '*/dbus-1/services')
 [ -x "$server" ] || { echo "no tervane-server installed" >&2; exit 1; }
