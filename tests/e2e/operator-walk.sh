@@ -5,10 +5,13 @@
 # write the same bytes. Then through Import and Merge with the keyboard alone: the files, the
 # internal array, the tick, Enter; the host must receive the points and the merged file hold
 # them, and both instructions be recorded.
-#   operator-walk.sh HOST_PROGRAM
+#   operator-walk.sh HOST_PROGRAM [HOST_OPTION...]
+# The options go to every host started (--bus: the dialogs are the server's, over the bus).
 # Exit 77 (skipped) only when no X server can start here.
 set -euo pipefail
 host="$1"
+shift
+host_options=("$@")
 
 for tool in Xvfb xdotool; do
     if ! command -v "$tool" >/dev/null; then
@@ -57,7 +60,7 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-}:strict_string_checks=0"
 
 printf '1.5,-2,0.25\r\n10,20,30\r\n' >"$work/scan.csv"
 cd "$work"
-"$host" --record "$work/walk.prg" run OutputTo >"$work/host.log" 2>&1 &
+"$host" "${host_options[@]}" --record "$work/walk.prg" run OutputTo >"$work/host.log" 2>&1 &
 host_pid=$!
 
 # Waits for a window titled $1 and prints its id.
@@ -131,11 +134,11 @@ grep -q '^38.1000000000' "$work/scan.dxf" || { echo "not read as inches:" >&2; c
 
 # Played back, into a second file: the same bytes, and no window.
 sed "s|scan.dxf\$|again.dxf|" "$work/walk.prg" >"$work/again.prg"
-"$host" --unattended play "$work/again.prg"
+"$host" "${host_options[@]}" --unattended play "$work/again.prg"
 cmp "$work/scan.dxf" "$work/again.dxf"
 echo "The walk recorded \"$expected\"; played back, it wrote the same $(wc -c <"$work/again.dxf") bytes."
 
-"$host" --record "$work/import.prg" --summation "$work/sums" run Import >"$work/host.log" 2>&1 &
+"$host" "${host_options[@]}" --record "$work/import.prg" --summation "$work/sums" run Import >"$work/host.log" 2>&1 &
 host_pid=$!
 dialog=$(window "Import")
 xdotool windowfocus --sync "$dialog"
@@ -161,7 +164,7 @@ echo "The import sent both points to the internal array and recorded \"$expected
 
 # Merge by keyboard: A, B and C in turn, the tick, Enter; each source's units as preset.
 printf '7,8,9\r\n' >"$work/second.csv"
-"$host" --record "$work/merge.prg" run Merge >"$work/host.log" 2>&1 &
+"$host" "${host_options[@]}" --record "$work/merge.prg" run Merge >"$work/host.log" 2>&1 &
 host_pid=$!
 dialog=$(window "Merge")
 xdotool windowfocus --sync "$dialog"
