@@ -73,18 +73,13 @@ Result AgentBusObject::Serve(Body&& body) {
         return Result{};
     }
     DeferredDelete::Scope scope(deleteGuard_);
-    try {
+    return ServeCall<Result>(*this, [&] {
         if (!agent_ || dropped_) {
             throw HostError{kErrObjectNotSet, QStringLiteral("Tervane"),
                             QStringLiteral("The agent has been released")};
         }
         return body(*agent_);
-    } catch (const HostError& e) {
-        if (calledFromDBus()) {
-            ReplyWithError(*this, e);
-        }
-        return Result{};
-    }
+    });
 }
 
 QString AgentBusObject::Context(QDBusObjectPath& obj) {

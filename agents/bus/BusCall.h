@@ -26,6 +26,20 @@ HostError FromBusError(const QDBusError& error, const QString& source);
 // Answers the call being served with `error`.
 void ReplyWithError(const QDBusContext& context, const HostError& error);
 
+// Serves a call: the result of `body`, or, when it throws a HostError, that error as the
+// answer of a call from the bus (and an empty result).
+template <typename Result, typename Body>
+Result ServeCall(const QDBusContext& context, Body&& body) {
+    try {
+        return body();
+    } catch (const HostError& e) {
+        if (context.calledFromDBus()) {
+            ReplyWithError(context, e);
+        }
+        return Result{};
+    }
+}
+
 // Waits for `call` in a nested loop that serves bus calls and timers but no operator input.
 // Throws the callee's HostError when the answer is an error.
 void Await(const QDBusPendingCall& call, const QString& source);

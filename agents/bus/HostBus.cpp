@@ -18,21 +18,6 @@
 #include "unknownproxy.h"
 
 namespace tervane {
-namespace {
-
-template <typename Result, typename Body>
-Result ServeCall(QDBusContext& context, bool fromBus, Body&& body) {
-    try {
-        return body();
-    } catch (const HostError& e) {
-        if (fromBus) {
-            ReplyWithError(context, e);
-        }
-        return Result{};
-    }
-}
-
-}  // namespace
 
 HostContextBusObject::HostContextBusObject(std::shared_ptr<IHostContext> context, QObject* parent)
     : QObject(parent), context_(std::move(context)) {
@@ -41,7 +26,7 @@ HostContextBusObject::HostContextBusObject(std::shared_ptr<IHostContext> context
 
 template <typename Result, typename Body>
 Result HostContextBusObject::Serve(Body&& body) {
-    return ServeCall<Result>(*this, calledFromDBus(), std::forward<Body>(body));
+    return ServeCall<Result>(*this, std::forward<Body>(body));
 }
 
 int HostContextBusObject::Language() {
@@ -107,7 +92,7 @@ CommonDataBusObject::CommonDataBusObject(std::shared_ptr<ICommonData> data,
 
 template <typename Result, typename Body>
 Result CommonDataBusObject::Serve(Body&& body) {
-    return ServeCall<Result>(*this, calledFromDBus(), std::forward<Body>(body));
+    return ServeCall<Result>(*this, std::forward<Body>(body));
 }
 
 bool CommonDataBusObject::Initialize(const QDBusVariant& process, const QDBusVariant& handle) {
