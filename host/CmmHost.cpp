@@ -109,6 +109,23 @@ bool CmmHost::RunAgent(const QString& progId, const QString& commandLine) {
     return busExports_ ? RunOnBus(progId, commandLine) : RunInProcess(progId, commandLine);
 }
 
+void CmmHost::ReportError(const QString& progId, const QString& text) {
+    std::fprintf(stderr, "%s: %s\n", qPrintable(progId), qPrintable(text));
+    CountError();
+}
+
+bool CmmHost::Start(const QString& progId, const QString& commandLine,
+                    const std::function<void()>& initialize) {
+    try {
+        Log(QStringLiteral("host: Initialize(\"%1\")").arg(commandLine));
+        initialize();
+        return true;
+    } catch (const HostError& e) {
+        ReportError(progId, e.Text());
+        return false;
+    }
+}
+
 bool CmmHost::RunInProcess(const QString& progId, const QString& commandLine) {
     QPointer<Agent> agent = CreateAgent(progId);
     if (!agent) {
@@ -122,15 +139,8 @@ bool CmmHost::RunInProcess(const QString& progId, const QString& commandLine) {
     });
     QEventLoop loop;
     context->onComplete = [&loop] { loop.quit(); };
-    bool started = true;
-    try {
-        Log(QStringLiteral("host: Initialize(\"%1\")").arg(commandLine));
-        agent->Initialize(context, commandLine);
-    } catch (const HostError& e) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(progId), qPrintable(e.Text()));
-        CountError();
-        started = false;
-    }
+    const bool started =
+        Start(progId, commandLine, [&] { agent->Initialize(context, commandLine); });
     if (started && !context->Completed()) {
         loop.exec();
     }
@@ -166,8 +176,7 @@ bool CmmHost::RunOnBus(const QString& progId, const QString& commandLine) {
         }
         agent = RemoteAgent::Create(bus, *agentClass);
     } catch (const HostError& e) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(progId), qPrintable(e.Text()));
-        CountError();
+        ReportError(progId, e.Text());
         return true;
     }
     RemoteAgent* remote = agent.get();
@@ -186,29 +195,21 @@ bool CmmHost::RunOnBus(const QString& progId, const QString& commandLine) {
         serverGone = true;
         loop.quit();
     });
-    bool started = true;
-    try {
-        Log(QStringLiteral("host: Initialize(\"%1\")").arg(commandLine));
+    const bool started = Start(progId, commandLine, [&] {
         agent->Initialize(busExports_->BusName(), contextPath, commandLine);
-    } catch (const HostError& e) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(progId), qPrintable(e.Text()));
-        CountError();
-        started = false;
-    }
+    });
     if (started && !context->Completed() && !serverGone) {
         loop.exec();
     }
     if (serverGone) {
-        std::fprintf(stderr, "%s: the server left the bus before the command was complete\n",
-                     qPrintable(progId));
-        CountError();
+        ReportError(progId,
+                    QStringLiteral("the server left the bus before the command was complete"));
     } else {
         Log(QStringLiteral("host: Terminate"));
         try {
             agent->Terminate();
         } catch (const HostError& e) {
-            std::fprintf(stderr, "%s: Terminate: %s\n", qPrintable(progId), qPrintable(e.Text()));
-            CountError();
+            ReportError(progId, QStringLiteral("Terminate: ") + e.Text());
         }
     }
     context->onComplete = nullptr;

@@ -66,6 +66,11 @@ public:
     Services ProgramServices(FileUi& fileUi);
 
 private:
+    // Logs and runs an agent's Initialize; false, with its error reported, when it failed.
+    bool Start(const QString& progId, const QString& commandLine,
+               const std::function<void()>& initialize);
+    // An error of the agent of `progId`, on standard error, counted.
+    void ReportError(const QString& progId, const QString& text);
     bool RunInProcess(const QString& progId, const QString& commandLine);
     bool RunOnBus(const QString& progId, const QString& commandLine);
 
