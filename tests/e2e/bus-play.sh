@@ -14,11 +14,8 @@ src="$2"
 command -v dbus-run-session >/dev/null || { echo "SKIPPED: dbus-run-session is missing"; exit 77; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tervane-bus-XXXXXX")
-cleanup() {
-    pkill -f "^$bin/tervane-server" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
+# A server started here leaves when its bus ends; servers of other tests are not ours to touch.
+trap 'rm -rf "$work"' EXIT
 export SOURCE_DATE_EPOCH=1700000000
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM DBUS_SESSION_BUS_ADDRESS
 fail() { echo "FAILED: $*" >&2; exit 1; }
@@ -63,7 +60,14 @@ with open("'"$work"'/many.csv", "w") as f:
 cat >"$work/activated.sh" <<'SCRIPT'
 set -euo pipefail
 work="$1" bin="$2" src="$3"
-server_running() { pgrep -f "^$bin/tervane-server" >/dev/null; }
+# The process that owns the names on this bus (not any other test's server); asking starts none.
+server_pid() {
+    dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.GetConnectionUnixProcessID string:Tervane.Import 2>/dev/null |
+        awk '/uint32/ { print $2 }'
+}
+server_running() { [ -n "$(server_pid)" ]; }
+server_gone() { ! server_running; }
 wait_for() {  # wait_for SECONDS COMMAND...
     local deadline=$((SECONDS + $1))
     shift
@@ -92,7 +96,7 @@ status=0
 (cd act && "$bin/tervane-host" --bus --summation out/sums play ../kill.prg 2>../kill.err) &
 host=$!
 wait_for 20 grows act/out/sums/user.csv || { echo "the import never began" >&2; exit 1; }
-pkill -9 -f "^$bin/tervane-server"
+kill -9 "$(server_pid)"
 wait $host || status=$?
 [ $status -eq 1 ] || { echo "host exit $status after the server was killed" >&2; cat kill.err >&2; exit 1; }
 grep -q 'left the bus' kill.err || { cat kill.err >&2; exit 1; }
@@ -100,7 +104,7 @@ grep -q 'left the bus' kill.err || { cat kill.err >&2; exit 1; }
 echo "a killed server was reported and started again"
 
 # A host killed mid-command: the server ends its agents and, idle, exits.
-wait_for 10 bash -c "! pgrep -f '^$bin/tervane-server' >/dev/null" || true
+wait_for 10 server_gone || true
 rm -rf act/out/sums
 (cd act && exec "$bin/tervane-host" --bus --summation out/sums play ../kill.prg 2>/dev/null) &
 host=$!
@@ -108,7 +112,7 @@ wait_for 20 grows act/out/sums/user.csv || { echo "the import never began" >&2; 
 kill -9 $host
 wait $host 2>/dev/null || true
 server_running || { echo "the server did not outlive its host" >&2; exit 1; }
-wait_for 15 bash -c "! pgrep -f '^$bin/tervane-server' >/dev/null" ||
+wait_for 15 server_gone ||
     { echo "the server kept the dead host's agent" >&2; exit 1; }
 echo "a killed host's agent ended and the idle server left"
 SCRIPT
