@@ -63,12 +63,7 @@ protected:
     }
     // Terminates and releases the agent as the host does, and lets both it and its window go.
     void EndAgent() {
-        if (agent) {
-            agent->Terminate();
-            agent->Release();
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        test::EndAgent(agent);
         QVERIFY(agent.isNull());
     }
     QString Path(const QString& name) const { return dir.filePath(name); }

@@ -2,6 +2,7 @@
 // how to answer.
 #pragma once
 
+#include <QCoreApplication>
 #include <QStringList>
 #include <QTimer>
 
@@ -97,5 +98,16 @@ public:
     int completions = 0;
     int32_t lastId = 0;
 };
+
+// Terminates and releases `agent` as a host does, and lets both it and its window go: a window
+// unloaded by the agent's deletion is deleted in the second round.
+inline void EndAgent(Agent* agent) {
+    if (agent) {
+        agent->Terminate();
+        agent->Release();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
 
 }  // namespace tervane::test

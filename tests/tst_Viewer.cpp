@@ -59,7 +59,8 @@ public:
 // The text pdftotext finds in `pdf`, or a note that it could not run.
 QString PdfText(const QString& pdf) {
     QProcess process;
-    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    process.start(QStringLiteral("pdftotext"),
+                  {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     if (!process.waitForFinished(30000) || process.exitCode() != 0) {
         return QStringLiteral("pdftotext failed: ") + process.readAllStandardError();
     }
@@ -119,10 +120,11 @@ void tst_Viewer::init() {
     fileDialogs = test::ScriptedFileDialogs();
     printDialogs = PdfPrintDialogs();
     previousForms = SetForms(ViewerForms());
-    previousMessages = SetMessagePresenter([this](const QString& text, int style, const QString& title) {
-        messages << QStringLiteral("%1 %2: %3").arg(style).arg(title, text);
-        return 1;
-    });
+    previousMessages =
+        SetMessagePresenter([this](const QString& text, int style, const QString& title) {
+            messages << QStringLiteral("%1 %2: %3").arg(style).arg(title, text);
+            return 1;
+        });
     SetFileDialogs(&fileDialogs);
     SetPrintDialogs(&printDialogs);
     RegisterCommonDataFactory(kCommonDataProgId, [this] { return host->common; });
@@ -133,12 +135,7 @@ void tst_Viewer::cleanup() {
     if (frmFind* find = frmFind::Current()) {
         delete find;
     }
-    if (agent) {
-        agent->Terminate();
-        agent->Release();
-    }
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    test::EndAgent(agent);
     QVERIFY(agent.isNull());
     SetForms(std::move(previousForms));
     SetMessagePresenter(std::move(previousMessages));
@@ -240,7 +237,9 @@ void tst_Viewer::positionOfTheSelectionStart() {
     QFETCH(int, end);
     QFETCH(QString, position);
     frmFileViewer* viewer = StartViewer();
-    QVERIFY(viewer->OpenFile(WriteFile(QStringLiteral("p.txt"), "abc\r\nd\t\xC3\xA9\xE2\x82\xAC" "f\r\n")));
+    QVERIFY(viewer->OpenFile(WriteFile(QStringLiteral("p.txt"),
+                                       "abc\r\nd\t\xC3\xA9\xE2\x82\xAC"
+                                       "f\r\n")));
     viewer->RichTextBox1->Document()->WaitComplete();
     viewer->RichTextBox1->Select(start, end);
     QCOMPARE(viewer->PositionText(), position);
@@ -252,7 +251,7 @@ void tst_Viewer::findNextSearchesFromAfterTheSelectionStart() {
     QVERIFY(viewer->OpenFile(WriteFile(QStringLiteral("f.csv"), "Point 1\nno\npoint 2\n")));
     FindState& state = TheFindState();
     state.text = QStringLiteral("POINT");
-    state.matchCase = true;  // the dialog's options do not apply to Find Next
+    state.matchCase = true;        // the dialog's options do not apply to Find Next
     viewer->mnuSFindNext_Click();  // from character 1: the match at 0 is passed over
     QCOMPARE(state.lastFound, 11);
     QCOMPARE(state.lastLine, 2);
@@ -398,22 +397,21 @@ void tst_Viewer::keysMoveTheCaret_data() {
     // "a\tbc\r\n\xC3\xA9xyz\r\n\r\nlast": the tab shows four columns wide, "é" is two bytes.
     QTest::newRow("right steps a character") << K{Qt::Key_Right, Qt::Key_Right} << 2 << 2;
     QTest::newRow("end of the line") << K{Qt::Key_End} << 4 << 4;
-    QTest::newRow("right at a line end goes to the next line") << K{Qt::Key_End, Qt::Key_Right}
-                                                               << 6 << 6;
-    QTest::newRow("over a two-byte letter") << K{Qt::Key_Down, Qt::Key_Home, Qt::Key_Right} << 8
-                                            << 8;
-    QTest::newRow("left back over it") << K{Qt::Key_Down, Qt::Key_Home, Qt::Key_Right, Qt::Key_Left}
-                                       << 6 << 6;
+    QTest::newRow("right at a line end goes to the next line")
+        << K{Qt::Key_End, Qt::Key_Right} << 6 << 6;
+    QTest::newRow("over a two-byte letter")
+        << K{Qt::Key_Down, Qt::Key_Home, Qt::Key_Right} << 8 << 8;
+    QTest::newRow("left back over it")
+        << K{Qt::Key_Down, Qt::Key_Home, Qt::Key_Right, Qt::Key_Left} << 6 << 6;
     // Down from column 8 (after the tab) keeps it where the line allows: the end of "éxyz".
-    QTest::newRow("down keeps the column") << K{Qt::Key_Right, Qt::Key_Right, Qt::Key_Down} << 11
-                                           << 11;
-    QTest::newRow("through a short line and back") << K{Qt::Key_End, Qt::Key_Down, Qt::Key_Down,
-                                                        Qt::Key_Down}
-                                                   << 19 << 19;
+    QTest::newRow("down keeps the column")
+        << K{Qt::Key_Right, Qt::Key_Right, Qt::Key_Down} << 11 << 11;
+    QTest::newRow("through a short line and back")
+        << K{Qt::Key_End, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down} << 19 << 19;
     QTest::newRow("shift extends") << K{Qt::Key_Right, Qt::SHIFT | Qt::Key_End} << 1 << 4;
     QTest::newRow("end of the text") << K{Qt::CTRL | Qt::Key_End} << 19 << 19;
-    QTest::newRow("start of the text") << K{Qt::CTRL | Qt::Key_End, Qt::CTRL | Qt::Key_Home} << 0
-                                       << 0;
+    QTest::newRow("start of the text")
+        << K{Qt::CTRL | Qt::Key_End, Qt::CTRL | Qt::Key_Home} << 0 << 0;
     QTest::newRow("select all") << K{Qt::CTRL | Qt::Key_A} << 0 << 19;
 }
 
@@ -440,8 +438,9 @@ void tst_Viewer::exitEndsTheCommand() {
 void tst_Viewer::helpMenuOpensBothTopics() {
     const QString recorded = dir.filePath(QStringLiteral("help.args"));
     QFile::remove(recorded);
-    const QString viewer = WriteFile(QStringLiteral("help-viewer"),
-                                     "#!/bin/sh\necho \"$@\" >> '" + recorded.toStdString() + "'\n");
+    const QString viewer =
+        WriteFile(QStringLiteral("help-viewer"),
+                  "#!/bin/sh\necho \"$@\" >> '" + recorded.toStdString() + "'\n");
     ::chmod(viewer.toLocal8Bit().constData(), 0755);
     qputenv("TERVANE_HELP_VIEWER", viewer.toLocal8Bit());
     frmFileViewer* form = StartViewer();
@@ -464,14 +463,21 @@ void tst_Viewer::exploreStartsTheBrowserOnTheTemporaryFolder_data() {
     QTest::addColumn<QString>("folder");  // "DIR" stands for the test's folder
     QTest::addColumn<QString>("opened");  // the browser's arguments; "" for no launch
     QTest::addColumn<QString>("message");
-    QTest::newRow("the folder") << "DIR/temp" << "file://DIR/temp" << "";
-    QTest::newRow("a name a shell would run")
-        << "DIR/x; rm -rf ~" << "file://DIR/x; rm -rf ~" << "";
+    QTest::newRow("the folder") << "DIR/temp"
+                                << "file://DIR/temp"
+                                << "";
+    QTest::newRow("a name a shell would run") << "DIR/x; rm -rf ~"
+                                              << "file://DIR/x; rm -rf ~"
+                                              << "";
     const QString notFound = QStringLiteral("16 frmExplore: 76 - Path not found: ");
-    QTest::newRow("empty") << "" << "" << notFound + "the temporary folder \"\"";
-    QTest::newRow("relative") << "temp" << "" << notFound + "the temporary folder \"temp\"";
-    QTest::newRow("an option") << "-n" << "" << notFound + "the temporary folder \"-n\"";
-    QTest::newRow("missing") << "DIR/none" << "" << notFound + "the temporary folder \"DIR/none\"";
+    QTest::newRow("empty") << ""
+                           << "" << notFound + "the temporary folder \"\"";
+    QTest::newRow("relative") << "temp"
+                              << "" << notFound + "the temporary folder \"temp\"";
+    QTest::newRow("an option") << "-n"
+                               << "" << notFound + "the temporary folder \"-n\"";
+    QTest::newRow("missing") << "DIR/none"
+                             << "" << notFound + "the temporary folder \"DIR/none\"";
 }
 
 void tst_Viewer::exploreStartsTheBrowserOnTheTemporaryFolder() {
@@ -485,9 +491,9 @@ void tst_Viewer::exploreStartsTheBrowserOnTheTemporaryFolder() {
     QDir(dir.path()).mkpath(QStringLiteral("x; rm -rf ~"));
     const QString record = dir.filePath(QStringLiteral("opened.txt"));
     QFile::remove(record);
-    const QString browser = WriteFile(QStringLiteral("browser.sh"),
-                                      "#!/bin/sh\nfor a; do printf '%s\\n' \"$a\"; done > '" +
-                                          record.toStdString() + "'\n");
+    const QString browser = WriteFile(
+        QStringLiteral("browser.sh"),
+        "#!/bin/sh\nfor a; do printf '%s\\n' \"$a\"; done > '" + record.toStdString() + "'\n");
     ::chmod(browser.toLocal8Bit().constData(), 0755);
     qputenv("TERVANE_FILE_BROWSER", browser.toLocal8Bit());
     qputenv("TERVANE_REGISTRY",
