@@ -3,7 +3,6 @@
 // are two connections of this process, as in the bus tests.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QDBusConnection>
 #include <QProcess>
 
@@ -12,6 +11,7 @@
 #include "AgentServer.h"
 #include "CommandForm.h"
 #include "HostBus.h"
+#include "QtBenchmarks.h"
 
 using namespace tervane;
 
@@ -89,10 +89,6 @@ BENCHMARK(BM_CommandRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    RunQtBenchmarks(argc, argv);
     return 0;
 }

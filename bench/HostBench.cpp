@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +11,7 @@
 #include "CmmHost.h"
 #include "FormatTable.h"
 #include "PointSet.h"
+#include "QtBenchmarks.h"
 #include "StatusWindow.h"
 #include "frmOutputTo.h"
 
@@ -92,11 +92,7 @@ BENCHMARK(BM_ReadImportFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    RunQtBenchmarks(argc, argv);
     QDir(QFileInfo(ImportFile()).absolutePath()).removeRecursively();
     return 0;
 }

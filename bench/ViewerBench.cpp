@@ -4,7 +4,6 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QScrollBar>
@@ -13,6 +12,7 @@
 #include <fstream>
 #include <thread>
 
+#include "QtBenchmarks.h"
 #include "TextDocument.h"
 #include "TextSearch.h"
 #include "TextView.h"
@@ -27,7 +27,9 @@ constexpr int kLines = 5000000;
 const std::string& ScanFile() {
     static const std::string path = [] {
         const std::string p =
-            QDir::temp().filePath(QStringLiteral("tervane-viewerbench-%1.csv").arg(getpid())).toStdString();
+            QDir::temp()
+                .filePath(QStringLiteral("tervane-viewerbench-%1.csv").arg(getpid()))
+                .toStdString();
         std::ofstream out(p, std::ios::binary);
         char line[96];
         for (int i = 0; i < kLines; ++i) {
@@ -148,11 +150,7 @@ BENCHMARK(BM_LongLineEnd)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    RunQtBenchmarks(argc, argv);
     std::remove(ScanFile().c_str());
     return 0;
 }
