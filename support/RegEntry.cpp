@@ -1,7 +1,9 @@
 #include "RegEntry.h"
 
 #include <QFile>
+#include <QFileInfo>
 
+#include "Help.h"
 #include "RaisedError.h"
 #include "RegistryFile.h"
 #include "StringRes.h"
@@ -35,7 +37,14 @@ bool describing = false;
 
 QString SettingsFilePath() {
     const QString fromEnvironment = qEnvironmentVariable("TERVANE_REGISTRY");
-    return fromEnvironment.isEmpty() ? QStringLiteral(TERVANE_DEFAULT_REGISTRY) : fromEnvironment;
+    if (!fromEnvironment.isEmpty()) {
+        return fromEnvironment;
+    }
+    // A program of the build tree reads the build's settings, never an installed copy's.
+    static const bool inBuildTree =
+        ProgramFolder() == QFileInfo(QStringLiteral(TERVANE_BUILD_PROGRAMS)).canonicalFilePath();
+    return inBuildTree ? QStringLiteral(TERVANE_BUILD_REGISTRY)
+                       : QStringLiteral(TERVANE_DEFAULT_REGISTRY);
 }
 
 RegEntry::RegEntry() = default;

@@ -11,7 +11,8 @@ namespace tervane {
 
 class RegistryFile;
 
-// The settings file: $TERVANE_REGISTRY, else the one the installation ships.
+// The settings file: $TERVANE_REGISTRY; else, for a program of the build tree, the build's;
+// else the one the installation ships.
 QString SettingsFilePath();
 
 class RegEntry {

@@ -476,8 +476,18 @@ void tst_Viewer::exploreStartsTheBrowserOnTheTemporaryFolder_data() {
                               << "" << notFound + "the temporary folder \"temp\"";
     QTest::newRow("an option") << "-n"
                                << "" << notFound + "the temporary folder \"-n\"";
-    QTest::newRow("missing") << "DIR/none"
-                             << "" << notFound + "the temporary folder \"DIR/none\"";
+    // Nothing makes the folder before the first command that needs it.
+    QTest::newRow("missing: made, open to every user") << "DIR/made"
+                                                       << "file://DIR/made"
+                                                       << "";
+    QTest::newRow("its parent missing")
+        << "DIR/none/temp"
+        << ""
+        << notFound +
+               "the temporary folder \"DIR/none/temp\" cannot be created: No such "
+               "file or directory";
+    QTest::newRow("a file in its place") << "DIR/afile"
+                                         << "" << notFound + "the temporary folder \"DIR/afile\"";
 }
 
 void tst_Viewer::exploreStartsTheBrowserOnTheTemporaryFolder() {
@@ -489,6 +499,8 @@ void tst_Viewer::exploreStartsTheBrowserOnTheTemporaryFolder() {
     message.replace(QStringLiteral("DIR"), dir.path());
     QDir(dir.path()).mkpath(QStringLiteral("temp"));
     QDir(dir.path()).mkpath(QStringLiteral("x; rm -rf ~"));
+    QDir(dir.path()).rmdir(QStringLiteral("made"));
+    WriteFile(QStringLiteral("afile"), "not a folder");
     const QString record = dir.filePath(QStringLiteral("opened.txt"));
     QFile::remove(record);
     const QString browser = WriteFile(
@@ -517,6 +529,11 @@ void tst_Viewer::exploreStartsTheBrowserOnTheTemporaryFolder() {
         QFile file(record);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromUtf8(file.readAll()), opened + u'\n');
+    }
+    if (folder.endsWith(QLatin1String("/made"))) {
+        struct stat made {};
+        QCOMPARE(::stat(folder.toLocal8Bit().constData(), &made), 0);
+        QCOMPARE(made.st_mode & 07777, mode_t(01777));  // sticky, as /tmp
     }
 }
 

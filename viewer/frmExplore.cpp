@@ -1,10 +1,16 @@
 #include "frmExplore.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
 #include <QUrl>
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
 
 #include "Agent.h"
 #include "FormSetup.h"
@@ -19,6 +25,28 @@ const QString kSource = QStringLiteral("frmExplore");
 // The numbers of a missing path and of a program that cannot be found.
 constexpr int32_t kErrPathNotFound = 76;
 constexpr int32_t kErrFileNotFound = 53;
+
+// The temporary folder is the machine's, shared by every operator who runs a command: nothing
+// creates it but its first use, and then everybody may put files there while only their
+// owners may remove them, as in /tmp.
+void MakeSharedFolder(const QString& folder) {
+    if (QFileInfo::exists(folder)) {
+        return;  // an existing folder stays as its owner made it
+    }
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), 0700) == 0) {
+        // The mode is set apart from mkdir, which the umask would narrow.
+        ::chmod(path.constData(), 01777);
+        return;
+    }
+    if (errno == EEXIST) {
+        return;  // another command made it meanwhile
+    }
+    throw HostError{kErrPathNotFound, kSource,
+                    QStringLiteral("Path not found: the temporary folder \"%1\" cannot be "
+                                   "created: %2")
+                        .arg(folder, QString::fromLocal8Bit(std::strerror(errno)))};
+}
 
 }  // namespace
 
@@ -50,21 +78,26 @@ void frmExplore::OnUnload() {
 
 void frmExplore::OpenFolder(const QString& folder) {
     // The folder reaches the browser as one argument, never through a shell, and only as an
-    // existing absolute folder: an empty, relative or "-" value would open something else.
-    if (folder.isEmpty() || !QDir::isAbsolutePath(folder) || folder.startsWith(u'-') ||
-        !QFileInfo(folder).isDir()) {
+    // absolute folder: an empty, relative or "-" value would open something else.
+    if (folder.isEmpty() || !QDir::isAbsolutePath(folder) || folder.startsWith(u'-')) {
+        throw HostError{kErrPathNotFound, kSource,
+                        QStringLiteral("Path not found: the temporary folder \"%1\"").arg(folder)};
+    }
+    MakeSharedFolder(folder);
+    if (!QFileInfo(folder).isDir()) {
         throw HostError{kErrPathNotFound, kSource,
                         QStringLiteral("Path not found: the temporary folder \"%1\"").arg(folder)};
     }
     const QString browser = GetFileBrowser();
     if (!QProcess::startDetached(browser, {QUrl::fromLocalFile(folder).toString()})) {
-        throw HostError{kErrFileNotFound, kSource,
-                        QStringLiteral("File not found: the file browser \"%1\" cannot start")
-                            .arg(browser)};
+        throw HostError{
+            kErrFileNotFound, kSource,
+            QStringLiteral("File not found: the file browser \"%1\" cannot start").arg(browser)};
     }
 }
 
 void frmExplore::cmdPost_Click() {
+    HandlerScope scope(this);
     if (IsUnloaded()) {
         return;
     }
