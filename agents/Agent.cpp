@@ -31,12 +31,17 @@ std::shared_ptr<IHostContext> Agent::RequireContext() const {
 std::shared_ptr<ICommonData> Agent::Common() {
     DeferredDelete::Scope scope(deleteGuard_);
     if (!common_) {
+        const std::shared_ptr<IHostContext> host = RequireContext();
         std::shared_ptr<ICommonData> created =
             createObject_ ? createObject_(kCommonDataProgId) : CreateCommonData(kCommonDataProgId);
-        const std::shared_ptr<IHostContext> host = RequireContext();
+        RequireHost(host);
         const QVariant process = host->CommonDataProcess();
+        RequireHost(host);
         const QVariant handle = host->CommonDataHandle();
-        if (created->Initialize(process, handle)) {
+        RequireHost(host);
+        const bool initialised = created->Initialize(process, handle);
+        RequireHost(host);
+        if (initialised) {
             common_ = std::move(created);
         }
     }
@@ -79,17 +84,29 @@ QString Agent::UserKey() {
     return RequireContext()->UserKey();
 }
 
+void Agent::RequireHost(const std::shared_ptr<IHostContext>& host) const {
+    if (context_ != host || released_) {
+        throw HostError{kErrObjectNotSet, class_.progId,
+                        QStringLiteral("The host ended the agent while it started")};
+    }
+}
+
 int16_t Agent::Initialize(std::shared_ptr<IHostContext> obj, const QString& sCmdLine) {
     DeferredDelete::Scope scope(deleteGuard_);
     context_ = std::move(obj);
+    // The host may end or let go of the agent inside any call the agent makes to it (it serves
+    // other calls meanwhile): after each, go on only while this host still holds the agent.
+    const std::shared_ptr<IHostContext> host = RequireContext();
     ended_ = false;
     try {
         if (!holdsStrings_) {
             ResetStrings();
             holdsStrings_ = true;
         }
-        int32_t language = RequireContext()->Language();
-        hostFolder_ = context_->WorkingDirectory();
+        int32_t language = host->Language();
+        RequireHost(host);
+        hostFolder_ = host->WorkingDirectory();
+        RequireHost(host);
         SetLanguage(language);
         if (class_.setsUpHelp) {
             // The language the texts resolved to: the settings' default stands in for 0.
@@ -99,7 +116,8 @@ int16_t Agent::Initialize(std::shared_ptr<IHostContext> obj, const QString& sCmd
         form_ = form;
         // The window is shown out of sight: it is mapped only when the operator gets the
         // dialog (an empty command line), so playback never flashes a window.
-        form->Start(this, sCmdLine);
+        form->StartCommand(this, sCmdLine);
+        RequireHost(host);
     } catch (const HostError&) {
         Terminate();
         throw;
@@ -198,6 +216,12 @@ void Agent::InternalCancelCommand() {
 }
 
 void Agent::Release() {
+    // The last reference gone: a send waiting for the host wakes and ends the command; the
+    // rest ends with the agent's deletion, from the loop.
+    released_ = true;
+    if (commandPending_) {
+        RequestStop(StopRequest::Terminate);
+    }
     deleteGuard_.Request();
 }
 

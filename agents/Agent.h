@@ -73,6 +73,9 @@ public:
 
 private:
     std::shared_ptr<IHostContext> RequireContext() const;
+    // Throws HostError when `host` no longer holds the agent (it ended or released it during
+    // a call to it).
+    void RequireHost(const std::shared_ptr<IHostContext>& host) const;
 
     // Why a waiting InternalSendCommand stops before the host completes its command, weakest
     // first: a stronger reason arriving during the wait wins over a weaker one.
@@ -89,6 +92,7 @@ private:
     StopRequest stopRequest_ = StopRequest::None;
     bool terminating_ = false;
     bool ended_ = false;
+    bool released_ = false;
     bool holdsStrings_ = false;         // counted among the string service's users
     DeferredDelete deleteGuard_{this};  // nested message loops of our own on the stack
 };

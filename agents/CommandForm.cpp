@@ -16,6 +16,11 @@ void CommandForm::KeepAgent(tervane::Agent* agent, const QString& commandLine) {
     CommandLine = commandLine;
 }
 
+void CommandForm::StartCommand(tervane::Agent* agent, const QString& commandLine) {
+    HandlerScope scope(this);
+    Start(agent, commandLine);
+}
+
 void CommandForm::EndCommand() {
     if (Agent) {
         try {
@@ -31,6 +36,7 @@ void CommandForm::Unload() {
     }
     unloaded_ = true;
     OnUnload();
+    CloseModalWindows(this);
     hide();
     emit unloaded();
     deleteGuard_.Request();

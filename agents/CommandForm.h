@@ -10,6 +10,7 @@
 
 #include "DeferredDelete.h"
 #include "HostInterfaces.h"
+#include "ModalWindows.h"
 
 namespace tervane {
 
@@ -23,6 +24,9 @@ public:
 
     // Keeps the agent and the command line; the work begins later from a queued click.
     virtual void Start(tervane::Agent* agent, const QString& commandLine) = 0;
+    // Start, with the form kept alive through it: it calls the host, who may end the command
+    // meanwhile.
+    void StartCommand(tervane::Agent* agent, const QString& commandLine);
     // Tells the agent that the command is over; errors are ignored.
     void EndCommand();
 
@@ -47,10 +51,15 @@ protected:
     // The form's unload handler.
     virtual void OnUnload() {}
 
-    // Put one at the start of every handler that may run a nested message loop.
+    // Put one at the start of every handler that may run a nested message loop. The modal
+    // windows it shows are the form's: its unload closes them.
     class HandlerScope : public DeferredDelete::Scope {
     public:
-        explicit HandlerScope(CommandForm* form) : DeferredDelete::Scope(form->deleteGuard_) {}
+        explicit HandlerScope(CommandForm* form)
+            : DeferredDelete::Scope(form->deleteGuard_), owner_(form) {}
+
+    private:
+        ModalOwnerScope owner_;
     };
 
     void closeEvent(QCloseEvent* event) override;

@@ -11,6 +11,7 @@
 #include "CommandForm.h"
 #include "FormSetup.h"
 #include "Help.h"
+#include "ModalWindows.h"
 #include "StringRes.h"
 #include "TextIds.h"
 
@@ -63,16 +64,16 @@ frmUnits::frmUnits(bool inches, const QString& fileName) : inches_(inches) {
 }
 
 void UnitsDialog::Invoke(bool& fileInches, const QString& fileName, QWidget* owner) {
-    frmUnits dialog(fileInches, fileName);
+    auto* dialog = new frmUnits(fileInches, fileName);
     if (auto* form = qobject_cast<CommandForm*>(owner)) {
         // The host ended the command: the question is moot, and the run stops after it.
-        QObject::connect(form, &CommandForm::unloaded, &dialog, &QDialog::accept);
+        QObject::connect(form, &CommandForm::unloaded, dialog, &QDialog::accept);
         if (form->IsUnloaded()) {
+            delete dialog;
             return;
         }
     }
-    dialog.exec();
-    fileInches = dialog.Inches();
+    ExecModal(dialog, [&](frmUnits& shown) { fileInches = shown.Inches(); });
 }
 
 void UnattendedUnits::Invoke(bool& fileInches, const QString& fileName, QWidget*) {

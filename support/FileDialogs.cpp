@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 
+#include "ModalWindows.h"
 #include "Replaceable.h"
 
 namespace tervane {
@@ -12,12 +13,15 @@ namespace {
 class QtFileDialogs : public FileDialogs {
 public:
     std::optional<QString> Show(QWidget* parent, const FileDialogRequest& request) override {
-        QFileDialog dialog(parent);
-        ConfigureFileDialog(dialog, request);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-            return std::nullopt;
-        }
-        return dialog.selectedFiles().front();
+        auto* dialog = new QFileDialog(parent);
+        ConfigureFileDialog(*dialog, request);
+        std::optional<QString> chosen;
+        ExecModal(dialog, [&](QFileDialog& shown) {
+            if (shown.result() == QDialog::Accepted && !shown.selectedFiles().isEmpty()) {
+                chosen = shown.selectedFiles().front();
+            }
+        });
+        return chosen;
     }
 };
 
@@ -28,8 +32,9 @@ Replaceable<FileDialogs> current(qtDialogs);
 
 void ConfigureFileDialog(QFileDialog& dialog, const FileDialogRequest& request) {
     dialog.setAcceptMode(request.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-    dialog.setFileMode(request.save || !(request.flags & kFileMustExist) ? QFileDialog::AnyFile
-                                                                         : QFileDialog::ExistingFile);
+    dialog.setFileMode(request.save || !(request.flags & kFileMustExist)
+                           ? QFileDialog::AnyFile
+                           : QFileDialog::ExistingFile);
     // Qt's own dialog on every desktop, and no QDir::CaseSensitive in its filter, so that the
     // patterns match in any letter case (a PART1.CSV from another system shows under "*.csv").
     dialog.setOption(QFileDialog::DontUseNativeDialog);

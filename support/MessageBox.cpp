@@ -12,6 +12,7 @@
 
 #include "FormSetup.h"
 #include "MessageBoxLayout.h"
+#include "ModalWindows.h"
 
 #include "StringRes.h"
 #include "TextIds.h"
@@ -172,9 +173,10 @@ void frmMessageBox::reject() {
 }
 
 int ShowMessageWindow(const QString& text, int style, const QString& title) {
-    frmMessageBox box(text, style, title);
-    box.exec();
-    return box.ReturnCode;
+    int answer = 0;
+    ExecModal(new frmMessageBox(text, style, title),
+              [&](frmMessageBox& shown) { answer = shown.ReturnCode; });
+    return answer;
 }
 
 int DefaultButton(int style) {

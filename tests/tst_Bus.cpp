@@ -16,6 +16,7 @@
 #include "FakeHost.h"
 #include "HostBus.h"
 #include "MessageBox.h"
+#include "PrivateBus.h"
 
 using namespace tervane;
 using test::FakeHost;
@@ -72,7 +73,7 @@ private:
     // Sends a host command through the agent, as a command does, and waits for the result.
     bool Send(const QString& command);
 
-    QProcess daemon_;
+    test::PrivateBus bus_;
     QString address_;
     std::unique_ptr<AgentServer> server_;
     std::unique_ptr<HostBusExports> exports_;
@@ -83,14 +84,10 @@ private:
 };
 
 void tst_Bus::initTestCase() {
-    daemon_.start(QStringLiteral("dbus-daemon"),
-                  {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                   QStringLiteral("--print-address")});
-    if (!daemon_.waitForStarted(5000)) {
-        QSKIP("dbus-daemon is not installed");
+    if (!bus_.Start()) {
+        QSKIP("dbus-daemon cannot start here");
     }
-    QVERIFY(daemon_.waitForReadyRead(5000));
-    address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+    address_ = bus_.Address();
     const QDBusConnection serverBus = QDBusConnection::connectToBus(address_, "server");
     QVERIFY2(serverBus.isConnected(), qPrintable(serverBus.lastError().message()));
     server_ = std::make_unique<AgentServer>(serverBus);
@@ -103,8 +100,6 @@ void tst_Bus::cleanupTestCase() {
     for (const char* name : {"server", "host", "intruder"}) {
         QDBusConnection::disconnectFromBus(name);
     }
-    daemon_.kill();
-    daemon_.waitForFinished();
 }
 
 void tst_Bus::init() {

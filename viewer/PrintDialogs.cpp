@@ -3,6 +3,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 
+#include "ModalWindows.h"
 #include "Replaceable.h"
 
 namespace tervane {
@@ -12,20 +13,19 @@ class QtPrintDialogs : public PrintDialogs {
 public:
     bool Show(QWidget* parent, QPrinter& printer, bool selectionAvailable,
               bool& selectionOnly) override {
-        QPrintDialog dialog(&printer, parent);
+        auto* dialog = new QPrintDialog(&printer, parent);
         // No page numbers to choose: the text prints whole, or its selection.
-        QAbstractPrintDialog::PrintDialogOptions options = dialog.options();
+        QAbstractPrintDialog::PrintDialogOptions options = dialog->options();
         options.setFlag(QAbstractPrintDialog::PrintPageRange, false);
         options.setFlag(QAbstractPrintDialog::PrintSelection, selectionAvailable);
-        dialog.setOptions(options);
+        dialog->setOptions(options);
         if (selectionAvailable) {
-            dialog.setPrintRange(QAbstractPrintDialog::Selection);
+            dialog->setPrintRange(QAbstractPrintDialog::Selection);
         }
-        if (dialog.exec() != QDialog::Accepted) {
-            return false;
-        }
-        selectionOnly = dialog.printRange() == QAbstractPrintDialog::Selection;
-        return true;
+        const int result = ExecModal(dialog, [&](QPrintDialog& shown) {
+            selectionOnly = shown.printRange() == QAbstractPrintDialog::Selection;
+        });
+        return result == QDialog::Accepted;
     }
 };
 

@@ -126,6 +126,10 @@ void frmFileViewer::Start(tervane::Agent* agent, const QString& commandLine) {
 }
 
 void frmFileViewer::OnUnload() {
+    // A find dialog searching this viewer has nothing left to search.
+    if (frmFind* find = frmFind::Current(); find && find->Viewer == this) {
+        find->close();
+    }
     EndCommand();
 }
 
@@ -153,9 +157,8 @@ void frmFileViewer::resizeEvent(QResizeEvent* event) {
     StatusBar1->setGeometry(0, height() - statusHeight, width(), statusHeight);
     // Below 2000 twips the text box keeps its height, and the status bar may cover it.
     const int innerHeight = height() - top;
-    const int textHeight = height() > TwipsToPixels(2000, this)
-                               ? innerHeight - statusHeight
-                               : RichTextBox1->height();
+    const int textHeight =
+        height() > TwipsToPixels(2000, this) ? innerHeight - statusHeight : RichTextBox1->height();
     RichTextBox1->setGeometry(0, top, width(), std::max(0, textHeight));
 }
 
@@ -196,6 +199,7 @@ bool frmFileViewer::OpenFile(const QString& path) {
 }
 
 void frmFileViewer::mnuFOpen_Click() {
+    HandlerScope scope(this);
     FileDialogRequest request;
     request.filter = QString::fromLatin1(kOpenFilter);
     request.flags = kFileMustExist | kHideReadOnly;
@@ -217,6 +221,7 @@ bool frmFileViewer::PrintTo(QPrinter& printer, bool selectionOnly) {
 }
 
 void frmFileViewer::mnuFPrint_Click() {
+    HandlerScope scope(this);
     QPrinter printer(QPrinter::HighResolution);
     bool selectionOnly = false;
     if (!CurrentPrintDialogs().Show(this, printer, RichTextBox1->HasSelection(), selectionOnly) ||
@@ -234,9 +239,8 @@ int64_t frmFileViewer::Find(const QString& text, int64_t start, int options) {
         QApplication::restoreOverrideCursor();
     }
     const QByteArray needle = text.toUtf8();
-    const int64_t found =
-        FindText(document.Bytes(), std::string_view(needle.constData(), needle.size()), start,
-                 options);
+    const int64_t found = FindText(
+        document.Bytes(), std::string_view(needle.constData(), needle.size()), start, options);
     if (found >= 0) {
         RichTextBox1->Select(found, found + needle.size());
     }
@@ -244,6 +248,7 @@ int64_t frmFileViewer::Find(const QString& text, int64_t start, int options) {
 }
 
 void frmFileViewer::mnuSFindNext_Click() {
+    HandlerScope scope(this);
     FindState& state = TheFindState();
     // Find Next takes none of the find dialog's options.
     state.lastFound = Find(state.text, RichTextBox1->SelectionStart() + 1, 0);

@@ -9,6 +9,7 @@
 #include "FindState.h"
 #include "FormSetup.h"
 #include "MessageBox.h"
+#include "ModalWindows.h"
 #include "StringRes.h"
 #include "TextDocument.h"
 #include "TextIds.h"
@@ -49,7 +50,6 @@ frmFind* frmFind::Start(frmFileViewer* viewer) {
 
 frmFind::frmFind() {
     setObjectName(QStringLiteral("frmFind"));
-    setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Find"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
@@ -63,8 +63,8 @@ frmFind::frmFind() {
         PlaceInTwips(new QCheckBox(GetResString(ids::kFindWholeWord), this), 120, 600, 3800, 315);
     chkFindOption[1] =
         PlaceInTwips(new QCheckBox(GetResString(ids::kFindMatchCase), this), 120, 960, 3800, 315);
-    cmdFindNext =
-        PlaceInTwips(new QPushButton(GetResString(ids::kFindNextButton), this), 4080, 120, 1215, 375);
+    cmdFindNext = PlaceInTwips(new QPushButton(GetResString(ids::kFindNextButton), this), 4080, 120,
+                               1215, 375);
     cmdCancel =
         PlaceInTwips(new QPushButton(GetResString(ids::kButtonCancel), this), 4080, 600, 1215, 375);
     // Enter in the box searches by itself; it must not also press a default button.
@@ -94,10 +94,18 @@ frmFind::frmFind() {
     CentreOnScreen(this);
 }
 
+void frmFind::hideEvent(QHideEvent* event) {
+    QDialog::hideEvent(event);
+    if (!event->spontaneous()) {
+        deleteGuard_.Request();
+    }
+}
+
 bool frmFind::eventFilter(QObject* watched, QEvent* event) {
     if (watched == txtFindWhat && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            const DeferredDelete::Scope scope(deleteGuard_);
             Search();
             if (TheFindState().lastLine > 0) {
                 cmdFindNext->setFocus();
@@ -112,9 +120,12 @@ void frmFind::Search() {
     if (!Viewer) {
         return;  // the viewer has closed: nothing to search
     }
+    const DeferredDelete::Scope scope(deleteGuard_);
     FindState& state = TheFindState();
     state.lastFound = Viewer->Find(state.text, state.lastFound + 1, state.Options());
     if (state.lastFound < 0) {
+        // The viewer's box: the viewer's end closes it.
+        const ModalOwnerScope owner(Viewer);
         ShowMessage(GetResString(ids::kFindNotFound));
     } else {
         state.lastLine = Viewer->RichTextBox1->Document()->LineOf(state.lastFound);

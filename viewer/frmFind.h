@@ -4,6 +4,8 @@
 #include <QDialog>
 #include <QPointer>
 
+#include "DeferredDelete.h"
+
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -34,9 +36,13 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Closed (by the operator, or by its viewer's end): deleted once no search runs.
+    void hideEvent(QHideEvent* event) override;
 
 private:
     frmFind();
+    // A search shows its message modally; the dialog may close meanwhile.
+    DeferredDelete deleteGuard_{this};
 };
 
 }  // namespace tervane

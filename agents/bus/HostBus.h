@@ -111,6 +111,9 @@ public:
     void InternalCancelCommand();
     // Lets go of the agent; not waited for.
     void Release();
+    // Forgets the agent without a word: for a host that is leaving the bus, whose agents the
+    // server ends by itself.
+    void Abandon() { released_ = true; }
 
     struct Calls;
 
