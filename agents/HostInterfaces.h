@@ -56,6 +56,13 @@ public:
     // The folder the host resolves relative file names in; "" for this process's own. A host
     // on the bus tells it, as the server's folder is not the host's.
     virtual QString WorkingDirectory() { return QString(); }
+    // Shows a message of the agent's command to the host's operator, or takes note of it where
+    // nobody watches: the button that answers it; 0 when the host leaves it to the agent's
+    // own message box. A host on the bus answers it, as the server's screen is not the host's.
+    virtual int32_t Message(const QString& text, int32_t style, const QString& title) {
+        (void)text, (void)style, (void)title;
+        return 0;
+    }
 };
 
 // The programmatic identifier of the common-data object.

@@ -71,17 +71,21 @@ Services CmmHost::ProgramServices(FileUi& fileUi) {
         options_.unattended ? static_cast<UnitsQuestion*>(&unattendedUnits_) : &unitsDialog_;
     services.commonData = [this] { return std::make_shared<HostCommonData>(*this); };
     services.messages = [this](const QString& text, int style, const QString& title) {
-        const int icon = style & kIconMask;
-        if (icon != kInformation && icon != kQuestion) {
-            CountError();
-        }
-        if (options_.unattended) {
-            std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
-            return DefaultButton(style);
-        }
-        return ShowMessageWindow(text, style, title);
+        return Message(text, style, title);
     };
     return services;
+}
+
+int CmmHost::Message(const QString& text, int style, const QString& title) {
+    const int icon = style & kIconMask;
+    if (icon != kInformation && icon != kQuestion) {
+        CountError();
+    }
+    if (options_.unattended) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
+        return DefaultButton(style);
+    }
+    return ShowMessageWindow(text, style, title);
 }
 
 void CmmHost::Log(const QString& line) {
@@ -225,6 +229,10 @@ void HostContext::Complete(int32_t id) {
     if (agent_ && complete_) {
         complete_(id);
     }
+}
+
+int32_t HostContext::Message(const QString& text, int32_t style, const QString& title) {
+    return host_.Message(text, style, title);
 }
 
 int32_t HostContext::Language() {

@@ -50,6 +50,8 @@ public:
     void Log(const QString& line);
     // Counts an error report shown to the operator.
     void CountError() { ++errors_; }
+    // A message of a command: shown, or printed when unattended; an error counts.
+    int Message(const QString& text, int style, const QString& title);
     int Errors() const { return errors_; }
 
     // What the host does with a command an agent posts: "PR" makes s7 the probe diameter;
@@ -101,6 +103,7 @@ public:
     void InstructionAccumulator(const QVariantList& instruction) override;
     QString MachineKey() override;
     QString UserKey() override;
+    int32_t Message(const QString& text, int32_t style, const QString& title) override;
 
     bool Completed() const { return completed_; }
     std::function<void()> onComplete;

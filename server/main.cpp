@@ -8,9 +8,13 @@
 #include <chrono>
 #include <cstdio>
 
+#include "Agent.h"
 #include "AgentServer.h"
+#include "CommandForm.h"
 #include "CommandForms.h"
 #include "Help.h"
+#include "MessageBox.h"
+#include "ModalWindows.h"
 #include "ProgramEnvironment.h"
 #include "Services.h"
 #include "StatusWindow.h"
@@ -55,9 +59,11 @@ int main(int argc, char** argv) {
 
     // Started by activation, the server has the bus's environment: maybe no display. Then
     // nobody can answer a window, and messages go to standard error.
-    const bool display = UseDisplayOrOffscreen();
+    const bool chosenPlatform = UseDisplayOrOffscreen();
     EnsureRuntimeFolder();
     QApplication app(argc, argv);
+    const bool display =
+        chosenPlatform && QGuiApplication::platformName() != QLatin1String("offscreen");
     QApplication::setApplicationName(QStringLiteral("tervane-server"));
     // The commands' windows come and go; the server stays until it is idle.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -70,15 +76,32 @@ int main(int argc, char** argv) {
     services.forms = CommandForms();
     services.forms.insert(ViewerForms());
     services.unitsQuestion = display ? static_cast<UnitsQuestion*>(&unitsDialog) : &unattendedUnits;
-    if (!display) {
-        services.messages = [](const QString& text, int style, const QString& title) {
-            std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
-            return DefaultButton(style);
-        };
-    }
+    // A command's message goes to its host first: the host's operator is not necessarily at
+    // this screen, and an unattended host must learn of the error. A host that leaves it to
+    // the server has it shown here, or on standard error without a display.
+    services.messages = [display](const QString& text, int style, const QString& title) {
+        if (const auto* form = qobject_cast<const CommandForm*>(CurrentModalOwner());
+            form && form->Agent) {
+            if (const std::shared_ptr<IHostContext> host = form->Agent->Context()) {
+                try {
+                    if (const int32_t button = host->Message(text, style, title); button > 0) {
+                        return static_cast<int>(button);
+                    }
+                } catch (const HostError&) {
+                    // The host is gone or failed: the server answers for it.
+                }
+            }
+        }
+        if (display) {
+            return ShowMessageWindow(text, style, title);
+        }
+        std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
+        return DefaultButton(style);
+    };
     const ScopedServices installed(std::move(services));
 
     AgentServer server(QDBusConnection::sessionBus());
+    server.SetOperatorWindows(display);
     server.SetIdleTime(
         std::chrono::seconds(idleSeconds > 0 ? idleSeconds : GetServerIdleSeconds()));
     QObject::connect(&server, &AgentServer::idle, &app, &QCoreApplication::quit);

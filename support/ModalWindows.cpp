@@ -34,6 +34,10 @@ ModalOwnerScope::~ModalOwnerScope() {
     Owners().pop_back();
 }
 
+QObject* CurrentModalOwner() {
+    return Owners().empty() ? nullptr : Owners().back().data();
+}
+
 void CloseModalWindows(QObject* owner) {
     for (const OpenWindow& window : std::vector<OpenWindow>(Open())) {
         if (window.owner == owner && window.dialog) {

@@ -24,6 +24,9 @@ public:
 template <typename Dialog, typename After>
 int ExecModal(Dialog* dialog, After&& after);
 
+// The owner on whose behalf a modal window would open now; nullptr when none.
+QObject* CurrentModalOwner();
+
 // Closes, as rejected, every modal window open on behalf of `owner`.
 void CloseModalWindows(QObject* owner);
 

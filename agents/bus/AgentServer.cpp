@@ -39,7 +39,12 @@ QString BusReference(const Object* object, QDBusObjectPath& path) {
 
 AgentBusObject::AgentBusObject(Agent* agent, const QDBusConnection& connection,
                                const QString& creator, const QString& path, AgentServer* server)
-    : QObject(server), agent_(agent), connection_(connection), creator_(creator), path_(path) {
+    : QObject(server),
+      agent_(agent),
+      connection_(connection),
+      creator_(creator),
+      path_(path),
+      server_(server) {
     AddClassAdaptor(agent->Class().className, this);
     new UnknownAdaptor(this);
     // The common data comes from the host that created the agent.
@@ -150,6 +155,16 @@ short AgentBusObject::Initialize(const QString& hostName, const QDBusObjectPath&
         }
         if (!calledFromDBus()) {
             host = hostName;
+        }
+        const AgentClass& agentClass = agent.Class();
+        if (!server_->OperatorWindows() && agentClass.NeedsOperator(sCmdLine)) {
+            throw HostError{
+                kErrCannotCreateObject, agentClass.progId,
+                QStringLiteral("tervane-server has no display, so nobody would see the window of "
+                               "%1: start it from a desktop session (DISPLAY or WAYLAND_DISPLAY "
+                               "set), or let the host pass its display to the bus before it "
+                               "activates the server")
+                    .arg(agentClass.progId)};
         }
         return agent.Initialize(std::make_shared<BusHostContext>(connection_, host, obj.path()),
                                 sCmdLine);

@@ -71,6 +71,7 @@ private:
     QString creator_;
     QString path_;
     bool dropped_ = false;
+    AgentServer* server_;
     DeferredDelete deleteGuard_{this};
 };
 
@@ -103,6 +104,11 @@ public:
 
     int LiveAgents() const { return liveAgents_; }
 
+    // Whether the server's windows reach a screen. Without one, an agent that would wait for
+    // an operator is refused at its start, rather than waiting where nobody sees it.
+    void SetOperatorWindows(bool shown) { operatorWindows_ = shown; }
+    bool OperatorWindows() const { return operatorWindows_; }
+
     // After the last agent has gone, or when none came, wait this long, then say idle().
     void SetIdleTime(std::chrono::milliseconds time);
 
@@ -119,6 +125,7 @@ private:
     QTimer idleTimer_;
     QTimer busCheck_;
     int liveAgents_ = 0;
+    bool operatorWindows_ = true;
     quint64 nextAgent_ = 1;
 };
 

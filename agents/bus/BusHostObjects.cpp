@@ -64,6 +64,21 @@ QString BusHostContext::WorkingDirectory() {
     }
 }
 
+int32_t BusHostContext::Message(const QString& text, int32_t style, const QString& title) {
+    if (!messages_) {
+        return 0;
+    }
+    try {
+        return AwaitValue(proxy_.Message(text, style, title), kContextSource);
+    } catch (const HostError& e) {
+        if (e.number == kErrMemberNotSupported) {
+            messages_ = false;  // not asked again
+            return 0;
+        }
+        throw;
+    }
+}
+
 BusCommonData::BusCommonData(const QDBusConnection& connection, const QString& hostName,
                              const QString& path)
     : hostName_(hostName), proxy_(hostName, path, connection) {}

@@ -31,10 +31,12 @@ public:
     QString MachineKey() override;
     QString UserKey() override;
     QString WorkingDirectory() override;
+    int32_t Message(const QString& text, int32_t style, const QString& title) override;
 
 private:
     QString hostName_;
     TervaneHostContextInterface proxy_;
+    bool messages_ = true;  // false once the host has said it has no Message
 };
 
 class BusCommonData : public ICommonData {

@@ -2,9 +2,12 @@
 
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QTimer>
 
@@ -80,6 +83,10 @@ QString HostContextBusObject::WorkingDirectory() {
         const QString folder = context_->WorkingDirectory();
         return folder.isEmpty() ? QDir::currentPath() : folder;
     });
+}
+
+int HostContextBusObject::Message(const QString& text, int style, const QString& title) {
+    return Serve<int>([&] { return context_->Message(text, style, title); });
 }
 
 CommonDataBusObject::CommonDataBusObject(std::shared_ptr<ICommonData> data,
@@ -281,6 +288,26 @@ void RemoteAgent::Release() {
     }
 }
 
+void PassDisplayToActivation(const QDBusConnection& connection) {
+    QMap<QString, QString> display;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY"}) {
+        if (!qEnvironmentVariableIsEmpty(name)) {
+            display.insert(QLatin1String(name), qEnvironmentVariable(name));
+        }
+    }
+    if (display.isEmpty()) {
+        return;
+    }
+    qDBusRegisterMetaType<QMap<QString, QString>>();  // a{ss}
+    QDBusMessage update = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("UpdateActivationEnvironment"));
+    update << QVariant::fromValue(display);
+    // A bus that refuses (a system bus, a bus of another user) keeps its own environment; the
+    // server then says that it has no display when asked for a window.
+    connection.call(update, QDBus::Block, 5000);
+}
+
 bool EnsureAgentServer(const QDBusConnection& connection, const QString& progId,
                        const QString& serverProgram, std::chrono::milliseconds wait,
                        QString* error) {
@@ -289,6 +316,7 @@ bool EnsureAgentServer(const QDBusConnection& connection, const QString& progId,
         *error = QStringLiteral("no session bus: %1").arg(connection.lastError().message());
         return false;
     }
+    PassDisplayToActivation(connection);
     if (bus->isServiceRegistered(progId).value() ||
         bus->activatableServiceNames().value().contains(progId)) {
         return true;

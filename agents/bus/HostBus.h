@@ -34,6 +34,7 @@ public slots:
     QString MachineKey();
     QString UserKey();
     QString WorkingDirectory();
+    int Message(const QString& text, int style, const QString& title);
 
 private:
     template <typename Result, typename Body>
@@ -131,7 +132,12 @@ private:
     bool released_ = false;
 };
 
-// Makes sure something answers `progId` on the bus: its owner, or activation. Without
+// Hands the display of this process (DISPLAY, WAYLAND_DISPLAY, XAUTHORITY) to the programs the
+// bus activates from now on, as a desktop session does, so that their windows reach it.
+void PassDisplayToActivation(const QDBusConnection& connection);
+
+// Makes sure something answers `progId` on the bus: its owner, or activation; the display of
+// this process is passed on first. Without
 // either, starts `serverProgram` (stderr kept, stdout dropped) and waits up to `wait` for
 // the name. False, with the reason in `error`, when nothing will answer.
 bool EnsureAgentServer(const QDBusConnection& connection, const QString& progId,

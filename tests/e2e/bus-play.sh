@@ -31,8 +31,12 @@ play() {  # play MODE [host options...]
         >"$work/$mode.log" 2>"$work/$mode.err") || status=$?
     echo $status >"$work/$mode.status"
 }
+# Private buses only, which can see no installed server: this one activates nothing, so the
+# host starts the server beside it.
+mkdir "$work/no-services"
+private_bus_config "$work/plain.conf" "$work" "$work/no-services"
 play inproc "$bin/tervane-host"
-play bus dbus-run-session -- "$bin/tervane-host" --bus
+play bus dbus-run-session --config-file="$work/plain.conf" -- "$bin/tervane-host" --bus
 grep -v 'fd limit' "$work/bus.err" >&2 || true
 cmp "$work/inproc.status" "$work/bus.status" || fail "exit status differs"
 # The host's process number is handed to the common data; nothing else may differ.
@@ -41,17 +45,14 @@ diff <(normal "$work/inproc.log") <(normal "$work/bus.log") || fail "log lines d
 diff -r "$work/inproc/out" "$work/bus/out" || fail "output files differ"
 echo "demo over the bus: same files, log and status ($(ls "$work/bus/out" | wc -l) files)"
 
-# Activation: service files naming the built server, on a bus of our own.
+# Activation: service files naming the built server, with a short idle time so that a server
+# left without agents is seen to go, on a bus of our own.
 mkdir "$work/services"
 for class in OutputTo Import Merge FileViewer Explore; do
-    printf '[D-BUS Service]\nName=Tervane.%s\nExec=%s/tervane-server\n' "$class" "$bin" \
+    printf '[D-BUS Service]\nName=Tervane.%s\nExec=%s/tervane-server --idle-exit 2\n' "$class" "$bin" \
         >"$work/services/Tervane.$class.service"
 done
 private_bus_config "$work/bus.conf" "$work" "$work/services"
-# A short idle time, so that a server left without agents is seen to go.
-printf 'Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvath\\Mensaro\\Settings]\n"ServerIdleSeconds"="2"\n' \
-    >"$work/settings.reg"
-export TERVANE_REGISTRY="$work/settings.reg"
 python3 -c 'import random
 random.seed(1)
 with open("'"$work"'/many.csv", "w") as f:
@@ -88,6 +89,15 @@ cp -r "$src/examples/scans" ref/scans
 (cd ref && "$bin/tervane-host" play ../ref.prg)
 cmp act/out/client.igs ref/out/client.igs || { echo "the client's file differs" >&2; exit 1; }
 echo "python client converted through activation, as in process"
+
+# The server activated here has no display: an operator's window is refused at once, and the
+# host says so and fails.
+status=0
+(cd act && QT_QPA_PLATFORM=offscreen timeout 30 "$bin/tervane-host" --bus run OutputTo \
+    2>../run.err) || status=$?
+[ $status -eq 1 ] && grep -q 'tervane-server has no display' run.err ||
+    { echo "a window without a display: exit $status" >&2; cat run.err >&2; exit 1; }
+echo "a server without a display refused the operator's window"
 
 # A server killed mid-command: the host reports it; the next line activates a new server.
 printf 'AG Tervane.Import %s/many.csv /M,USER\nAG Tervane.OutputTo scans/bore-scan.csv /M,out/after.csv\n' \
