@@ -89,6 +89,22 @@ cp -r "$src/examples/scans" ref/scans
 (cd ref && "$bin/tervane-host" play ../ref.prg)
 cmp act/out/client.igs ref/out/client.igs || { echo "the client's file differs" >&2; exit 1; }
 echo "python client converted through activation, as in process"
+# Its failures: one line and exit 1, no window waiting; wrong arguments: usage and exit 2.
+status=0
+/usr/bin/python3 "$src/examples/bus-convert.py" act/scans/none.csv /M act/out/none.igs \
+    2>client.err || status=$?
+[ $status -eq 1 ] && [ "$(cat client.err)" = "bus-convert: 2 - No such file or directory: act/scans/none.csv" ] ||
+    { echo "a failed conversion: exit $status" >&2; cat client.err >&2; exit 1; }
+status=0
+/usr/bin/python3 "$src/examples/bus-convert.py" 2>client.err || status=$?
+[ $status -eq 2 ] && grep -q '^usage: bus-convert.py INPUT' client.err ||
+    { echo "no arguments: exit $status" >&2; cat client.err >&2; exit 1; }
+status=0
+env -u DBUS_SESSION_BUS_ADDRESS /usr/bin/python3 "$src/examples/bus-convert.py" a.csv /M b.igs \
+    2>client.err || status=$?
+[ $status -eq 1 ] && grep -q '^bus-convert: no session bus' client.err ||
+    { echo "no bus: exit $status" >&2; cat client.err >&2; exit 1; }
+echo "python client: failures in one line, usage without arguments"
 
 # The server activated here has no display: an operator's window is refused at once, and the
 # host says so and fails.
