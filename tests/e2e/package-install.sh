@@ -1,87 +1,133 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a build tree, unpacks it into a scratch root, and plays the
-# demo with the installed program, language libraries and examples; the package must declare
-# its dependencies.
+# The Debian package as a user meets it: built from this build tree's programs, installed for
+# real with apt-get, run from an unrelated folder in a clean environment (only PATH and HOME,
+# nothing of ours): the demo from /usr/share/doc/tervane/examples, an error message in English
+# and German, Explore on the temporary folder, the demo over the session bus through the
+# installed activation files. Then purged, which must leave nothing behind.
 #   package-install.sh BUILD_DIR
-# Exit 77 (skipped) only where the Debian packaging tools are missing.
+# Exit 77 (skipped), with the reason, where the package cannot be installed here: no root, no
+# packaging tools, a build for another prefix, or a tervane package installed already (which
+# is the user's, not this test's to replace).
 set -euo pipefail
-. "$(dirname "$0")/private-bus.sh"
 build="$1"
+skip() {
+    echo "SKIPPED: $*"
+    exit 77
+}
+fail() {
+    echo "FAILED: $*" >&2
+    exit 1
+}
 
-for tool in cpack dpkg-deb dpkg-shlibdeps; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "SKIPPED: $tool is not installed"
-        exit 77
-    fi
+for tool in cpack dpkg-deb dpkg-shlibdeps apt-get; do
+    command -v "$tool" >/dev/null || skip "$tool is not installed"
 done
+sudo=()
+if [ "$(id -u)" -ne 0 ]; then
+    sudo -n true 2>/dev/null || skip "installing a package needs root or sudo without a password"
+    sudo=(sudo -n)
+fi
+prefix=$(grep -m1 'CMAKE_INSTALL_PREFIX:PATH=' "$build/CMakeCache.txt" | cut -d= -f2)
+[ "$prefix" = /usr ] || skip "the build is for $prefix; the package is built for /usr (scripts/test does)"
+if dpkg-query -W -f='${Status}' tervane 2>/dev/null | grep -q 'installed'; then
+    skip "a tervane package is installed already"
+fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/tervane-package-XXXXXX")
-trap 'rm -rf "$work"' EXIT
+chmod 755 "$work"
+installed=
+cleanup() {
+    if [ -n "$installed" ]; then
+        "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq tervane >/dev/null 2>&1 || true
+    fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
 
 cpack --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 ||
     { cat "$work/cpack.log" >&2; exit 1; }
 deb=$(ls "$work"/out/tervane_*_amd64.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libqt6widgets6 libqt6printsupport6 qt6-qpa-plugins libc6; do
-    if [[ "$depends" != *"$needed"* ]]; then
-        echo "the package does not depend on $needed: $depends" >&2
-        exit 1
-    fi
+for needed in libqt6widgets6 libqt6printsupport6 libqt6dbus6 qt6-qpa-plugins libc6; do
+    [[ "$depends" == *"$needed"* ]] || fail "the package does not depend on $needed: $depends"
+done
+dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles | grep -qx /etc/tervane/settings.reg ||
+    fail "/etc/tervane/settings.reg is not a conffile"
+
+# Before: a machine that never had the package.
+[ -d /var/tmp/tervane ] && "${sudo[@]}" rmdir /var/tmp/tervane 2>/dev/null || true
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y -qq --no-install-recommends "$deb" >"$work/apt.log" 2>&1 ||
+    { cat "$work/apt.log" >&2; fail "apt-get install"; }
+installed=yes
+for file in /usr/bin/tervane-host /usr/bin/tervane-server /etc/tervane/settings.reg \
+    /usr/share/doc/tervane/examples/demo.prg /usr/share/doc/tervane/examples/bus-convert.py \
+    /usr/lib/x86_64-linux-gnu/tervane/Bin/ENU124000.DLL /usr/share/man/man1/tervane-host.1 \
+    /usr/share/dbus-1/services/Tervane.OutputTo.service; do
+    [ -e "$file" ] || fail "not installed: $file"
 done
 
-root="$work/root"
-dpkg -x "$deb" "$root"
-prefix=$(grep -m1 'CMAKE_INSTALL_PREFIX:PATH=' "$build/CMakeCache.txt" | cut -d= -f2)
-host=$(find "$root$prefix/bin" -name tervane-host)
-settings=$(find "$root" -name settings.reg)
-examples=$(find "$root" -type d -path '*/doc/*/examples')
-for file in "$host" "$settings" "$examples/demo.prg"; do
-    [ -e "$file" ] || { echo "not installed: $file" >&2; find "$root" >&2; exit 1; }
-done
-find "$root" -name 'ENU124000.DLL' | grep -q . || { echo "no language library installed" >&2; exit 1; }
-for page in tervane-host tervane-server; do
-    find "$root" -path "*/man1/$page.1*" | grep -q . || { echo "no manual page $page" >&2; exit 1; }
-done
-server=$(find "$root$prefix/bin" -name tervane-server)
-services=$(find "$root" -type d -path '*/dbus-1/services')
-[ -x "$server" ] || { echo "no tervane-server installed" >&2; exit 1; }
-for class in OutputTo Import Merge FileViewer Explore; do
-    grep -qx "Exec=$prefix/bin/tervane-server" "$services/Tervane.$class.service" ||
-        { echo "no activation file for Tervane.$class" >&2; exit 1; }
-done
-
-# The installed settings name the installed folders; here they lie under the scratch root.
-sed "s|=\"/|=\"$root/|" "$settings" >"$work/settings.reg"
-export TERVANE_REGISTRY="$work/settings.reg"
-# A pinned IGES date stamp, so that the two plays can be compared byte for byte.
-export SOURCE_DATE_EPOCH=1700000000
-mkdir "$work/play" "$work/play/out"
-cp -r "$examples/scans" "$work/play/scans"
-(cd "$work/play" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM \
-    "$host" --unattended --summation out/summation play "$examples/demo.prg" >"$work/play.log" 2>&1) ||
-    { cat "$work/play.log" >&2; exit 1; }
+# A user's own folder, as the README has it, and a clean environment: the programs must find
+# their settings, texts and folders from where they are installed. A recording xdg-open stands
+# in for the desktop's file browser.
+home="$work/home"
+mkdir -p "$home/bin"
+cat >"$home/bin/xdg-open" <<'SCRIPT'
+#!/bin/sh
+printf '%s\n' "$@" >>"$HOME/opened"
+SCRIPT
+chmod +x "$home/bin/xdg-open"
+clean=(env -i "PATH=$home/bin:/usr/bin:/bin" "HOME=$home" SOURCE_DATE_EPOCH=1700000000)
+cp -r /usr/share/doc/tervane/examples "$home/tervane-demo"
+mkdir "$home/tervane-demo/out"
+(cd "$home/tervane-demo" && "${clean[@]}" tervane-host --unattended --summation out/summation \
+    play demo.prg >"$work/play.log" 2>&1) || { cat "$work/play.log" >&2; fail "the demo"; }
 for out in bore-scan.csv bore-and-block.igs probe-path.csv summation/internal.csv; do
-    [ -s "$work/play/out/$out" ] ||
-        { echo "the installed demo wrote no $out" >&2; ls -R "$work/play/out" >&2; exit 1; }
+    [ -s "$home/tervane-demo/out/$out" ] || fail "the installed demo wrote no $out"
 done
+echo "the installed demo plays from /usr/share/doc/tervane/examples"
 
-# Over the session bus, the server started by activation from its installed service files
-# (their programs, like the settings, lie under the scratch root here).
+# The texts come from the installed language libraries, in the host's language.
+printf 'AG Tervane.OutputTo a.csv /M,a.csv\n' >"$home/same.prg"
+for case in "1033:The input and output files must be different." \
+    "1031:Eingabe- und Ausgabedatei müssen verschieden sein."; do
+    status=0
+    (cd "$home" && "${clean[@]}" tervane-host --unattended --language "${case%%:*}" \
+        play same.prg 2>"$work/message.err") || status=$?
+    [ $status -eq 1 ] && grep -qF "${case#*:}" "$work/message.err" ||
+        { cat "$work/message.err" >&2; fail "language ${case%%:*}: exit $status"; }
+done
+echo "an unattended message shows its English and German text"
+
+# Explore makes the shared temporary folder on first use and opens it.
+printf 'AG Tervane.Explore\n' >"$home/explore.prg"
+(cd "$home" && "${clean[@]}" tervane-host --unattended play explore.prg >"$work/explore.log" 2>&1) ||
+    { cat "$work/explore.log" >&2; fail "Explore"; }
+for _ in $(seq 50); do [ -s "$home/opened" ] && break; sleep 0.1; done
+[ "$(cat "$home/opened" 2>/dev/null)" = "file:///var/tmp/tervane" ] ||
+    fail "Explore opened: $(cat "$home/opened" 2>/dev/null)"
+[ "$(stat -c %a /var/tmp/tervane)" = 1777 ] || fail "/var/tmp/tervane: mode $(stat -c %a /var/tmp/tervane)"
+echo "Explore opens /var/tmp/tervane, made on first use"
+
+# Over a session bus as a desktop's, whose activation files are the system's: the installed
+# server starts by activation and plays the demo as in process.
 if command -v dbus-run-session >/dev/null; then
-    mkdir "$work/services" "$work/bus" "$work/bus/out"
-    for file in "$services"/*.service; do
-        sed "s|^Exec=/|Exec=$root/|" "$file" >"$work/services/$(basename "$file")"
-    done
-    private_bus_config "$work/bus.conf" "$work" "$work/services"
-    cp -r "$examples/scans" "$work/bus/scans"
-    # The server beside the host is moved away: only activation can start one.
-    mv "$server" "$server.aside"
-    sed -i "s|^Exec=.*|Exec=$server.aside|" "$work/services"/*.service
-    (cd "$work/bus" && env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM         dbus-run-session --config-file="$work/bus.conf" --         "$host" --bus --unattended --summation out/summation play "$examples/demo.prg"         >"$work/bus.log" 2>&1) || { cat "$work/bus.log" >&2; exit 1; }
+    cp -r /usr/share/doc/tervane/examples "$home/bus-demo"
+    mkdir "$home/bus-demo/out"
+    (cd "$home/bus-demo" && "${clean[@]}" dbus-run-session -- tervane-host --bus --unattended \
+        --summation out/summation play demo.prg >"$work/bus.log" 2>&1) ||
+        { cat "$work/bus.log" >&2; fail "the demo over the bus"; }
     grep -q "Successfully activated service 'Tervane.OutputTo'" "$work/bus.log" ||
-        { echo "the server was not started by activation" >&2; cat "$work/bus.log" >&2; exit 1; }
-    diff -r "$work/play/out" "$work/bus/out" ||
-        { echo "the demo over the bus wrote other files" >&2; exit 1; }
+        { cat "$work/bus.log" >&2; fail "the server was not started by activation"; }
+    diff -r "$home/tervane-demo/out" "$home/bus-demo/out" || fail "the demo over the bus wrote other files"
     echo "the installed server, started by activation, plays the demo over the bus"
 fi
-echo "$(basename "$deb") installs and plays the demo; Depends: $depends"
+
+"${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq tervane >"$work/purge.log" 2>&1 ||
+    { cat "$work/purge.log" >&2; fail "apt-get purge"; }
+installed=
+for left in /etc/tervane /usr/share/doc/tervane /usr/lib/x86_64-linux-gnu/tervane /usr/bin/tervane-host \
+    /var/tmp/tervane; do
+    [ ! -e "$left" ] || fail "purge left $left"
+done
+echo "$(basename "$deb") installs, works as installed and purges clean; Depends: $depends"
