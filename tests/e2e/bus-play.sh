@@ -45,6 +45,19 @@ diff <(normal "$work/inproc.log") <(normal "$work/bus.log") || fail "log lines d
 diff -r "$work/inproc/out" "$work/bus/out" || fail "output files differ"
 echo "demo over the bus: same files, log and status ($(ls "$work/bus/out" | wc -l) files)"
 
+# An activation file whose program is missing: reported at once, exit 1.
+mkdir "$work/broken"
+printf '[D-BUS Service]\nName=Tervane.OutputTo\nExec=%s/no-such-server\n' "$work" \
+    >"$work/broken/Tervane.OutputTo.service"
+private_bus_config "$work/broken.conf" "$work" "$work/broken"
+printf 'AG Tervane.OutputTo scans/bore-scan.csv /M,out/never.csv\n' >"$work/broken.prg"
+status=0
+(cd "$work/bus" && timeout 20 dbus-run-session --config-file="$work/broken.conf" -- \
+    "$bin/tervane-host" --bus play "$work/broken.prg" 2>"$work/broken.err") || status=$?
+[ $status -eq 1 ] && grep -q 'Tervane.OutputTo: 462 - .*Spawn.ExecFailed' "$work/broken.err" ||
+    { cat "$work/broken.err" >&2; fail "a missing server program: exit $status"; }
+echo "an activation file without its program is reported"
+
 # Activation: service files naming the built server, with a short idle time so that a server
 # left without agents is seen to go, on a bus of our own.
 mkdir "$work/services"
