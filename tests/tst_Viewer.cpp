@@ -85,7 +85,7 @@ private slots:
     void findDialogStepsThroughMatchesFromTheFirstCharacter();
     void findDialogShowsTheKeptStateAndOptions();
     void findDialogEnterMovesFocusOnlyForLaterLines();
-    void findDialogRebindsAndForgetsAClosedViewer();
+    void findDialogRebindsAndClosesWithItsViewer();
     void printsTheWholeTextOrTheSelection();
     void smallWindowKeepsTheTextHeight();
     void keysMoveTheCaret_data();
@@ -323,7 +323,7 @@ void tst_Viewer::findDialogEnterMovesFocusOnlyForLaterLines() {
     QVERIFY(messages.isEmpty());  // Enter searched once, and pressed no button
 }
 
-void tst_Viewer::findDialogRebindsAndForgetsAClosedViewer() {
+void tst_Viewer::findDialogRebindsAndClosesWithItsViewer() {
     frmFileViewer* first = StartViewer();
     QVERIFY(first->OpenFile(WriteFile(QStringLiteral("a.csv"), "x match\n")));
     frmFind* find = frmFind::Start(first);
@@ -343,10 +343,15 @@ void tst_Viewer::findDialogRebindsAndForgetsAClosedViewer() {
     QCOMPARE(TheFindState().lastFound, 0);
     QCOMPARE(second->RichTextBox1->SelectionEnd(), 5);
 
+    // The first viewer's end leaves the dialog to the second; the second's closes it.
+    const QPointer<frmFind> open = find;
+    first->mnuFExit->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(open && open->isVisible());
     second->mnuFExit->trigger();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QVERIFY(find->Viewer.isNull());
-    emit find->cmdFindNext->clicked();  // nothing to search, and nothing breaks
+    QVERIFY(open.isNull());
+    QVERIFY(!frmFind::Current());
     QVERIFY(messages.isEmpty());
     agent->Terminate();
     agent->Release();
