@@ -31,17 +31,43 @@ QStringList CutCommandLine(const QString& commandLine, int maxParts, const QStri
     return parts;
 }
 
-UnitsSwitch SplitUnitsSwitch(const QString& part) {
+UnitsSwitch SplitUnitsSwitch(const QString& part,
+                             const std::function<bool(const QString&)>& known) {
     const QString trimmed = part.trimmed();
+    const auto isSwitchLetter = [](QChar c) {
+        c = c.toUpper();
+        return c == u'I' || c == u'M';
+    };
     if (trimmed.size() >= 3 && trimmed[trimmed.size() - 3] == u' ' &&
-        trimmed[trimmed.size() - 2] == u'/') {
-        const QChar letter = trimmed.back().toUpper();
-        if (letter == u'I' || letter == u'M') {
-            return {trimmed.left(trimmed.size() - 3).trimmed(),
-                    static_cast<char>(letter.toLatin1())};
+        trimmed[trimmed.size() - 2] == u'/' && isSwitchLetter(trimmed.back())) {
+        return {trimmed.left(trimmed.size() - 3).trimmed(),
+                static_cast<char>(trimmed.back().toUpper().toLatin1()), QString()};
+    }
+    if (!known) {
+        return {part, 0, QString()};
+    }
+    // "a.csv/I": the blank left out.
+    if (trimmed.size() >= 3 && trimmed[trimmed.size() - 2] == u'/' &&
+        isSwitchLetter(trimmed.back())) {
+        const QString before = trimmed.left(trimmed.size() - 2);
+        if (known(before) && !known(trimmed)) {
+            return {before.trimmed(), static_cast<char>(trimmed.back().toUpper().toLatin1()),
+                    QString()};
         }
     }
-    return {part, 0};
+    // "a.csv /X": a switch, but none there is.
+    const qsizetype slash = trimmed.lastIndexOf(u'/');
+    if (slash >= 1 && trimmed[slash - 1] == u' ' && trimmed.size() - slash - 1 >= 1 &&
+        trimmed.size() - slash - 1 <= 2) {
+        bool letters = true;
+        for (qsizetype i = slash + 1; i < trimmed.size(); ++i) {
+            letters = letters && trimmed[i].isLetter();
+        }
+        if (letters) {
+            return {part, 0, trimmed.mid(slash)};
+        }
+    }
+    return {part, 0, QString()};
 }
 
 bool Recordable(const QString& path) {

@@ -7,6 +7,8 @@
 #include "CommandDialogue.h"
 #include "FileServices.h"
 
+#include <cstdint>
+
 namespace tervane {
 
 // What a command line asks for.
@@ -27,6 +29,11 @@ protected:
     // Shows `text` with the message box's default style and title, then ends the command;
     // Gone when the window went before or during the message.
     Mode Fail(const QString& text);
+    // Refuses an instruction the command cannot carry out: a critical message quotes it ("AG
+    // Tervane." `className`, a blank, `commandLine`), says what is wrong (`reason`) and the
+    // form it takes (text `formId`), then the command ends; Gone as for Fail.
+    Mode Refuse(const QString& className, const QString& commandLine, const QString& reason,
+                int32_t formId, const QString& title);
 
     CommandDialogue& dialogue_;
     FileContext files_;

@@ -2,6 +2,7 @@
 // instructions start the Tervane agents, and runs an agent for the operator.
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QTextStream>
 
 #include <cstdio>
@@ -35,7 +36,9 @@ play PROGRAM   Plays a part program: a text file with one instruction per line. 
                "AG Tervane.<Class>" alone gives an empty command line: the operator's
                dialog), waits until the agent reports that it is complete, terminates and
                releases it, and goes on with the next line. Empty lines and lines starting
-               with "#" are skipped; any other line stops the play.
+               with "#" are skipped; any other line stops the play. PROGRAM "-" reads
+               the program from standard input; a program without any instruction is an
+               error.
 run CLASS      Operator mode: starts the agent of CLASS (OutputTo, Merge, Import,
                FileViewer, Explore) with an empty command line; ends when it completes.
 
@@ -77,12 +80,18 @@ const char* NoOperatorText(const AgentClass& agentClass) {
 }
 
 int Play(CmmHost& host, const QString& path, bool operatorPresent, bool unattended) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    // "-" is the program on standard input, as a script pipes it.
+    QFile file;
+    const bool opened =
+        path == QLatin1String("-")
+            ? file.open(stdin, QIODevice::ReadOnly | QIODevice::Text)
+            : (file.setFileName(path), file.open(QIODevice::ReadOnly | QIODevice::Text));
+    if (!opened || QFileInfo(path).isDir()) {
         std::fprintf(stderr, "tervane-host: cannot open %s: %s\n", qPrintable(path),
-                     qPrintable(file.errorString()));
+                     qPrintable(opened ? QStringLiteral("Is a directory") : file.errorString()));
         return kExitBadInput;
     }
+    int instructions = 0;
     QTextStream in(&file);
     const QString prefix = QStringLiteral("AG Tervane.");
     for (int lineNumber = 1; !in.atEnd(); ++lineNumber) {
@@ -108,12 +117,23 @@ int Play(CmmHost& host, const QString& path, bool operatorPresent, bool unattend
                          unattended ? "unattended" : "without a display");
             return kExitBadInput;
         }
+        ++instructions;
         host.Log(QStringLiteral("host: line %1: %2").arg(lineNumber).arg(line));
         if (!host.RunAgent(progId, commandLine)) {
             std::fprintf(stderr, "%s:%d: unknown class: %s\n", qPrintable(path), lineNumber,
                          qPrintable(progId));
             return kExitBadInput;
         }
+    }
+    if (in.status() != QTextStream::Ok || file.error() != QFileDevice::NoError) {
+        std::fprintf(stderr, "tervane-host: cannot read %s: %s\n", qPrintable(path),
+                     qPrintable(file.errorString()));
+        return kExitBadInput;
+    }
+    if (instructions == 0) {
+        // An empty program played is a mistake, not a success: nothing was done.
+        std::fprintf(stderr, "tervane-host: %s holds no instruction\n", qPrintable(path));
+        return kExitBadInput;
     }
     return host.Errors() ? kExitErrorShown : kExitOk;
 }

@@ -72,7 +72,16 @@ namespace tervane::ids {
     X(kViewerHelpOverview, 124239)            \
     X(kNotRecordable, 124240)                 \
     X(kMergeBadType, 124241)                  \
-    X(kTargetDamaged, 124264)
+    X(kTargetDamaged, 124264)                 \
+    X(kBadInstruction, 124300)                \
+    X(kInstructionParts, 124301)              \
+    X(kInstructionUnitsSwitch, 124302)        \
+    X(kInstructionNotRead, 124303)            \
+    X(kInstructionArray, 124304)              \
+    X(kInstructionSameSources, 124305)        \
+    X(kOutputToInstructionForm, 124310)       \
+    X(kMergeInstructionForm, 124311)          \
+    X(kImportInstructionForm, 124312)
 
 #define TERVANE_TEXT_ID_CONSTANT(name, id) inline constexpr int32_t name = id;
 TERVANE_TEXT_IDS(TERVANE_TEXT_ID_CONSTANT)

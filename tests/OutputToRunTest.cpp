@@ -31,6 +31,14 @@ std::string Text(int32_t id) {
     return test::TextOf(id).toStdString();
 }
 
+// The message that refuses an instruction, as the dialogue records it.
+std::string Refused(const std::string& line, const std::string& reason) {
+    return "Message 16 " + Text(ids::kOutputToCaption) +
+           ": The instruction \"AG Tervane.OutputTo " + line + "\" cannot run: " + reason +
+           " The form is: " + Text(ids::kOutputToInstructionForm);
+}
+const std::string kParts = "its parts do not match the form.";
+
 class RunFixture {
 protected:
     RunFixture() {
@@ -155,18 +163,53 @@ INSTANTIATE_TEST_SUITE_P(
                        false,
                        1.5,
                        {"PR"}},
-        CommandLineRow{"FourPartsOtherFile",
+        CommandLineRow{"FourPartsOtherFileAsksNothing",
                        "/a.csv,/b.csv,x,y",
                        false,
                        Mode::End,
                        "/a.csv",
                        "/b.csv",
                        false,
-                       1.5,
-                       {"PR"}},
-        CommandLineRow{"OnePath", "/a.csv", false, Mode::End, "", "", false, 0, {}},
-        CommandLineRow{"TwoCommas", "/a.csv,/b.csv,/c.csv", false, Mode::End, "", "", false, 0, {}},
-        CommandLineRow{"NothingAfterComma", "/a.csv,", false, Mode::End, "", "", false, 0, {}},
+                       0,
+                       {Refused("/a.csv,/b.csv,x,y", Text(ids::kOutputToBadCommandLineOutput))}},
+        CommandLineRow{
+            "OnePath", "/a.csv", false, Mode::End, "", "", false, 0, {Refused("/a.csv", kParts)}},
+        CommandLineRow{"TwoCommas",
+                       "/a.csv,/b.csv,/c.csv",
+                       false,
+                       Mode::End,
+                       "",
+                       "",
+                       false,
+                       0,
+                       {Refused("/a.csv,/b.csv,/c.csv", kParts)}},
+        CommandLineRow{"NothingAfterComma",
+                       "/a.csv,",
+                       false,
+                       Mode::End,
+                       "",
+                       "",
+                       false,
+                       0,
+                       {Refused("/a.csv,", kParts)}},
+        CommandLineRow{"SwitchWithoutItsBlank",
+                       "/a.csv/I,/b.igs",
+                       false,
+                       Mode::Playback,
+                       "/a.csv",
+                       "/b.igs",
+                       true,
+                       0,
+                       {}},
+        CommandLineRow{"UnknownInputAsksNothing",
+                       "/a.xls,/b.dat",
+                       false,
+                       Mode::End,
+                       "/a.xls",
+                       "/b.dat",
+                       false,
+                       0,
+                       {Refused("/a.xls,/b.dat", "/a.xls is not a file this command reads.")}},
         CommandLineRow{"SevenParts",
                        "a,b,c,d,e,f,g",
                        false,
@@ -389,17 +432,16 @@ INSTANTIATE_TEST_SUITE_P(
                                   "",
                                   {"HostInches", "AskUnits IN.csv /M", "HostInches"},
                                   {"WriteCSV: 2 - No such file or directory: OUT/none/x.csv"}},
-                    ConversionRow{
-                        "FailedWriteInPlaybackEnds",
-                        false,
-                        "IN.csv",
-                        "OUT/none/x.cdl",
-                        false,
-                        std::nullopt,
-                        Outcome::Done,
-                        "",
-                        {"HostInches", "HostInches"},
-                        {"WriteCADL: 2 - No such file or directory: OUT/none/x.cdl"}}),
+                    ConversionRow{"FailedWriteInPlaybackEnds",
+                                  false,
+                                  "IN.csv",
+                                  "OUT/none/x.cdl",
+                                  false,
+                                  std::nullopt,
+                                  Outcome::Done,
+                                  "",
+                                  {"HostInches", "HostInches"},
+                                  {"WriteCADL: 2 - No such file or directory: OUT/none/x.cdl"}}),
     test::RowName());
 
 TEST_F(RunAlone, WindowGoneDuringTheMessageStopsTheRun) {

@@ -26,6 +26,7 @@ private slots:
     void recordedMergeAndImportPlayBack();
     void exitStatus_data();
     void exitStatus();
+    void playsAProgramFromStandardInput();
     void withoutDisplayNothingWaitsForAnOperator();
     void exploreReportsAMissingTemporaryFolder();
     void badArguments_data();
@@ -268,6 +269,37 @@ void tst_Host::exitStatus_data() {
     QTest::newRow("import: a file of another type")
         << QByteArray("AG Tervane.Import part.txt,USER\n") << 1
         << "Tervane: This type of file cannot be imported.";
+    // Instructions that cannot run are reported and counted, never a silent success.
+    QTest::newRow("a file of no format read")
+        << QByteArray("AG Tervane.OutputTo a.xls,b.csv\n") << 1
+        << "Output To: The instruction \"AG Tervane.OutputTo a.xls,b.csv\" cannot run: a.xls is "
+           "not a file this command reads. The form is: AG Tervane.OutputTo INPUT [/I|/M],OUTPUT";
+    QTest::newRow("a blank instead of the comma")
+        << QByteArray("AG Tervane.OutputTo a.csv /M b.csv\n") << 1
+        << "cannot run: its parts do not match the form.";
+    QTest::newRow("import without an array")
+        << QByteArray("AG Tervane.Import part.csv /M\n") << 1
+        << "Import: The instruction \"AG Tervane.Import part.csv /M\" cannot run";
+    QTest::newRow("merge with two parts")
+        << QByteArray("AG Tervane.Merge a.csv,b.csv\n") << 1 << "Merge: The instruction";
+    QTest::newRow("empty program")
+        << QByteArray() << 2
+        << "tervane-host: " + dir.filePath("bad.prg") + " holds no instruction";
+    QTest::newRow("comments only")
+        << QByteArray("# nothing to do\n\n") << 2 << "holds no instruction";
+}
+
+void tst_Host::playsAProgramFromStandardInput() {
+    WriteFile(QStringLiteral("in.csv"), "1,2,3\n");
+    QProcess process;
+    process.setWorkingDirectory(dir.path());
+    process.start(QStringLiteral(TERVANE_HOST),
+                  {QStringLiteral("--unattended"), QStringLiteral("play"), QStringLiteral("-")});
+    process.write("AG Tervane.OutputTo in.csv/M,out.igs\n");
+    process.closeWriteChannel();
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 0);
+    QVERIFY(!ReadFile(QStringLiteral("out.igs")).isEmpty());
 }
 
 void tst_Host::exitStatus() {
@@ -286,10 +318,10 @@ void tst_Host::withoutDisplayNothingWaitsForAnOperator() {
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
         environment.remove(QString::fromLatin1(name));
     }
-    const Result r = Host({QStringLiteral("play"),
-                           WriteFile(QStringLiteral("nodisplay.prg"),
-                                     "AG Tervane.OutputTo nothing.csv /M,x.csv\n")},
-                          environment);
+    const Result r = Host(
+        {QStringLiteral("play"),
+         WriteFile(QStringLiteral("nodisplay.prg"), "AG Tervane.OutputTo nothing.csv /M,x.csv\n")},
+        environment);
     QCOMPARE(r.exitCode, 1);
     QVERIFY2(r.err.contains(QStringLiteral("ReadCSV: 2 - No such file or directory")),
              qPrintable(r.err));

@@ -4,18 +4,17 @@
 #include <QPushButton>
 #include <QtTest>
 
-
 #include "AgentFactory.h"
 #include "CommandForms.h"
 #include "CommandLine.h"
 #include "CommandWindowFixture.h"
+#include "FileDialogs.h"
 #include "PointSet.h"
 #include "Services.h"
 #include "StatusWindow.h"
 #include "StringRes.h"
 #include "TextIds.h"
 #include "Texts.h"
-#include "FileDialogs.h"
 #include "frmOutputTo.h"
 
 using namespace tervane;
@@ -41,7 +40,7 @@ private slots:
     void playbackShapesThatEndTheCommand();
     void playbackChecks_data();
     void playbackChecks();
-    void fourPartFormAsksProbeFirst();
+    void fourPartFormWritesOnlyIqAscii();
     void missingCommonDataEndsWithMessage();
 
     void operatorDialogShowsNoPlaceholder();
@@ -127,19 +126,34 @@ void tst_OutputTo::unitsSwitch_data() {
                                                    << "/mnt/in.csv" << 0;
     QTest::newRow("/I inside a path is no switch") << "/data/Inch/in.csv"
                                                    << "/data/Inch/in.csv" << 0;
-    QTest::newRow("needs a blank before it") << "/data/in.csv/I"
-                                             << "/data/in.csv/I" << 0;
+    QTest::newRow("blank left out after a known file") << "/data/in.csv/I"
+                                                       << "/data/in.csv" << int('I');
+    QTest::newRow("blank left out, lower case") << "/data/in.csv/m"
+                                                << "/data/in.csv" << int('M');
+    QTest::newRow("a folder named like a file is a path") << "/data/in.csv/I.csv"
+                                                          << "/data/in.csv/I.csv" << 0;
+    QTest::newRow("no known file before it") << "/data/in.txt/I"
+                                             << "/data/in.txt/I" << 0;
     QTest::newRow("other letter") << "/data/in.csv /X"
-                                  << "/data/in.csv /X" << 0;
+                                  << "/data/in.csv /X" << int('?');
+    QTest::newRow("two other letters") << "/data/in.csv /mm"
+                                       << "/data/in.csv /mm" << int('?');
+    QTest::newRow("a folder after a blank is a path") << "/data/my /scans.csv"
+                                                      << "/data/my /scans.csv" << 0;
 }
 
 void tst_OutputTo::unitsSwitch() {
     QFETCH(QString, part);
     QFETCH(QString, path);
-    QFETCH(int, switchLetter);
-    const UnitsSwitch result = SplitUnitsSwitch(part);
+    QFETCH(int, switchLetter);  // '?' for a switch that is none
+    const UnitsSwitch result =
+        SplitUnitsSwitch(part, [](const QString& p) { return p.endsWith(QLatin1String(".csv")); });
     QCOMPARE(result.path, path);
-    QCOMPARE(int(result.units), switchLetter);
+    QCOMPARE(int(result.units), switchLetter == '?' ? 0 : switchLetter);
+    QCOMPARE(!result.unknownSwitch.isEmpty(), switchLetter == '?');
+    // Without knowing the formats, only the plain switch counts.
+    const UnitsSwitch plain = SplitUnitsSwitch(part);
+    QVERIFY(plain.unknownSwitch.isEmpty());
 }
 
 void tst_OutputTo::playbackConverts_data() {
@@ -180,12 +194,31 @@ void tst_OutputTo::playbackConverts() {
 void tst_OutputTo::playbackShapesThatEndTheCommand_data() {
     QTest::addColumn<QString>("commandLine");
     QTest::addColumn<QStringList>("expectedMessages");
-    QTest::newRow("one path without comma") << "/a.csv" << QStringList{};
-    QTest::newRow("blank only") << "   " << QStringList{};
-    QTest::newRow("two commas") << "/a.csv,/b.csv,/c.csv" << QStringList{};
-    QTest::newRow("one comma, nothing after") << "/a.csv," << QStringList{};
-    QTest::newRow("five commas") << "a,b,c,d,e,f" << QStringList{};
-    QTest::newRow("four commas, nothing after") << "a,b,c,d," << QStringList{};
+    // Quotes the instruction, says what is wrong and the form it takes.
+    const auto refused = [](const QString& commandLine, const QString& reason) {
+        return QStringList{
+            QStringLiteral("Output To: The instruction \"AG Tervane.OutputTo ") + commandLine +
+            QStringLiteral("\" cannot run: ") + reason +
+            QStringLiteral(" The form is: AG Tervane.OutputTo INPUT [/I|/M],OUTPUT")};
+    };
+    const QString parts = QStringLiteral("its parts do not match the form.");
+    QTest::newRow("one path without comma") << "/a.csv" << refused("/a.csv", parts);
+    QTest::newRow("a blank instead of the comma")
+        << "/a.csv /M /b.csv" << refused("/a.csv /M /b.csv", parts);
+    QTest::newRow("blank only") << "   " << refused("   ", parts);
+    QTest::newRow("two commas") << "/a.csv,/b.csv,/c.csv" << refused("/a.csv,/b.csv,/c.csv", parts);
+    QTest::newRow("one comma, nothing after") << "/a.csv," << refused("/a.csv,", parts);
+    QTest::newRow("five commas") << "a,b,c,d,e,f" << refused("a,b,c,d,e,f", parts);
+    QTest::newRow("four commas, nothing after") << "a,b,c,d," << refused("a,b,c,d,", parts);
+    QTest::newRow("no units switch")
+        << "/a.csv /X,/b.igs"
+        << refused("/a.csv /X,/b.igs",
+                   "\"/X\" is no units switch: /I stands for inches, /M for millimetres.");
+    QTest::newRow("a file of no format read")
+        << "/a.xls /M,/b.csv"
+        << refused("/a.xls /M,/b.csv", "/a.xls is not a file this command reads.");
+    QTest::newRow("a format only written")
+        << "/a.dat,/b.csv" << refused("/a.dat,/b.csv", "/a.dat is not a file this command reads.");
     QTest::newRow("output txt") << "/a.csv /M,/b.txt"
                                 << QStringList{"Tervane: " +
                                                Text(ids::kOutputToBadCommandLineOutput)};
@@ -217,10 +250,6 @@ void tst_OutputTo::playbackChecks_data() {
     QTest::newRow("case differs: not the same")
         << "x.csv"
         << "X.csv" << QString() << std::string(" 1, 2, 3\r\n");
-    QTest::newRow("unknown input") << "x.txt"
-                                   << "y.csv" << QString() << std::string();
-    QTest::newRow("dat input has no reader") << "x.dat"
-                                             << "y.csv" << QString() << std::string();
     QTest::newRow("csv to trg refused")
         << "x.csv"
         << "y.trg"
@@ -242,12 +271,21 @@ void tst_OutputTo::playbackChecks() {
              2);  // the command's end, and once more as Terminate unloads the form
 }
 
-void tst_OutputTo::fourPartFormAsksProbeFirst() {
+void tst_OutputTo::fourPartFormWritesOnlyIqAscii() {
     const QString in = WriteFile(QStringLiteral("p.csv"), "1,2,3\r\n");
+    // Another output is refused before any question.
     Play(in + QStringLiteral(",") + Path(QStringLiteral("o.csv")) + QStringLiteral(",x,y"));
+    QVERIFY(host->calls.filter(QStringLiteral("CommandPost")).isEmpty());
+    QVERIFY(!QFile::exists(Path(QStringLiteral("o.csv"))));
+    QCOMPARE(messages.size(), 1);
+    QVERIFY(messages[0].contains(Text(ids::kOutputToBadCommandLineOutput)));
+    // IQ-ASCII asks the probe first, then converts.
+    messages.clear();
+    host->completions = 0;
+    Play(in + QStringLiteral(",") + Path(QStringLiteral("o.dat")) + QStringLiteral(",x,y"));
     QCOMPARE(host->calls.filter(QStringLiteral("CommandPost")),
              QStringList{QStringLiteral("CommandPost PR -> 1")});
-    QVERIFY(!QFile::exists(Path(QStringLiteral("o.csv"))));  // only IQ-ASCII output converts
+    QVERIFY(QFileInfo(Path(QStringLiteral("o.dat"))).size() > 0);
     QVERIFY(messages.isEmpty());
 }
 
@@ -538,9 +576,12 @@ frmOutputTo* tst_OutputTo::OperatorDialog() {
 void tst_OutputTo::leavingTheInputBoxCompletesItsName_data() {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("left");
-    QTest::newRow("a name alone") << "scan1" << "scan1.csv";
-    QTest::newRow("a dot in a folder") << "/home/jane.doe/p1" << "/home/jane.doe/p1.csv";
-    QTest::newRow("a name with its extension") << "/data/p1.igs" << "/data/p1.igs";
+    QTest::newRow("a name alone") << "scan1"
+                                  << "scan1.csv";
+    QTest::newRow("a dot in a folder") << "/home/jane.doe/p1"
+                                       << "/home/jane.doe/p1.csv";
+    QTest::newRow("a name with its extension") << "/data/p1.igs"
+                                               << "/data/p1.igs";
 }
 
 void tst_OutputTo::leavingTheInputBoxCompletesItsName() {
@@ -583,13 +624,17 @@ void tst_OutputTo::formatCompletesTheOutputName_data() {
     QTest::addColumn<QString>("output");
     QTest::addColumn<int>("entry");
     QTest::addColumn<QString>("completed");
-    QTest::newRow("from the input") << "/data/Part1.csv" << "" << 3 << "/data/Part1.igs";
-    QTest::newRow("the output's extension") << "" << "/data/Out.csv" << 4 << "/data/Out.nc";
-    QTest::newRow("an output without one") << "" << "Out" << 4 << "Out.nc";
-    QTest::newRow("a dot in the input's folder")
-        << "/data/scan.old/Part1.csv" << "" << 2 << "/data/scan.old/Part1.dxf";
+    QTest::newRow("from the input") << "/data/Part1.csv"
+                                    << "" << 3 << "/data/Part1.igs";
+    QTest::newRow("the output's extension") << ""
+                                            << "/data/Out.csv" << 4 << "/data/Out.nc";
+    QTest::newRow("an output without one") << ""
+                                           << "Out" << 4 << "Out.nc";
+    QTest::newRow("a dot in the input's folder") << "/data/scan.old/Part1.csv"
+                                                 << "" << 2 << "/data/scan.old/Part1.dxf";
     QTest::newRow("a dot in the output's folder")
-        << "" << "/home/jane.doe/out" << 1 << "/home/jane.doe/out.cdl";
+        << ""
+        << "/home/jane.doe/out" << 1 << "/home/jane.doe/out.cdl";
 }
 
 void tst_OutputTo::formatCompletesTheOutputName() {

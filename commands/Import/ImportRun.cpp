@@ -19,8 +19,7 @@ constexpr int kCommandLineParts = 3;
 
 }  // namespace
 
-ImportRun::ImportRun(CommandDialogue& dialogue, FileContext files)
-    : CommandRun(dialogue, files) {}
+ImportRun::ImportRun(CommandDialogue& dialogue, FileContext files) : CommandRun(dialogue, files) {}
 
 void ImportRun::LoadTexts() {
     DialogTitle = GetResString(ids::kImportCaption);
@@ -33,6 +32,7 @@ void ImportRun::LoadTexts() {
 ImportRun::Mode ImportRun::FromCommandLine(const QString& commandLine) {
     files_.points.StatusVisible = commandLine.isEmpty();
     Interactive = false;
+    commandLine_ = commandLine;
     try {
         const QStringList parts =
             CutCommandLine(commandLine, kCommandLineParts, QStringLiteral("frmImport"));
@@ -40,18 +40,28 @@ ImportRun::Mode ImportRun::FromCommandLine(const QString& commandLine) {
             Interactive = true;
             return Mode::Operator;
         }
-        if (parts.size() == 2 && !parts[1].isEmpty()) {
+        if (parts.size() == 2 && !parts[0].trimmed().isEmpty() && !parts[1].isEmpty()) {
             return TwoPartForm(parts);
         }
-        return Mode::End;
+        return RefuseInstruction(GetResString(ids::kInstructionParts));
     } catch (const HostError& e) {
         // This command's report joins number and description without blanks.
         return Fail(QString::number(e.number) + u'-' + e.description);
     }
 }
 
+ImportRun::Mode ImportRun::RefuseInstruction(const QString& reason) {
+    return Refuse(QStringLiteral("Import"), commandLine_, reason, ids::kImportInstructionForm,
+                  DialogTitle);
+}
+
 ImportRun::Mode ImportRun::TwoPartForm(const QStringList& parts) {
-    const UnitsSwitch units = SplitUnitsSwitch(parts[0].trimmed());
+    const UnitsSwitch units = SplitUnitsSwitch(
+        parts[0].trimmed(), [](const QString& path) { return ScanFormatOf(path) != nullptr; });
+    if (!units.unknownSwitch.isEmpty()) {
+        return RefuseInstruction(
+            FormatResString(ids::kInstructionUnitsSwitch, {units.unknownSwitch}));
+    }
     ImportFile = units.path;
     const QString array = parts[1].toUpper();
     if (array == QLatin1String("INTERNAL")) {
@@ -59,7 +69,7 @@ ImportRun::Mode ImportRun::TwoPartForm(const QStringList& parts) {
     } else if (array == QLatin1String("USER") || array == QLatin1String("USERS")) {
         InternalArray = false;
     } else {
-        return Mode::End;
+        return RefuseInstruction(FormatResString(ids::kInstructionArray, {parts[1]}));
     }
     FileInches = units.units ? units.units == 'I' : dialogue_.HostInches();
     return dialogue_.Gone() ? Mode::Gone : Mode::Playback;

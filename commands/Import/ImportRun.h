@@ -46,6 +46,9 @@ public:
 
 private:
     Mode TwoPartForm(const QStringList& parts);
+    Mode RefuseInstruction(const QString& reason);
+
+    QString commandLine_;  // the instruction played back
     Outcome SendPoints();
 
     QString statusCaption_, statusLine_, msgBadType_, msgNotRecordable_;

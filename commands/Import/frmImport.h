@@ -21,7 +21,6 @@ public:
 
     ImportRun& Run() { return run_; }
 
-
     QGroupBox* fraImportFile;
     QLineEdit* txtImportFile;
     QGroupBox* fraSumArray;

@@ -23,8 +23,7 @@ QString Switch(const QString& file, bool inches) {
 
 }  // namespace
 
-MergeRun::MergeRun(CommandDialogue& dialogue, FileContext files)
-    : CommandRun(dialogue, files) {}
+MergeRun::MergeRun(CommandDialogue& dialogue, FileContext files) : CommandRun(dialogue, files) {}
 
 void MergeRun::LoadTexts() {
     DialogTitle = GetResString(ids::kMergeCaption);
@@ -36,6 +35,7 @@ void MergeRun::LoadTexts() {
 MergeRun::Mode MergeRun::FromCommandLine(const QString& commandLine) {
     files_.points.StatusVisible = commandLine.isEmpty();
     Interactive = false;
+    commandLine_ = commandLine;
     try {
         const QStringList parts =
             CutCommandLine(commandLine, kCommandLineParts, QStringLiteral("frmAppend"));
@@ -49,14 +49,24 @@ MergeRun::Mode MergeRun::FromCommandLine(const QString& commandLine) {
             return Mode::Operator;
         }
         if ((commas != 2 && commas != 3) || parts.back().isEmpty()) {
-            return Mode::End;
+            return RefuseInstruction(GetResString(ids::kInstructionParts));
         }
         FileC = parts[2];
-        const char switchA = TakeSwitch(parts[0], FileA, FileAInches);
-        const char switchB = TakeSwitch(parts[1], FileB, FileBInches);
+        QString unknownA, unknownB;
+        const char switchA = TakeSwitch(parts[0], FileA, FileAInches, unknownA);
+        const char switchB = TakeSwitch(parts[1], FileB, FileBInches, unknownB);
+        if (!unknownA.isEmpty() || !unknownB.isEmpty()) {
+            return RefuseInstruction(FormatResString(ids::kInstructionUnitsSwitch,
+                                                     {unknownA.isEmpty() ? unknownB : unknownA}));
+        }
+        if (FileA.isEmpty() || FileB.isEmpty() || FileC.isEmpty()) {
+            return RefuseInstruction(GetResString(ids::kInstructionParts));
+        }
+        if (FileA == FileB) {
+            return RefuseInstruction(GetResString(ids::kInstructionSameSources));
+        }
         // A merge the run will refuse gets no questions first.
-        if (!BoxesReady(FileA, FileB, FileC) || !ScanFormatOf(FileA) || !ScanFormatOf(FileB) ||
-            !ScanFormatOf(FileC)) {
+        if (!ScanFormatOf(FileA) || !ScanFormatOf(FileB) || !ScanFormatOf(FileC)) {
             return Mode::Playback;
         }
         if (!AskMissingUnits(switchA, FileA, FileAInches) ||
@@ -69,8 +79,16 @@ MergeRun::Mode MergeRun::FromCommandLine(const QString& commandLine) {
     }
 }
 
-char MergeRun::TakeSwitch(const QString& part, QString& file, bool& inches) {
-    const UnitsSwitch units = SplitUnitsSwitch(part);
+MergeRun::Mode MergeRun::RefuseInstruction(const QString& reason) {
+    return Refuse(QStringLiteral("Merge"), commandLine_, reason, ids::kMergeInstructionForm,
+                  DialogTitle);
+}
+
+char MergeRun::TakeSwitch(const QString& part, QString& file, bool& inches,
+                          QString& unknownSwitch) {
+    const UnitsSwitch units =
+        SplitUnitsSwitch(part, [](const QString& path) { return ScanFormatOf(path) != nullptr; });
+    unknownSwitch = units.unknownSwitch;
     file = units.path.trimmed();
     if (units.units) {
         inches = units.units == 'I';
@@ -184,8 +202,8 @@ MergeRun::Outcome MergeRun::Merge(bool insertInstruction) {
 }
 
 QString MergeRun::Instruction() const {
-    return QStringLiteral("AG Tervane.Merge ") + FileA + Switch(FileA, FileAInches) + u',' +
-           FileB + Switch(FileB, FileBInches) + u',' + FileC;
+    return QStringLiteral("AG Tervane.Merge ") + FileA + Switch(FileA, FileAInches) + u',' + FileB +
+           Switch(FileB, FileBInches) + u',' + FileC;
 }
 
 }  // namespace tervane

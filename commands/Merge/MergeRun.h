@@ -36,11 +36,11 @@ public:
     static bool BoxesReady(const QString& a, const QString& b, const QString& c);
 
     enum class Outcome {
-        Done,    // merged: the dialog shows again and the command ends
-        Fix,     // back to the dialog for the operator to correct
-        End,     // end the command
-        Gone,    // the window was unloaded or the command ended meanwhile: nothing more
-        Wait,    // another command's run is active: try again once it has ended
+        Done,  // merged: the dialog shows again and the command ends
+        Fix,   // back to the dialog for the operator to correct
+        End,   // end the command
+        Gone,  // the window was unloaded or the command ended meanwhile: nothing more
+        Wait,  // another command's run is active: try again once it has ended
     };
     // Checks the boxes' text: nothing when the run may go on.
     std::optional<Outcome> Check(const QString& a, const QString& b, const QString& c);
@@ -53,8 +53,13 @@ public:
 
 private:
     // Sets a played-back source's path, and its units when its command-line part ends in a
-    // switch; gives the switch's letter, or 0.
-    static char TakeSwitch(const QString& part, QString& file, bool& inches);
+    // switch; gives the switch's letter, or 0. A part that ends in something like a switch that
+    // is none gives that text in `unknownSwitch`.
+    static char TakeSwitch(const QString& part, QString& file, bool& inches,
+                           QString& unknownSwitch);
+    Mode RefuseInstruction(const QString& reason);
+
+    QString commandLine_;  // the instruction played back
     // Asks for the units of a source of a known format without a switch that records none.
     // False when the window went meanwhile.
     bool AskMissingUnits(char unitsSwitch, const QString& file, bool& inches);

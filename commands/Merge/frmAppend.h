@@ -21,7 +21,6 @@ public:
 
     MergeRun& Run() { return run_; }
 
-
     QGroupBox* fraInputFile;
     QGroupBox* fraResultFile;
     QLabel* lblFile[3];

@@ -18,6 +18,11 @@ const FileFormat* FormatOf(const QString& path) {
 
 constexpr int kCommandLineParts = 6;
 
+bool Readable(const QString& path) {
+    const FileFormat* format = FormatOf(path);
+    return format && format->Readable();
+}
+
 }  // namespace
 
 OutputToRun::OutputToRun(CommandDialogue& dialogue, FileContext files)
@@ -37,6 +42,7 @@ void OutputToRun::LoadTexts() {
 OutputToRun::Mode OutputToRun::FromCommandLine(const QString& commandLine) {
     files_.points.StatusVisible = commandLine.isEmpty();
     Interactive = false;
+    commandLine_ = commandLine;
     try {
         const QStringList parts =
             CutCommandLine(commandLine, kCommandLineParts, QStringLiteral("frmOutputTo"));
@@ -51,10 +57,15 @@ OutputToRun::Mode OutputToRun::FromCommandLine(const QString& commandLine) {
         if (commas == 3 || (commas == 4 && !parts[4].isEmpty())) {
             return FourPartForm(parts);
         }
-        return Mode::End;
+        return RefuseInstruction(GetResString(ids::kInstructionParts));
     } catch (const HostError& e) {
         return Fail(e.Text());
     }
+}
+
+OutputToRun::Mode OutputToRun::RefuseInstruction(const QString& reason) {
+    return Refuse(QStringLiteral("OutputTo"), commandLine_, reason, ids::kOutputToInstructionForm,
+                  DialogTitle);
 }
 
 OutputToRun::Mode OutputToRun::AwaitOperator() {
@@ -67,8 +78,16 @@ OutputToRun::Mode OutputToRun::AwaitOperator() {
 
 OutputToRun::Mode OutputToRun::TwoPartForm(const QStringList& parts) {
     OutputFile = parts[1];
-    const UnitsSwitch units = SplitUnitsSwitch(parts[0]);
+    const UnitsSwitch units = SplitUnitsSwitch(parts[0], Readable);
+    if (!units.unknownSwitch.isEmpty()) {
+        return RefuseInstruction(
+            FormatResString(ids::kInstructionUnitsSwitch, {units.unknownSwitch}));
+    }
     InputFile = units.path;
+    // Refused before any question: nothing would be read.
+    if (!Readable(InputFile)) {
+        return RefuseInstruction(FormatResString(ids::kInstructionNotRead, {InputFile.trimmed()}));
+    }
     FileInches = units.units ? units.units == 'I' : dialogue_.HostInches();
     const FileFormat* output = FormatOf(OutputFile);
     if (!output) {
@@ -84,17 +103,19 @@ OutputToRun::Mode OutputToRun::TwoPartForm(const QStringList& parts) {
 OutputToRun::Mode OutputToRun::FourPartForm(const QStringList& parts) {
     InputFile = parts[0];
     OutputFile = parts[1];
+    if (!Readable(InputFile)) {
+        return RefuseInstruction(FormatResString(ids::kInstructionNotRead, {InputFile.trimmed()}));
+    }
+    // Only a file that records the probe is written from this form.
+    const FileFormat* output = FormatOf(OutputFile);
+    if (!output || !output->needsProbeRadius) {
+        return RefuseInstruction(msgBadCommandLineOutput_);
+    }
     if (!AskProbeRadius()) {
         return Mode::Gone;
     }
-    // Only a file that records the probe is written from this form; anything else ends the
-    // command as a command line of any other shape does.
-    const FileFormat* output = FormatOf(OutputFile);
-    if (output && output->needsProbeRadius) {
-        FileInches = false;
-        return Mode::Playback;
-    }
-    return Mode::End;
+    FileInches = false;
+    return Mode::Playback;
 }
 
 bool OutputToRun::AskProbeRadius() {

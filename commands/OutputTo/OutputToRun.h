@@ -55,6 +55,9 @@ private:
     bool AskProbeRadius();
     Mode TwoPartForm(const QStringList& parts);
     Mode FourPartForm(const QStringList& parts);
+    Mode RefuseInstruction(const QString& reason);
+
+    QString commandLine_;  // the instruction played back
     Outcome Failed(const QString& message, const QString& title, Outcome operatorOutcome);
     Outcome Unless(Outcome outcome) { return dialogue_.Gone() ? Outcome::Gone : outcome; }
 
