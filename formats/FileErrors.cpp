@@ -1,5 +1,9 @@
 #include "FileErrors.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
 #include <cstring>
 
 namespace tervane {
@@ -11,6 +15,19 @@ FileError SystemError(int errnoValue, std::string_view path) {
     description += ": ";
     description += path;
     return {errnoValue, std::move(description)};
+}
+
+FileError NotRegularFileError(unsigned mode, std::string_view path) {
+    if (S_ISDIR(mode)) {
+        return SystemError(EISDIR, path);
+    }
+    const char* kind = S_ISFIFO(mode)   ? "a FIFO"
+                       : S_ISCHR(mode)  ? "a character device"
+                       : S_ISBLK(mode)  ? "a block device"
+                       : S_ISSOCK(mode) ? "a socket"
+                                        : "not a file";
+    return {kErrNotRegularFile,
+            std::string("Not a regular file (") + kind + "): " + std::string(path)};
 }
 
 std::string Excerpt(std::string_view text) {
@@ -46,8 +63,8 @@ FileError EndInsidePointError(int32_t point, int64_t line, std::string_view path
 }
 
 FileError LineError(int number, std::string_view what, int64_t line, std::string_view path) {
-    return {number, std::string(what) + " (line " + std::to_string(line) + ") in " +
-                        std::string(path)};
+    return {number,
+            std::string(what) + " (line " + std::to_string(line) + ") in " + std::string(path)};
 }
 
 }  // namespace tervane

@@ -20,6 +20,9 @@ enum FormatError : int {
     kErrTooManyPoints = 1007,      // more points than the format can number
     kErrUnreadableKind = 1008,     // a kind of file the reader does not take (compressed IGES)
     kErrIncompleteEntity = 1009,   // an entity or command without a value it must have
+    kErrNotRegularFile = 1010,     // a folder, FIFO, device or socket where a file belongs
+    kErrValueCount = 1011,         // a line with another count of values than its format holds
+    kErrNoPoint = 1012,            // a file with content but not a single point
     kErrDamagedFile = 0,           // a line of a form its format does not have
 };
 
@@ -30,6 +33,10 @@ struct FileError {
 
 // A system error: its errno number and text, then the path ("No such file or directory: /a.csv").
 FileError SystemError(int errnoValue, std::string_view path);
+
+// Anything but a regular file: Not a regular file (a FIFO): /tmp/scan.csv. A folder gives the
+// system's EISDIR, as before.
+FileError NotRegularFileError(unsigned mode, std::string_view path);
 
 // A field that is not a number: Not a number: "abc" (line 3) in /data/part.csv
 // Long or binary text is cut and escaped so that the message stays readable.

@@ -19,6 +19,18 @@ uint64_t PointProgress::NextChange(int percent, uint64_t length) {
 
 namespace detail {
 
+FileError NoPointError(std::string_view operation, std::string_view path) {
+    std::string_view kind = operation;
+    if (kind.starts_with("Read")) {
+        kind.remove_prefix(4);
+    }
+    // "an IGES", "an NCC": the letters' names start with a vowel.
+    const bool an =
+        !kind.empty() && std::string_view("AEFHILMNORSX").find(kind[0]) != std::string_view::npos;
+    return {kErrNoPoint, "No point found in " + std::string(path) + ": is it " +
+                             (an ? "an " : "a ") + std::string(kind) + " file?"};
+}
+
 void BeginStatus(FileContext& ctx, int textId, std::string_view path, const Caption& caption) {
     ShowStatus(ctx, StatusLine(ctx.ui, textId, path));
     if (caption) {
@@ -67,8 +79,8 @@ bool EqualsNoCase(std::string_view text, std::string_view upper) {
         return false;
     }
     for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i] >= 'a' && text[i] <= 'z' ? static_cast<char>(text[i] - 'a' + 'A')
-                                                         : text[i];
+        const char c =
+            text[i] >= 'a' && text[i] <= 'z' ? static_cast<char>(text[i] - 'a' + 'A') : text[i];
         if (c != upper[i]) {
             return false;
         }

@@ -58,6 +58,9 @@ namespace detail {
 void BeginStatus(FileContext& ctx, int textId, std::string_view path, const Caption& caption);
 int16_t Fail(FileContext& ctx, std::string_view operation, const FileError& error);
 int16_t FailOutOfMemory(FileContext& ctx, std::string_view operation);
+// A file with content of which the read `operation` ("ReadCADL") took no point: most likely a
+// file of another kind under this name. "No point found in /a.cdl: is it a CADL file?"
+FileError NoPointError(std::string_view operation, std::string_view path);
 
 // Opens `path` as a Stream, shows the status line `statusText` and runs body(stream, progress);
 // a stream that commits (an output) commits at the end. 0, or -1 once the error is reported.
@@ -91,7 +94,12 @@ int16_t RunReader(FileContext& ctx, std::string_view operation, const std::strin
     return detail::RunFile<TextInput>(ctx, operation, ids::kStatusReading, path, caption,
                                       [&](TextInput& in, PointProgress& progress) {
                                           ctx.points.ScanVectors.reset();
+                                          const int32_t before =
+                                              ctx.points.ReplacePoints ? 0 : ctx.points.PointCount;
                                           body(in, progress);
+                                          if (ctx.points.PointCount == before && in.Length() > 0) {
+                                              throw detail::NoPointError(operation, path);
+                                          }
                                       });
 }
 
@@ -134,8 +142,7 @@ double FieldNumber(std::string_view field, int64_t line, const std::string& path
 // and tabs around each, from [p, end): the position after the last number and its blanks, or
 // nullptr where anything else stands. A reader's quick path for the lines most files hold; on
 // nullptr it takes its general path, which gives the verdict and the error report.
-const char* PlainNumbers(const char* p, const char* end, char delimiter, double* values,
-                         int count);
+const char* PlainNumbers(const char* p, const char* end, char delimiter, double* values, int count);
 
 // Writers read ScanPoints 1 to PointCount; a table that holds fewer (after a Target read, whose
 // points stand in ScanVectors) must not let an earlier read's points through.

@@ -36,11 +36,20 @@ inline bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+size_t& BufferSize() {
+    static size_t size = TextInput::kBufferSize;
+    return size;
+}
 
 }  // namespace
 
-TextInput::TextInput(std::string path) : path_(std::move(path)) {
-    fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+void TextInput::SetBufferSize(size_t size) {
+    BufferSize() = size;
+}
+
+TextInput::TextInput(std::string path) : path_(std::move(path)), bufferSize_(BufferSize()) {
+    // Without blocking: opening a FIFO would wait for a writer.
+    fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd_ < 0) {
         throw SystemError(errno, path_);
     }
@@ -50,12 +59,18 @@ TextInput::TextInput(std::string path) : path_(std::move(path)) {
         ::close(fd_);
         throw SystemError(err, path_);
     }
-    if (S_ISDIR(st.st_mode)) {
+    if (!S_ISREG(st.st_mode)) {
         ::close(fd_);
-        throw SystemError(EISDIR, path_);
+        throw NotRegularFileError(st.st_mode, path_);
     }
-    length_ = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
-    buffer_ = std::make_unique_for_overwrite<char[]>(kBufferSize);
+    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+    length_ = static_cast<uint64_t>(st.st_size);
+    char last = 0;
+    if (length_ > 0 && ::pread(fd_, &last, 1, static_cast<off_t>(length_ - 1)) == 1 &&
+        last == '\x1A') {
+        limit_ = --length_;
+    }
+    buffer_ = std::make_unique_for_overwrite<char[]>(bufferSize_);
 }
 
 TextInput::~TextInput() {
@@ -74,8 +89,17 @@ bool TextInput::Refill() {
         end_ -= pos_;
         pos_ = 0;
     }
-    while (end_ < kBufferSize) {
-        const ssize_t n = ::read(fd_, buffer_.get() + end_, kBufferSize - end_);
+    while (end_ < bufferSize_) {
+        size_t want = bufferSize_ - end_;
+        if (limit_ != UINT64_MAX) {
+            const uint64_t left = limit_ - std::min(limit_, bufferOffset_ + end_);
+            want = static_cast<size_t>(std::min<uint64_t>(want, left));
+            if (want == 0) {
+                eof_ = true;
+                break;
+            }
+        }
+        const ssize_t n = ::read(fd_, buffer_.get() + end_, want);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -198,7 +222,7 @@ bool TextInput::NextLine(std::string_view& line) {
         // The first line end: a LF, or a CR (CR LF, or a CR alone).
         const size_t i =
             static_cast<size_t>(FindLineEnd(start + scanned, start + available) - start);
-        const bool full = pos_ == 0 && end_ == kBufferSize;
+        const bool full = pos_ == 0 && end_ == bufferSize_;
         if (i < end_ - pos_ && !(start[i] == '\r' && i + 1 == end_ - pos_ && !eof_)) {
             length = i;
             terminator = start[i] == '\r' && i + 1 < end_ - pos_ && start[i + 1] == '\n' ? 2 : 1;
@@ -206,7 +230,7 @@ bool TextInput::NextLine(std::string_view& line) {
         }
         if (full) {
             throw FileError{kErrLineTooLong, "Line " + std::to_string(line_) + " is longer than " +
-                                                 std::to_string(kBufferSize) + " bytes in " +
+                                                 std::to_string(bufferSize_) + " bytes in " +
                                                  path_};
         }
         scanned = i;

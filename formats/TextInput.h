@@ -11,11 +11,16 @@ namespace tervane {
 class TextInput {
 public:
     static constexpr size_t kBufferSize = size_t{1} << 20;
+    // The buffer of the inputs opened from now on, kBufferSize unless set; also the longest
+    // line. A fuzzer sets a small one, so that each input costs no fresh megabyte.
+    static void SetBufferSize(size_t size);
     // A field longer than this cannot be a number; the tokenizer stops there so that a huge
     // line of garbage costs no more memory than the buffer.
     static constexpr size_t kMaxFieldLength = 1024;
 
-    // Opens `path` for reading; throws FileError (errno) when it cannot, or when it is a folder.
+    // Opens `path` for reading; throws FileError when it cannot, or when it is anything but a
+    // regular file (a folder, a FIFO or a device would never end, or block the program). A
+    // final end-of-file byte (0x1A), left by older systems, is not read.
     explicit TextInput(std::string path);
     ~TextInput();
     TextInput(const TextInput&) = delete;
@@ -63,10 +68,12 @@ private:
     std::string path_;
     int fd_ = -1;
     std::unique_ptr<char[]> buffer_;
+    size_t bufferSize_ = kBufferSize;
     size_t pos_ = 0;
     size_t end_ = 0;
     uint64_t bufferOffset_ = 0;  // file offset of buffer_[0]
     uint64_t length_ = 0;
+    uint64_t limit_ = UINT64_MAX;  // bytes to read at most: the file without its 0x1A
     int64_t line_ = 1;
     bool eof_ = false;
     bool started_ = false;  // the byte-order mark has been looked for

@@ -58,8 +58,9 @@ TextOutput::TextOutput(std::string path) : path_(std::move(path)) {
     struct stat st {};
     bool inPlace = false;
     if (::stat(target_.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) {
-            throw SystemError(EISDIR, path_);
+        // Writing into a FIFO or a device would block, or never be a file.
+        if (!S_ISREG(st.st_mode)) {
+            throw NotRegularFileError(st.st_mode, path_);
         }
         // As opening it for writing would: a protected file is not the user's to replace.
         if (::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) {
@@ -70,7 +71,7 @@ TextOutput::TextOutput(std::string path) : path_(std::move(path)) {
         targetUid_ = st.st_uid;
         targetGid_ = st.st_gid;
         // Renaming over a file with other names would leave them with the old content.
-        inPlace = !S_ISREG(st.st_mode) || st.st_nlink > 1;
+        inPlace = st.st_nlink > 1;
     } else if (errno != ENOENT) {
         throw SystemError(errno, path_);
     }

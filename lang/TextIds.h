@@ -79,6 +79,7 @@ namespace tervane::ids {
     X(kInstructionNotRead, 124303)            \
     X(kInstructionArray, 124304)              \
     X(kInstructionSameSources, 124305)        \
+    X(kStatusReadingHeaderSkipped, 124306)    \
     X(kOutputToInstructionForm, 124310)       \
     X(kMergeInstructionForm, 124311)          \
     X(kImportInstructionForm, 124312)

@@ -78,31 +78,42 @@ TEST_F(Csv, ConvertsFileUnitsIntoUnitsWanted) {
     EXPECT_EQ(Point(1), (std::array<double, 3>{254, 508, 762}));
 }
 
-TEST_F(Csv, ThreeFieldsPerPointWhereverLinesEnd) {
-    const std::pair<const char*, const char*> layouts[] = {
+TEST_F(Csv, APointALine) {
+    const std::pair<const char*, std::string> layouts[] = {
         {"lines", "1,2,3\r\n4,5,6\r\n"},
-        {"one line", "1,2,3,4,5,6"},
-        {"split across lines", "1,2\n3,4\n5,6\n"},
         {"blanks and tabs", " 1 , 2 ,3\t\r\n4 5\t6"},
         {"blank line between", "1,2,3\r\n\r\n4,5,6\r\n"},
+        {"empty lines at the end", "1,2,3\r\n4,5,6\r\n\r\n  \r\n"},
         {"trailing comma", "1,2,3,\n4,5,6,\n"},
         {"exponent and sign forms", "1E0,+2,3.0e+00\n.4e1,5.,6\n"},
+        {"an end-of-file byte", "1,2,3\r\n4,5,6\r\n\x1A"},
+        {"a plain number of any length", "1." + std::string(2000, '0') + "1,2,3\n4,5,6\n"},
     };
     for (const auto& [name, content] : layouts) {
         SCOPED_TRACE(name);
         ASSERT_EQ(Read(WriteFile("p.csv", content)), 0)
             << (ui.errors.empty() ? "" : ui.errors.back());
         ASSERT_EQ(points.PointCount, 2);
-        EXPECT_EQ(Point(1), (std::array<double, 3>{1, 2, 3}));
+        EXPECT_NEAR(Point(1)[0], 1, 1e-15);
+        EXPECT_EQ(Point(1)[1], 2);
         EXPECT_EQ(Point(2), (std::array<double, 3>{4, 5, 6}));
     }
 }
 
-TEST_F(Csv, FourNumbersOnALineShiftLaterPoints) {
-    ASSERT_EQ(Read(WriteFile("p.csv", "1,2,3,9\r\n4,5,6\r\n7,8\r\n")), 0);
-    ASSERT_EQ(points.PointCount, 3);
-    EXPECT_EQ(Point(2), (std::array<double, 3>{9, 4, 5}));
-    EXPECT_EQ(Point(3), (std::array<double, 3>{6, 7, 8}));
+// Spreadsheets head their columns: a single first line of names is skipped, and the status
+// line says so.
+TEST_F(Csv, AFirstLineOfNamesIsAHeader) {
+    for (const char* header : {"x,y,z", "X;Y;Z", "\"X\",\"Y\",\"Z\"", "x y z", "X_mm,Y_mm,Z_mm"}) {
+        SCOPED_TRACE(header);
+        ui = {};
+        const std::string path = WriteFile("h.csv", std::string(header) + "\r\n1,2,3\r\n");
+        ASSERT_EQ(Read(path), 0) << (ui.errors.empty() ? "" : ui.errors.back());
+        ASSERT_EQ(points.PointCount, 1);
+        EXPECT_EQ(Point(1), (std::array<double, 3>{1, 2, 3}));
+        ASSERT_EQ(ui.statusLines.size(), 2u);
+        // The recording interface names a text by its number.
+        EXPECT_EQ(ui.statusLines[1].rfind("Text 124306 ", 0), 0u) << ui.statusLines[1];
+    }
 }
 
 TEST_F(Csv, ReplaceEmptiesTheSetAndAppendFollowsIt) {
@@ -204,19 +215,42 @@ struct BadInput {
 
 TEST_F(Csv, BadInputIsReportedExactlyAndKeepsPointsReadSoFar) {
     const BadInput cases[] = {
-        {"empty field", "1,,3\n", "ReadCSV: 1001 - Not a number: \"\" (line 1) in FILE", 1},
-        {"nan", "nan,1,2\n", "ReadCSV: 1001 - Not a number: \"nan\" (line 1) in FILE", 1},
-        {"infinity", "1,2,-inf\n", "ReadCSV: 1001 - Not a number: \"-inf\" (line 1) in FILE", 1},
-        {"ends inside a point without a line end", "1,2,3\n4,5",
-         "ReadCSV: 1002 - Unexpected end of file inside point 2 (line 2) in FILE", 2},
-        {"extra empty line at end", "1,2,3\r\n\r\n",
-         "ReadCSV: 1002 - Unexpected end of file inside point 2 (line 2) in FILE", 2},
-        {"lone line end", "\n",
-         "ReadCSV: 1002 - Unexpected end of file inside point 1 (line 1) in FILE", 1},
+        {"empty field", "1,,3\n", "ReadCSV: 1001 - Not a number: \"\" (line 1) in FILE", 0},
+        {"nan", "nan,1,2\n", "ReadCSV: 1001 - Not a number: \"nan\" (line 1) in FILE", 0},
+        {"infinity", "1,2,-inf\n", "ReadCSV: 1001 - Not a number: \"-inf\" (line 1) in FILE", 0},
+        {"a line of two, without a line end", "1,2,3\n4,5",
+         "ReadCSV: 1011 - The line holds 2 values; a CSV scan file holds x,y,z on each line "
+         "(line 2) in FILE",
+         1},
+        {"a probe direction after the point", "1,2,3\n1,2,3,0,0,1\n",
+         "ReadCSV: 1011 - The line holds 6 values; a CSV scan file holds x,y,z on each line "
+         "(line 2) in FILE",
+         1},
+        {"a point split over lines", "1,2\n3,4\n5,6\n",
+         "ReadCSV: 1011 - The line holds 2 values; a CSV scan file holds x,y,z on each line "
+         "(line 1) in FILE",
+         0},
+        {"decimal commas", "1,5 2,5 3,5\n",
+         "ReadCSV: 1011 - The line holds 6 values, numbers with decimal commas, it seems; a CSV "
+         "scan file holds x,y,z with decimal points on each line (line 1) in FILE",
+         0},
+        {"decimal commas and semicolons", "-1,5;2,25;3,0\n",
+         "ReadCSV: 1011 - The line holds 4 values, numbers with decimal commas, it seems; a CSV "
+         "scan file holds x,y,z with decimal points on each line (line 1) in FILE",
+         0},
+        {"a first line not all names", "x,y,3\n1,2,3\n",
+         "ReadCSV: 1001 - Not a number: \"x\" (line 1) in FILE", 0},
+        {"names after the first line", "1,2,3\nx,y,z\n",
+         "ReadCSV: 1001 - Not a number: \"x\" (line 2) in FILE", 1},
+        {"a text file", "hello, world!\n", "ReadCSV: 1001 - Not a number: \"hello\" (line 1) in FILE",
+         0},
+        {"names only: a header, and nothing more", "hello world\n",
+         "ReadCSV: 1012 - No point found in FILE: is it a CSV file?", 0},
+        {"lone line end", "\n", "ReadCSV: 1012 - No point found in FILE: is it a CSV file?", 0},
         {"binary", std::string("1,2,\x01\x02\xff\0z", 9) + "\n",
-         "ReadCSV: 1001 - Not a number: \"\\x01\\x02\\xFF\\x00z\" (line 1) in FILE", 1},
+         "ReadCSV: 1001 - Not a number: \"\\x01\\x02\\xFF\\x00z\" (line 1) in FILE", 0},
         {"huge garbage line", "1,2,3\n" + std::string(10 << 20, 'x') + "\n",
-         "ReadCSV: 1001 - Not a number: \"" + std::string(40, 'x') + "...\" (line 2) in FILE", 2},
+         "ReadCSV: 1006 - Line 2 is longer than 1048576 bytes in FILE", 1},
     };
     for (const BadInput& c : cases) {
         SCOPED_TRACE(c.name);
@@ -241,12 +275,19 @@ TEST_F(Csv, ValueOverflowingInConversionIsReported) {
     EXPECT_EQ(Read(path, /*inchesWanted=*/true, /*fileInches=*/true), 0);
 }
 
+// Only a regular file is read: a FIFO would wait for a writer for ever, a device never end.
 TEST_F(Csv, UnopenableInputIsReportedWithSystemError) {
+    ASSERT_EQ(::mkfifo(PathOf("fifo.csv").c_str(), 0600), 0);
     EXPECT_EQ(Read(PathOf("missing.csv")), -1);
     EXPECT_EQ(Read(scratch.path.string()), -1);
+    EXPECT_EQ(Read(PathOf("fifo.csv")), -1);
+    EXPECT_EQ(Read("/dev/urandom"), -1);
     EXPECT_EQ(ui.errors, (std::vector<std::string>{
                              "ReadCSV: 2 - No such file or directory: " + PathOf("missing.csv"),
-                             "ReadCSV: 21 - Is a directory: " + scratch.path.string()}));
+                             "ReadCSV: 21 - Is a directory: " + scratch.path.string(),
+                             "ReadCSV: 1010 - Not a regular file (a FIFO): " + PathOf("fifo.csv"),
+                             "ReadCSV: 1010 - Not a regular file (a character device): "
+                             "/dev/urandom"}));
 }
 
 TEST_F(Csv, WriterRefusesPointsItHasNoCoordinatesFor) {

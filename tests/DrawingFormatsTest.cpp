@@ -108,9 +108,10 @@ TEST_F(Drawing, DxfGivesExactlyThePointsOfTheDrawing) {
         {"a layer and a LINE named like a point",
          kEntities +
              Pairs({"  0", "LINE", "  8", "POINT", " 10", "9", " 20", "9", " 30", "9", " 11",
-                    "8", " 21", "8", " 31", "8"}) +
+                    "8", " 21", "8", " 31", "8", "  0", "POINT", " 10", "1", " 20", "1", " 30",
+                    "1"}) +
              kEnd,
-         {}},
+         {{1, 1, 1}}},
         {"two-dimensional points, the last one at the end",
          kEntities +
              Pairs({"  0", "POINT", " 10", "1", " 20", "2", "  0", "POINT", " 10", "4", " 20",

@@ -48,7 +48,8 @@ const std::string kDxfPoint = "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n  0\r\nPOINT
 
 const Samples kSamples[] = {
     {"csv", 1e-14, 0, 0, "1,2,3\n4,abc,6\n", "1001 - Not a number: \"abc\" (line 2) in FILE",
-     "1,2,3\r\n4,5\r\n", "1002 - Unexpected end of file inside point 2 (line 2) in FILE",
+     "1,2,3\r\n4,5\r\n",
+     "1011 - The line holds 2 values; a CSV scan file holds x,y,z on each line (line 2) in FILE",
      "1,2,3\n\n1e999,0,0\n", "1003 - Number out of range: \"1e999\" (line 3) in FILE"},
     {"cdl", 1e-14, 0, 0, "int\r\n\r\nPOINT 1,2,3\r\n  point 4, abc ,6\r\n",
      "1001 - Not a number: \"abc\" (line 4) in FILE", "",
@@ -200,13 +201,23 @@ TEST_P(Conformance, SurvivesATripThroughCsv) {
     }
 }
 
-TEST_P(Conformance, EmptySetWritesAFileThatReadsAsNoPoints) {
+// An empty file is the empty set; a file with anything in it but no point is reported, as no
+// command can do anything with it (an empty set written in a format with a header is such).
+TEST_P(Conformance, EmptySetWritesAFileThatReadsAsNoPointsOrSaysSo) {
     Fill(points, 0);
     ASSERT_EQ(Write(PathOf("empty"), points), 0) << Errors();
     ScanPointSet back;
     Fill(back, 3);
-    ASSERT_EQ(Read(PathOf("empty"), back), 0) << Errors();
-    EXPECT_EQ(back.PointCount, 0);
+    if (std::filesystem::file_size(PathOf("empty")) == 0) {
+        ASSERT_EQ(Read(PathOf("empty"), back), 0) << Errors();
+        EXPECT_EQ(back.PointCount, 0);
+        return;
+    }
+    EXPECT_EQ(Read(PathOf("empty"), back), -1);
+    ASSERT_EQ(ui.errors.size(), 1u);
+    EXPECT_TRUE(ui.errors[0].find(": 1012 - No point found in " + PathOf("empty")) !=
+                std::string::npos)
+        << ui.errors[0];
 }
 
 TEST_P(Conformance, ReadsIntoTheUnitsWanted) {

@@ -367,14 +367,18 @@ TEST_F(Writes, FailedWritesReportAndLeaveNoPartialFile) {
     test::SetPoints(points, {{1, 2, 3}});
     EXPECT_EQ(Write(PathOf("no-such-folder/out.csv")), -1);
     EXPECT_EQ(Write(scratch.path.string()), -1);
+    // Neither a device nor a FIFO is a file: a FIFO nobody reads would block the write for ever.
     EXPECT_EQ(Write("/dev/full"), -1);
+    ASSERT_EQ(::mkfifo(PathOf("fifo.csv").c_str(), 0600), 0);
+    EXPECT_EQ(Write(PathOf("fifo.csv")), -1);
     EXPECT_EQ(ui.errors,
               (std::vector<std::string>{
                   "WriteCSV: 2 - No such file or directory: " + PathOf("no-such-folder/out.csv"),
                   "WriteCSV: 21 - Is a directory: " + scratch.path.string(),
-                  "WriteCSV: 28 - No space left on device: /dev/full"}));
-    EXPECT_EQ(ui.hidden, 3);
-    EXPECT_TRUE(scratch.Leftovers({}).empty());
+                  "WriteCSV: 1010 - Not a regular file (a character device): /dev/full",
+                  "WriteCSV: 1010 - Not a regular file (a FIFO): " + PathOf("fifo.csv")}));
+    EXPECT_EQ(ui.hidden, 4);
+    EXPECT_TRUE(scratch.Leftovers({"fifo.csv"}).empty());
 }
 
 // sysfs refuses new files even to root: an unwritable folder wherever the tests run.

@@ -402,7 +402,7 @@ void tst_OutputTo::operatorReadFailureReturnsToDialog() {
     QVERIFY(form->isVisible());
     QCOMPARE(form->focusWidget(), form->txtInput);
     QCOMPARE(messages.size(), 1);
-    QVERIFY(messages[0].startsWith(QStringLiteral("ReadCSV: 1002 - ")));
+    QVERIFY(messages[0].startsWith(QStringLiteral("ReadCSV: 1011 - ")));
     QVERIFY(!QFile::exists(out));
     QCOMPARE(host->completions, 0);
 
