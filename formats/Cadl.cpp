@@ -54,8 +54,7 @@ CadlResult ParseCadl(std::string_view line, double* xyz, std::string_view& fault
     std::string_view fields[kMaxFields];
     size_t count = 0;
     std::string_view rest = *arguments;
-    for (size_t comma = rest.find(','); comma != std::string_view::npos;
-         comma = rest.find(',')) {
+    for (size_t comma = rest.find(','); comma != std::string_view::npos; comma = rest.find(',')) {
         if (count == kMaxFields - 1) {
             return CadlResult::NotAList;  // a tenth field
         }
@@ -109,12 +108,12 @@ int16_t ReadCADL(const std::string& path, bool inchesWanted, bool fileInches,
         const double factor = UnitsFactor(inchesWanted, fileInches);
         std::string_view line;
         if (in.AtEnd()) {
-            throw LineError(kErrEndInsidePoint, "The file is empty: no declaration line", 1,
-                            path);
+            throw LineError(kErrEndInsidePoint, "The file is empty: no declaration line", 1, path);
         }
         while (in.NextLine(line)) {
             const int64_t lineNumber = in.Line() - 1;
             progress.Read(in);
+            RequireText(line, lineNumber, path);
             double xyz[3];
             std::string_view fault;
             switch (ParseCadl(line, xyz, fault)) {
@@ -125,8 +124,8 @@ int16_t ReadCADL(const std::string& path, bool inchesWanted, bool fileInches,
                     // points; other commands are no points.
                     continue;
                 case CadlResult::NotAList:
-                    throw LineError(kErrNotANumber,
-                                    "Not a point: \"" + Excerpt(line) + "\"", lineNumber, path);
+                    throw LineError(kErrNotANumber, "Not a point: \"" + Excerpt(line) + "\"",
+                                    lineNumber, path);
                 case CadlResult::NotANumber:
                     throw FieldError(kErrNotANumber, fault, lineNumber, path);
                 case CadlResult::OutOfRange:
@@ -147,29 +146,30 @@ int16_t ReadCADL(const std::string& path, bool inchesWanted, bool fileInches,
 }
 
 int16_t WriteCADL(const std::string& path, const Caption& caption, FileContext ctx) {
-    return RunWriter(ctx, "WriteCADL", path, caption, [&](TextOutput& out, PointProgress& progress) {
-        const ScanPointSet& points = ctx.points;
-        RequirePoints(points, path);
-        static constexpr std::string_view kCommand = "POINT ";
-        static constexpr std::string_view kTail = ", 1, 1, 0, 0, 1\r\n";
-        out.Write(kDeclaration);
-        const int32_t n = points.PointCount;
-        for (int32_t i = 1; i <= n; ++i) {
-            char* p = out.Reserve(kCommand.size() + 3 * (kMaxNumberText + 1) + kTail.size());
-            std::memcpy(p, kCommand.data(), kCommand.size());
-            p += kCommand.size();
-            const double* row = points.ScanPoints.Row(i);
-            for (int k = 0; k < 3; ++k) {
-                if (k > 0) {
-                    *p++ = ',';
+    return RunWriter(
+        ctx, "WriteCADL", path, caption, [&](TextOutput& out, PointProgress& progress) {
+            const ScanPointSet& points = ctx.points;
+            RequirePoints(points, path);
+            static constexpr std::string_view kCommand = "POINT ";
+            static constexpr std::string_view kTail = ", 1, 1, 0, 0, 1\r\n";
+            out.Write(kDeclaration);
+            const int32_t n = points.PointCount;
+            for (int32_t i = 1; i <= n; ++i) {
+                char* p = out.Reserve(kCommand.size() + 3 * (kMaxNumberText + 1) + kTail.size());
+                std::memcpy(p, kCommand.data(), kCommand.size());
+                p += kCommand.size();
+                const double* row = points.ScanPoints.Row(i);
+                for (int k = 0; k < 3; ++k) {
+                    if (k > 0) {
+                        *p++ = ',';
+                    }
+                    p = WriteSignedBlank(p, row[k]);
                 }
-                p = WriteSignedBlank(p, row[k]);
+                std::memcpy(p, kTail.data(), kTail.size());
+                out.Advance(p + kTail.size());
+                progress.Wrote(i, n);
             }
-            std::memcpy(p, kTail.data(), kTail.size());
-            out.Advance(p + kTail.size());
-            progress.Wrote(i, n);
-        }
-    });
+        });
 }
 
 namespace {
@@ -186,6 +186,7 @@ int16_t Write(const WriteRequest& r, FileContext ctx) {
 
 }  // namespace
 
-const FileFormat kCadlFormat{kExtensions, "ReadCADL", "WriteCADL", false, false, false, Read, Write};
+const FileFormat kCadlFormat{kExtensions, "ReadCADL", "WriteCADL", false,
+                             false,       false,      Read,        Write};
 
 }  // namespace tervane

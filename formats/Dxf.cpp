@@ -1,7 +1,7 @@
 #include "Dxf.h"
 
-#include <charconv>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -10,8 +10,8 @@
 
 namespace tervane {
 
-int16_t ReadDXF(const std::string& path, bool inchesWanted, bool fileInches,
-                const Caption& caption, FileContext ctx) {
+int16_t ReadDXF(const std::string& path, bool inchesWanted, bool fileInches, const Caption& caption,
+                FileContext ctx) {
     return RunReader(ctx, "ReadDXF", path, caption, [&](TextInput& in, PointProgress& progress) {
         ScanPointSet& points = ctx.points;
         if (points.ReplacePoints) {
@@ -38,8 +38,7 @@ int16_t ReadDXF(const std::string& path, bool inchesWanted, bool fileInches,
                 return;
             }
             if (!point.seen[0] || !point.seen[1]) {
-                throw LineError(kErrIncompleteEntity, "POINT without its X or Y", point.line,
-                                path);
+                throw LineError(kErrIncompleteEntity, "POINT without its X or Y", point.line, path);
             }
             const int32_t p = points.AddPoint();
             std::copy_n(point.xyz, 3, points.ScanPoints.Row(p));

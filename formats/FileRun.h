@@ -144,6 +144,11 @@ double FieldNumber(std::string_view field, int64_t line, const std::string& path
 // nullptr it takes its general path, which gives the verdict and the error report.
 const char* PlainNumbers(const char* p, const char* end, char delimiter, double* values, int count);
 
+// Throws FileError 1008 for a line holding control bytes no text file has (NUL and the like):
+// the readers that pass over lines they do not know would otherwise take points out of an
+// executable or any other binary file that bears their extension.
+void RequireText(std::string_view line, int64_t lineNumber, const std::string& path);
+
 // Writers read ScanPoints 1 to PointCount; a table that holds fewer (after a Target read, whose
 // points stand in ScanVectors) must not let an earlier read's points through.
 void RequirePoints(const ScanPointSet& points, std::string_view path);

@@ -1,7 +1,7 @@
 #include "Ncc.h"
 
-#include <charconv>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -51,22 +51,24 @@ void AxisWords(std::string_view line, std::string_view (&words)[3]) {
 
 }  // namespace
 
-int16_t ReadNCC(const std::string& path, bool inchesWanted, bool fileInches,
-                const Caption& caption, FileContext ctx) {
+int16_t ReadNCC(const std::string& path, bool inchesWanted, bool fileInches, const Caption& caption,
+                FileContext ctx) {
     return RunReader(ctx, "ReadNCC", path, caption, [&](TextInput& in, PointProgress& progress) {
         ScanPointSet& points = ctx.points;
         if (points.ReplacePoints) {
             points.PointCount = 0;
         }
         const double factor = UnitsFactor(inchesWanted, fileInches);
-        // The first point of a read into an empty set has nothing to carry over.
-        bool needAll = points.PointCount == 0;
+        // The first point of every file has nothing to carry over: a file gives the same points,
+        // or the same error, whether it is read alone or after another.
+        bool needAll = true;
         double carried[3] = {0, 0, 0};  // in the file's units
         std::string code;
         std::string_view raw;
         while (in.NextLine(raw)) {
             const int64_t lineNumber = in.Line() - 1;
             progress.Read(in);
+            RequireText(raw, lineNumber, path);
             // Comments, "( ... )" and everything after ";", hold no words.
             std::string_view line = raw.substr(0, raw.find(';'));
             if (line.find('(') != std::string_view::npos) {
@@ -106,10 +108,14 @@ int16_t ReadNCC(const std::string& path, bool inchesWanted, bool fileInches,
                 if (digits == ".") {
                     xyz[k] = 0;
                 } else if (!digits.empty()) {
-                    const std::string_view number = w.front() == '+' ? digits : w;
-                    if (std::from_chars(number.data(), number.data() + number.size(), xyz[k])
-                            .ec != std::errc()) {
-                        throw FieldError(kErrNumberOutOfRange, w, lineNumber, path);
+                    // A plain number of any length, as every reader takes it.
+                    switch (ParseNumber(w, xyz[k])) {
+                        case ParseStatus::Ok:
+                            break;
+                        case ParseStatus::OutOfRange:
+                            throw FieldError(kErrNumberOutOfRange, w, lineNumber, path);
+                        case ParseStatus::NotANumber:
+                            throw FieldError(kErrNotANumber, w, lineNumber, path);
                     }
                 } else {
                     throw FieldError(kErrNotANumber, w, lineNumber, path);

@@ -150,8 +150,8 @@ Decimal ToDecimal15(double magnitude) {
         // Trailing zeros counted on the integer, in halving steps.
         uint64_t v = *q;
         int zeros = 0;
-        for (const auto& [power, count] : {std::pair<uint64_t, int>{100'000'000, 8},
-                                           {10'000, 4}, {100, 2}, {10, 1}}) {
+        for (const auto& [power, count] :
+             {std::pair<uint64_t, int>{100'000'000, 8}, {10'000, 4}, {100, 2}, {10, 1}}) {
             if (v % power == 0) {
                 v /= power;
                 zeros += count;
@@ -260,8 +260,8 @@ char* WriteFixedMagnitude(char* out, double magnitude, int decimals) {
             .ptr;
     }
     char digits[24];
-    const int n = static_cast<int>(std::to_chars(digits, digits + sizeof digits, *units).ptr -
-                                   digits);
+    const int n =
+        static_cast<int>(std::to_chars(digits, digits + sizeof digits, *units).ptr - digits);
     const int whole = n > decimals ? n - decimals : 0;
     if (whole == 0) {
         *out++ = '0';

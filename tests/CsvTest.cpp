@@ -100,6 +100,15 @@ TEST_F(Csv, APointALine) {
     }
 }
 
+// A plain number is a number, however many digits it has, as every reader takes it.
+TEST_F(Csv, APlainNumberOfAnyLengthIsANumber) {
+    const std::string tiny = "0." + std::string(2000, '0') + "1";
+    ASSERT_EQ(Read(WriteFile("long.csv", tiny + ",-" + tiny + ",1" + std::string(300, '0') + "\n")),
+              0)
+        << (ui.errors.empty() ? "" : ui.errors.back());
+    EXPECT_EQ(Point(1), (std::array<double, 3>{0, -0.0, 1e300}));
+}
+
 // Spreadsheets head their columns: a single first line of names is skipped, and the status
 // line says so.
 TEST_F(Csv, AFirstLineOfNamesIsAHeader) {
@@ -242,8 +251,8 @@ TEST_F(Csv, BadInputIsReportedExactlyAndKeepsPointsReadSoFar) {
          "ReadCSV: 1001 - Not a number: \"x\" (line 1) in FILE", 0},
         {"names after the first line", "1,2,3\nx,y,z\n",
          "ReadCSV: 1001 - Not a number: \"x\" (line 2) in FILE", 1},
-        {"a text file", "hello, world!\n", "ReadCSV: 1001 - Not a number: \"hello\" (line 1) in FILE",
-         0},
+        {"a text file", "hello, world!\n",
+         "ReadCSV: 1001 - Not a number: \"hello\" (line 1) in FILE", 0},
         {"names only: a header, and nothing more", "hello world\n",
          "ReadCSV: 1012 - No point found in FILE: is it a CSV file?", 0},
         {"lone line end", "\n", "ReadCSV: 1012 - No point found in FILE: is it a CSV file?", 0},

@@ -31,8 +31,8 @@ protected:
     std::vector<Xyz> Points() const {
         std::vector<Xyz> all;
         for (int32_t p = 1; p <= points.PointCount; ++p) {
-            all.push_back({points.ScanPoints(0, p), points.ScanPoints(1, p),
-                           points.ScanPoints(2, p)});
+            all.push_back(
+                {points.ScanPoints(0, p), points.ScanPoints(1, p), points.ScanPoints(2, p)});
         }
         return all;
     }
@@ -84,8 +84,8 @@ TEST_F(Drawing, DxfWrittenLineForLine) {
 
     test::SetPoints(points, {});
     ASSERT_EQ(WriteDXF(path, std::nullopt, FileContext{points, ui}), 0);
-    EXPECT_EQ(test::ReadFile(path), Pairs({"  0", "SECTION", "  2", "ENTITIES", "  0", "ENDSEC",
-                                           "  0", "EOF"}));
+    EXPECT_EQ(test::ReadFile(path),
+              Pairs({"  0", "SECTION", "  2", "ENTITIES", "  0", "ENDSEC", "  0", "EOF"}));
 }
 
 struct DxfCase {
@@ -106,24 +106,23 @@ TEST_F(Drawing, DxfGivesExactlyThePointsOfTheDrawing) {
              kEnd,
          {{1.5, 2.5, 3.5}}},
         {"a layer and a LINE named like a point",
-         kEntities +
-             Pairs({"  0", "LINE", "  8", "POINT", " 10", "9", " 20", "9", " 30", "9", " 11",
-                    "8", " 21", "8", " 31", "8", "  0", "POINT", " 10", "1", " 20", "1", " 30",
-                    "1"}) +
+         kEntities + Pairs({"  0", "LINE",  "  8", "POINT", " 10", "9", " 20", "9",
+                            " 30", "9",     " 11", "8",     " 21", "8", " 31", "8",
+                            "  0", "POINT", " 10", "1",     " 20", "1", " 30", "1"}) +
              kEnd,
          {{1, 1, 1}}},
         {"two-dimensional points, the last one at the end",
          kEntities +
-             Pairs({"  0", "POINT", " 10", "1", " 20", "2", "  0", "POINT", " 10", "4", " 20",
-                    "5", " 30", "6", "  0", "POINT", " 10", "7", " 20", "8"}) +
+             Pairs({"  0", "POINT", " 10", "1", " 20", "2",     "  0", "POINT", " 10", "4",
+                    " 20", "5",     " 30", "6", "  0", "POINT", " 10", "7",     " 20", "8"}) +
              kEnd,
          {{1, 2, 0}, {4, 5, 6}, {7, 8, 0}}},
         {"block definitions and paper space are not the drawing",
-         Pairs({"  0", "SECTION", "  2", "BLOCKS", "  0", "BLOCK", "  2", "B", "  0", "POINT",
-                " 10", "1", " 20", "1", " 30", "1", "  0", "ENDBLK", "  0", "ENDSEC"}) +
-             kEntities +
-             Pairs({"  0", "POINT", " 67", "1", " 10", "2", " 20", "2", " 30", "2", "  0",
-                    "POINT", " 67", "0", " 10", "3", " 20", "3", " 30", "3"}) +
+         Pairs({"  0", "SECTION", "  2",   "BLOCKS", "  0", "BLOCK", "  2",
+                "B",   "  0",     "POINT", " 10",    "1",   " 20",   "1",
+                " 30", "1",       "  0",   "ENDBLK", "  0", "ENDSEC"}) +
+             kEntities + Pairs({"  0", "POINT", " 67", "1", " 10", "2", " 20", "2", " 30", "2",
+                                "  0", "POINT", " 67", "0", " 10", "3", " 20", "3", " 30", "3"}) +
              kEnd,
          {{3, 3, 3}}},
         {"lower case, blanks around codes and values, CR line ends",
@@ -209,19 +208,32 @@ TEST_F(Drawing, CadlReadsItsPointCommands) {
     // No declaration: the first line is a point; comments and other commands are skipped.
     const std::string path = scratch.WriteFile(
         "in.cdl", "POINT 1,2,3\r\nend of file\r\n\r\nCIRCLE 10,20,30,5\r\n  Point 4,5,6\r\n");
-    ASSERT_EQ(ReadCADL(path, false, true, std::nullopt, FileContext{points, ui}), 0)
-        << LastError();
-    EXPECT_EQ(Points(), (std::vector<Xyz>{{25.4, 2 * 25.4, 3 * 25.4},
-                                          {4 * 25.4, 5 * 25.4, 6 * 25.4}}));
+    ASSERT_EQ(ReadCADL(path, false, true, std::nullopt, FileContext{points, ui}), 0) << LastError();
+    EXPECT_EQ(Points(),
+              (std::vector<Xyz>{{25.4, 2 * 25.4, 3 * 25.4}, {4 * 25.4, 5 * 25.4, 6 * 25.4}}));
     const std::string bad = scratch.WriteFile("bad.cdl", "int\r\n\r\nPOINT 1,2,3\r\nPOINT 5\r\n");
     EXPECT_EQ(ReadCADL(bad, false, false, std::nullopt, FileContext{points, ui}), -1);
     EXPECT_EQ(LastError(), "ReadCADL: 1001 - Not a point: \"POINT 5\" (line 4) in " + bad);
     const std::string commas =
         scratch.WriteFile("commas.cdl", "int\r\nPOINT 1,2,3" + std::string(100000, ',') + "\r\n");
     EXPECT_EQ(ReadCADL(commas, false, false, std::nullopt, FileContext{points, ui}), -1);
-    EXPECT_EQ(LastError(),
-              "ReadCADL: 1001 - Not a point: \"POINT 1,2,3" + std::string(29, ',') +
-                  "...\" (line 2) in " + commas);
+    EXPECT_EQ(LastError(), "ReadCADL: 1001 - Not a point: \"POINT 1,2,3" + std::string(29, ',') +
+                               "...\" (line 2) in " + commas);
+}
+
+// Files that are not what their name says: nothing is taken out of them in silence.
+TEST_F(Drawing, CadlRefusesFilesOfOtherKinds) {
+    const BadCase cases[] = {
+        {"a CSV file", "1,2,3\r\n4,5,6\r\n",
+         "ReadCADL: 1012 - No point found in FILE: is it a CADL file?"},
+        {"an executable",
+         std::string("\x7F"
+                     "ELF\x02\x01\x01\0POINT 1,2,3\n",
+                     20),
+         "ReadCADL: 1008 - Binary data, not text: \"\\x7FELF\\x02\\x01\\x01\\x00POINT 1,2,3\" "
+         "(line 1) in FILE"},
+    };
+    ExpectFaults(ReadCADL, "other.cdl", cases);
 }
 
 TEST_F(Drawing, NcWrittenWithFourDecimals) {
@@ -230,8 +242,7 @@ TEST_F(Drawing, NcWrittenWithFourDecimals) {
     ASSERT_EQ(WriteNCC(path, std::nullopt, FileContext{points, ui}), 0);
     EXPECT_EQ(test::ReadFile(path), "X1.Y.5Z-2.25\r\nX.1235Y.Z.\r\n");
     // The writer's zeros read back.
-    ASSERT_EQ(ReadNCC(path, false, false, std::nullopt, FileContext{points, ui}), 0)
-        << LastError();
+    ASSERT_EQ(ReadNCC(path, false, false, std::nullopt, FileContext{points, ui}), 0) << LastError();
     EXPECT_EQ(Points(), (std::vector<Xyz>{{1, 0.5, -2.25}, {0.1235, 0, 0}}));
 }
 
@@ -244,12 +255,25 @@ struct NcCase {
 
 TEST_F(Drawing, NcWordsAndTheirCarryOver) {
     const NcCase cases[] = {
-        {"carried from the line before", "X1Y2Z3\nX4\nY5\n", false,
+        {"carried from the line before",
+         "X1Y2Z3\nX4\nY5\n",
+         false,
          {{1, 2, 3}, {4, 2, 3}, {4, 5, 3}}},
-        {"appended: carried from 0", "X4\nY5\n", true, {{9, 9, 9}, {4, 0, 0}, {4, 5, 0}}},
+        {"appended: the same points as read alone",
+         "X1Y2Z3\nX4\nY5\n",
+         true,
+         {{9, 9, 9}, {1, 2, 3}, {4, 2, 3}, {4, 5, 3}}},
+        {"a plain number of any length",
+         "X0." + std::string(2000, '0') + "1Y2Z3\n",
+         false,
+         {{0, 2, 3}}},
         {"lines without words add nothing",
-         "%\r\nO1000\r\n\r\nN100 G90\r\nG1 X1Y2Z3\r\n   \r\nM30\r\n", false, {{1, 2, 3}}},
-        {"comments hold no words", "G1 (FIXTURE) X10 Y20 Z30\nX1 ; Z9\n(Y7\n", false,
+         "%\r\nO1000\r\n\r\nN100 G90\r\nG1 X1Y2Z3\r\n   \r\nM30\r\n",
+         false,
+         {{1, 2, 3}}},
+        {"comments hold no words",
+         "G1 (FIXTURE) X10 Y20 Z30\nX1 ; Z9\n(Y7\n",
+         false,
          {{10, 20, 30}, {1, 20, 30}}},
         {"signs, points and lower case", "x+1.y-.5z.\nx-.\n", false, {{1, -0.5, 0}, {0, -0.5, 0}}},
     };
@@ -271,8 +295,29 @@ TEST_F(Drawing, NcFaultsAreReportedWithTheirLine) {
         {"the first point without Y", "N1\nX1 Y Z3\n",
          "ReadNCC: 1009 - The first point has no Y word (line 2) in FILE"},
         {"a sign alone", "X1Y2Z3\nY-\n", "ReadNCC: 1001 - Not a number: \"-\" (line 2) in FILE"},
+        {"binary data",
+         std::string("\x7F"
+                     "ELF\x02\x01\x01\0\0X1Y2Z3\n",
+                     16),
+         "ReadNCC: 1008 - Binary data, not text: \"\\x7FELF\\x02\\x01\\x01\\x00\\x00X1Y2Z3\" "
+         "(line 1) in FILE"},
+        {"no axis word at all", "G90\nM30\n",
+         "ReadNCC: 1012 - No point found in FILE: is it an NCC file?"},
     };
     ExpectFaults(ReadNCC, "bad.nc", cases);
+}
+
+// The first point of an appended file lacks an axis as it does read alone: no invented zero.
+TEST_F(Drawing, NcAppendedFailsAsAlone) {
+    for (const bool append : {false, true}) {
+        SCOPED_TRACE(append ? "appended" : "alone");
+        ui = {};
+        test::SetPoints(points, {{9, 9, 9}});
+        points.ReplacePoints = !append;
+        const std::string path = scratch.WriteFile("b.nc", "X1Y2\nZ3\n");
+        EXPECT_EQ(ReadNCC(path, false, false, std::nullopt, FileContext{points, ui}), -1);
+        EXPECT_EQ(LastError(), "ReadNCC: 1009 - The first point has no Z word (line 1) in " + path);
+    }
 }
 
 // Numbers never follow the locale: a German decimal comma changes nothing.
