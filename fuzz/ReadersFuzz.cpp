@@ -10,6 +10,7 @@
 
 #include "FormatTable.h"
 #include "PointSet.h"
+#include "TextInput.h"
 
 namespace {
 
@@ -20,6 +21,14 @@ public:
 };
 
 }  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // A small buffer: a fresh megabyte a run under AddressSanitizer would cost more than the
+    // read. The longest line follows it, so long lines are reached too; their own limit is
+    // tested on its own.
+    tervane::TextInput::SetBufferSize(4096);
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) {
