@@ -1,5 +1,7 @@
 #include "IqData.h"
 
+#include <cmath>
+
 #include "FileRun.h"
 #include "NumberText.h"
 
@@ -7,14 +9,20 @@ namespace tervane {
 
 int16_t WriteIQData(const std::string& path, bool inches, double probeRadius,
                     const Caption& caption, FileContext ctx) {
-    return RunWriter(ctx, "WriteIQData", path, caption,
-                     [&](TextOutput& out, PointProgress& progress) {
-                         const ScanPointSet& points = ctx.points;
-                         RequirePoints(points, path);
-                         out.Write(inches ? "% Data_Unit: IN\r\n" : "% Data_Unit: MM\r\n");
-                         out.Write("% Probe_Radius: " + GeneralText(probeRadius) + "\r\n");
-                         WritePointLines(out, progress, points.ScanPoints, points.PointCount);
-                     });
+    return RunWriter(
+        ctx, "WriteIQData", path, caption, [&](TextOutput& out, PointProgress& progress) {
+            const ScanPointSet& points = ctx.points;
+            RequirePoints(points, path);
+            // The host's answer: a header of "NaN" would be read by nobody.
+            if (!std::isfinite(probeRadius) || probeRadius < 0) {
+                throw FileError{kErrNotANumber,
+                                "The probe radius the host reports is no length: \"" +
+                                    GeneralText(probeRadius) + "\"; nothing written to " + path};
+            }
+            out.Write(inches ? "% Data_Unit: IN\r\n" : "% Data_Unit: MM\r\n");
+            out.Write("% Probe_Radius: " + GeneralText(probeRadius) + "\r\n");
+            WritePointLines(out, progress, points.ScanPoints, points.PointCount);
+        });
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "TextOutput.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,7 +92,16 @@ TextOutput::TextOutput(std::string path) : path_(std::move(path)) {
 
 bool TextOutput::OpenTemporary(int& error) {
     // A fresh name beside the target; O_EXCL makes it ours, mode 0666 lets the umask apply.
-    const std::string prefix = DirectoryOf(target_) + "/." + BaseName(target_) + ".";
+    // It adds 12 bytes to the target's name: a long name gives up its end, so that a name the
+    // folder takes gives a temporary name it takes too.
+    const std::string directory = DirectoryOf(target_);
+    std::string base = BaseName(target_);
+    const long nameMax = ::pathconf(directory.c_str(), _PC_NAME_MAX);
+    const size_t room = static_cast<size_t>(nameMax > 12 ? nameMax : 255) - 12;
+    if (base.size() > room) {
+        base.resize(room);
+    }
+    const std::string prefix = directory + "/." + base + ".";
     unsigned seed = static_cast<unsigned>(::getpid()) ^ static_cast<unsigned>(std::time(nullptr));
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
         seed = seed * 1103515245u + 12345u + static_cast<unsigned>(attempt);
@@ -118,8 +128,21 @@ bool TextOutput::OpenTemporary(int& error) {
 }
 
 void TextOutput::OpenInPlace() {
-    fd_ = ::open(target_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // Emptied only once it is ours: two commands writing one file in place would interleave
+    // their lines. The lock holds until the file is closed.
+    fd_ = ::open(target_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
     if (fd_ < 0) {
+        throw SystemError(errno, path_);
+    }
+    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd_);
+        fd_ = -1;
+        throw error == EWOULDBLOCK
+            ? FileError{EBUSY, "Another program is writing this file now: " + path_}
+            : SystemError(error, path_);
+    }
+    if (::ftruncate(fd_, 0) != 0) {
         throw SystemError(errno, path_);
     }
 }
@@ -174,15 +197,28 @@ void TextOutput::Commit() {
         // After the owner: a change of owner clears the set-user and set-group bits.
         ::fchmod(fd_, targetMode_);
     }
+    // On the disk before the new name points at it: after a power cut the target is the old
+    // file or the new one, never an empty one.
+    if (::fsync(fd_) != 0 && errno != EINVAL) {
+        throw SystemError(errno, path_);
+    }
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) {
         throw SystemError(errno, path_);
     }
-    if (!temporary_.empty() && ::rename(temporary_.c_str(), target_.c_str()) != 0) {
-        throw SystemError(errno, path_);
+    if (!temporary_.empty()) {
+        if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+            throw SystemError(errno, path_);
+        }
+        temporary_.clear();
+        // And the rename itself.
+        const int folder = ::open(DirectoryOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder >= 0) {
+            ::fsync(folder);
+            ::close(folder);
+        }
     }
-    temporary_.clear();
     committed_ = true;
 }
 

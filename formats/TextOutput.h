@@ -19,7 +19,10 @@ namespace tervane {
 // - the target is written in place (emptied, then written) where a new file could not take
 //   its place: it has other hard links, its folder refuses new files, or the new file could
 //   not be given the target's owner and group. A failure halfway then leaves the target as
-//   far as it was written, as a plain write would. Devices and pipes are written in place too.
+//   far as it was written, as a plain write would. Such a target is locked (flock) while it is
+//   written: a second writer is refused at once rather than mixing its lines in.
+// Only regular files are written: a folder, a FIFO or a device is refused. A committed file is
+// on the disk (fsync, the folder too) before it takes the target's name.
 class TextOutput {
 public:
     static constexpr size_t kBufferSize = size_t{1} << 20;

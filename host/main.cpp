@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QTextStream>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -168,7 +169,8 @@ int main(int argc, char** argv) {
             } else if (arg == QLatin1String("--probe-diameter")) {
                 bool ok = false;
                 options.probeDiameter = value("--probe-diameter").toDouble(&ok);
-                if (!ok || options.probeDiameter < 0) {
+                // NaN compares false with everything: it and infinity are no diameter.
+                if (!ok || !std::isfinite(options.probeDiameter) || options.probeDiameter < 0) {
                     return BadArguments(
                         QStringLiteral("--probe-diameter needs a number of 0 or more"));
                 }

@@ -1,6 +1,8 @@
 // Target and IQ-ASCII files, and the line access of the shared input they read through.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "Csv.h"
 #include "FileErrors.h"
 #include "IqData.h"
@@ -137,6 +139,19 @@ TEST(IqData, HeaderLinesThenPoints) {
     test::SetPoints(points, {{1.5, 0, -2}});
     ASSERT_EQ(WriteIQData(out, false, 0.5, std::nullopt, FileContext{points, ui}), 0);
     EXPECT_EQ(test::ReadFile(out), "% Data_Unit: MM\r\n% Probe_Radius: 0.5\r\n 1.5, 0,-2\r\n");
+
+    // A radius that is no length is refused, and the file stays as it was.
+    for (const double radius : {std::nan(""), HUGE_VAL, -0.5}) {
+        ui = {};
+        EXPECT_EQ(WriteIQData(out, false, radius, std::nullopt, FileContext{points, ui}), -1);
+        ASSERT_EQ(ui.errors.size(), 1u);
+        EXPECT_EQ(ui.errors[0].rfind("WriteIQData: 1001 - The probe radius the host reports is "
+                                     "no length: \"",
+                                     0),
+                  0u)
+            << ui.errors[0];
+        EXPECT_EQ(test::ReadFile(out), "% Data_Unit: MM\r\n% Probe_Radius: 0.5\r\n 1.5, 0,-2\r\n");
+    }
 }
 
 TEST(TextInputLines, EveryLineEndAndTheLastLineWithoutOne) {

@@ -2,6 +2,10 @@
 // or emptying the file would, and an existing file kept whole when the write fails.
 #include <gtest/gtest.h>
 
+#include <sys/file.h>
+
+#include <fcntl.h>
+
 #include <grp.h>
 #include <pwd.h>
 #include <signal.h>
@@ -433,6 +437,41 @@ TEST_F(Writes, ReplacedFileKeepsItsPermissionsAndLinksStay) {
     ASSERT_EQ(::stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
     EXPECT_TRUE(scratch.Leftovers({"kept.csv", "link.csv"}).empty());
+}
+
+// A hard-linked target is written in place, and while another writer holds it, a second one is
+// refused at once and changes nothing: two files' lines never interleave.
+TEST_F(Writes, InPlaceTargetIsWrittenByOneWriterAtATime) {
+    const std::string target = scratch.WriteFile("shared.csv", "the other's\r\n");
+    fs::create_hard_link(target, PathOf("second-name.csv"));
+    test::SetPoints(points, {{1, 2, 3}});
+    const int other = ::open(target.c_str(), O_RDONLY);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    EXPECT_EQ(Write(target), -1);
+    EXPECT_EQ(ui.errors, std::vector<std::string>{
+                             "WriteCSV: 16 - Another program is writing this file now: " + target});
+    EXPECT_EQ(test::ReadFile(target), "the other's\r\n");
+    ::close(other);
+    EXPECT_EQ(Write(target), 0);
+    EXPECT_EQ(test::ReadFile(PathOf("second-name.csv")), " 1, 2, 3\r\n");
+}
+
+// The temporary name beside the target is longer than the target's: a name near the folder's
+// limit must still be written.
+TEST_F(Writes, NamesUpToTheFoldersLimitAreWritten) {
+    test::SetPoints(points, {{1, 2, 3}});
+    for (const size_t length : {243u, 244u, 250u, 255u}) {
+        SCOPED_TRACE(length);
+        const std::string name = std::string(length - 4, 'n') + ".csv";
+        EXPECT_EQ(Write(PathOf(name)), 0) << (ui.errors.empty() ? "" : ui.errors.back());
+        EXPECT_EQ(test::ReadFile(PathOf(name)), " 1, 2, 3\r\n");
+        // Replaced, too, through a temporary file.
+        EXPECT_EQ(Write(PathOf(name)), 0);
+    }
+    EXPECT_EQ(Write(PathOf(std::string(256, 'n'))), -1);
+    EXPECT_EQ(ui.errors.back().rfind("WriteCSV: 36 - File name too long: ", 0), 0u)
+        << ui.errors.back();
 }
 
 }  // namespace

@@ -360,6 +360,12 @@ void tst_Host::badArguments_data() {
                                      << "tervane-host: cannot open does-not-exist.prg";
     QTest::newRow("unknown class")
         << QStringList{"run", "Nothing"} << "tervane-host: unknown class Nothing";
+    QTest::newRow("probe diameter not a number")
+        << QStringList{"--probe-diameter", "nan", "play", "x.prg"}
+        << "tervane-host: --probe-diameter needs a number of 0 or more";
+    QTest::newRow("probe diameter infinite")
+        << QStringList{"--probe-diameter", "inf", "play", "x.prg"}
+        << "tervane-host: --probe-diameter needs a number of 0 or more";
     QTest::newRow("operator mode unattended")
         << QStringList{"--unattended", "run", "OutputTo"}
         << "tervane-host: operator mode needs an operator: not with --unattended";
