@@ -1,14 +1,152 @@
 #include "Dxf.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <numbers>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "FileRun.h"
 #include "NumberText.h"
 
 namespace tervane {
+
+namespace {
+
+// An affine map of coordinates: rows of a 3x4 matrix, the last column the translation.
+struct Affine {
+    double m[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
+
+    void Apply(const double in[3], double out[3]) const {
+        for (int r = 0; r < 3; ++r) {
+            out[r] = m[r][0] * in[0] + m[r][1] * in[1] + m[r][2] * in[2] + m[r][3];
+        }
+    }
+    // This map after `inner`: first inner, then this.
+    Affine After(const Affine& inner) const {
+        Affine c;
+        for (int r = 0; r < 3; ++r) {
+            for (int k = 0; k < 4; ++k) {
+                c.m[r][k] = m[r][0] * inner.m[0][k] + m[r][1] * inner.m[1][k] +
+                            m[r][2] * inner.m[2][k] + (k == 3 ? m[r][3] : 0);
+            }
+        }
+        return c;
+    }
+};
+
+// The block reference of an INSERT (and of a MINSERT, its grid of rows and columns).
+struct Insert {
+    std::string block;
+    int64_t line = 0;
+    double at[3] = {0, 0, 0};  // in the insert's object coordinate system
+    double scale[3] = {1, 1, 1};
+    double rotation = 0;  // degrees, about the object coordinate system's Z
+    double extrusion[3] = {0, 0, 1};
+    int columns = 1, rows = 1;
+    double columnSpacing = 0, rowSpacing = 0;
+};
+
+// What a block holds of interest: its base point, its points and its own block references, in
+// drawing order.
+struct Block {
+    double base[3] = {0, 0, 0};
+    std::vector<double> points;  // x, y, z of each
+    std::vector<Insert> inserts;
+    std::vector<int> order;  // >= 0: a point; < 0: insert -order - 1
+};
+
+std::string BlockKey(std::string_view name) {
+    std::string key(TrimBlanks(name));
+    for (char& c : key) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return key;
+}
+
+// The arbitrary axis algorithm of DXF: the X and Y axes of the object coordinate system whose
+// Z axis is `normal`, in world coordinates.
+void ObjectAxes(const double normal[3], double ax[3], double ay[3], double az[3]) {
+    const double length =
+        std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+    for (int k = 0; k < 3; ++k) {
+        az[k] = length > 0 ? normal[k] / length : (k == 2 ? 1 : 0);
+    }
+    auto cross = [](const double u[3], const double v[3], double w[3]) {
+        w[0] = u[1] * v[2] - u[2] * v[1];
+        w[1] = u[2] * v[0] - u[0] * v[2];
+        w[2] = u[0] * v[1] - u[1] * v[0];
+    };
+    auto normalise = [](double v[3]) {
+        const double l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        for (int k = 0; k < 3; ++k) {
+            v[k] /= l;
+        }
+    };
+    static const double worldY[3] = {0, 1, 0};
+    static const double worldZ[3] = {0, 0, 1};
+    const bool nearZ = std::fabs(az[0]) < 1.0 / 64 && std::fabs(az[1]) < 1.0 / 64;
+    cross(nearZ ? worldY : worldZ, az, ax);
+    normalise(ax);
+    cross(az, ax, ay);
+    normalise(ay);
+}
+
+// Where an insert puts its block's coordinates for one cell of its grid: scaled about the
+// block's base point, rotated, moved to the insertion point (the grid offset rotated with it,
+// not scaled), all in the insert's object coordinate system, then into world coordinates.
+Affine InsertMap(const Insert& insert, const double base[3], double column, double row) {
+    const double angle = insert.rotation * std::numbers::pi / 180;
+    const double c = std::cos(angle);
+    const double s = std::sin(angle);
+    const double ox = column * insert.columnSpacing;
+    const double oy = row * insert.rowSpacing;
+    // In the object coordinate system: R * S * (p - base) + at + R * offset.
+    Affine local;
+    const double rs[3][3] = {{c * insert.scale[0], -s * insert.scale[1], 0},
+                             {s * insert.scale[0], c * insert.scale[1], 0},
+                             {0, 0, insert.scale[2]}};
+    const double offset[3] = {c * ox - s * oy, s * ox + c * oy, 0};
+    for (int r = 0; r < 3; ++r) {
+        double t = insert.at[r] + offset[r];
+        for (int k = 0; k < 3; ++k) {
+            local.m[r][k] = rs[r][k];
+            t -= rs[r][k] * base[k];
+        }
+        local.m[r][3] = t;
+    }
+    double ax[3], ay[3], az[3];
+    ObjectAxes(insert.extrusion, ax, ay, az);
+    Affine world;
+    for (int r = 0; r < 3; ++r) {
+        world.m[r][0] = ax[r];
+        world.m[r][1] = ay[r];
+        world.m[r][2] = az[r];
+        world.m[r][3] = 0;
+    }
+    return world.After(local);
+}
+
+// Deeper than this, a block is taken to insert itself.
+constexpr int kMaxNesting = 32;
+// More points than a point set can hold come from a grid or a nesting that multiplies
+// without end, not from a drawing.
+constexpr double kMaxInsertedPoints = 50'000'000;
+
+// The cells of an insert's grid that are placed: a grid of zero spacing puts its cells on each
+// other, and each place counts once, as CAD programs explode it.
+int GridColumns(const Insert& insert) {
+    return insert.columnSpacing == 0 ? 1 : std::max(insert.columns, 1);
+}
+int GridRows(const Insert& insert) {
+    return insert.rowSpacing == 0 ? 1 : std::max(insert.rows, 1);
+}
+
+}  // namespace
 
 int16_t ReadDXF(const std::string& path, bool inchesWanted, bool fileInches, const Caption& caption,
                 FileContext ctx) {
@@ -17,31 +155,146 @@ int16_t ReadDXF(const std::string& path, bool inchesWanted, bool fileInches, con
         if (points.ReplacePoints) {
             points.PointCount = 0;
         }
+        const int32_t first = points.PointCount;
         const double factor = UnitsFactor(inchesWanted, fileInches);
-        enum class Section { None, Entities, Other };
+        auto addPoint = [&](const double xyz[3], int64_t line) {
+            const int32_t p = points.AddPoint();
+            double* row = points.ScanPoints.Row(p);
+            for (int k = 0; k < 3; ++k) {
+                row[k] = xyz[k] * factor;
+                if (!std::isfinite(row[k])) {
+                    throw LineError(kErrNumberOutOfRange, "A point out of range", line, path);
+                }
+            }
+        };
+
+        std::unordered_map<std::string, Block> blocks;
+        auto blockOf = [&](const Insert& insert, int depth) -> const Block& {
+            const auto found = blocks.find(BlockKey(insert.block));
+            if (found == blocks.end()) {
+                throw LineError(
+                    kErrIncompleteEntity,
+                    "INSERT of a block that is not defined: \"" + Excerpt(insert.block) + "\"",
+                    insert.line, path);
+            }
+            if (depth > kMaxNesting) {
+                throw LineError(kErrDamagedFile,
+                                "Blocks nested more than " + std::to_string(kMaxNesting) +
+                                    " deep: a block that inserts itself, \"" +
+                                    Excerpt(insert.block) + "\"",
+                                insert.line, path);
+            }
+            return found->second;
+        };
+        // How many points a block places, counted before any is placed: grids and nesting
+        // multiply, and a damaged file must neither fill the memory nor walk an empty tree of
+        // references for ever before it is refused.
+        std::unordered_map<const Block*, double> counted;
+        auto count = [&](auto&& self, const Block& block, int depth) -> double {
+            if (const auto known = counted.find(&block); known != counted.end()) {
+                return known->second;
+            }
+            double n = static_cast<double>(block.points.size() / 3);
+            for (const Insert& nested : block.inserts) {
+                n += self(self, blockOf(nested, depth + 1), depth + 1) * GridColumns(nested) *
+                     GridRows(nested);
+                n = std::min(n, kMaxInsertedPoints + 1);
+            }
+            counted[&block] = n;
+            return n;
+        };
+        double inserted = 0;
+        // The points an insert places, in drawing order; nested inserts composed.
+        auto expand = [&](auto&& self, const Insert& insert, const Affine& outer,
+                          int depth) -> void {
+            const Block& block = blockOf(insert, depth);
+            const double n = count(count, block, depth);
+            if (depth == 1) {
+                inserted += n * GridColumns(insert) * GridRows(insert);
+                if (inserted > kMaxInsertedPoints) {
+                    throw LineError(kErrTooManyPoints,
+                                    "The block references place more than 50000000 points",
+                                    insert.line, path);
+                }
+            }
+            if (n == 0) {
+                return;
+            }
+            for (int row = 0; row < GridRows(insert); ++row) {
+                for (int column = 0; column < GridColumns(insert); ++column) {
+                    const Affine map = outer.After(InsertMap(insert, block.base, column, row));
+                    for (const int item : block.order) {
+                        if (item >= 0) {
+                            double xyz[3];
+                            map.Apply(&block.points[3 * static_cast<size_t>(item)], xyz);
+                            addPoint(xyz, insert.line);
+                        } else {
+                            self(self, block.inserts[static_cast<size_t>(-item - 1)], map,
+                                 depth + 1);
+                        }
+                    }
+                    progress.Read(in);
+                }
+            }
+        };
+
+        enum class Section { None, Entities, Blocks, Other };
         Section section = Section::None;
         bool sectionNameNext = false;
-        // The POINT entity being read: from its (0, "POINT") pair to the next pair of code 0.
+        // The entity being read: from its pair of code 0 to the next one.
+        enum class Kind { None, Point, Insert, Block };
         struct Entity {
-            bool open = false;
+            Kind kind = Kind::None;
             int64_t line = 0;
             double xyz[3] = {0, 0, 0};  // a missing Z is 0, as DXF defaults it
             bool seen[3] = {false, false, false};
             bool paperSpace = false;
-        } point;
-        auto closePoint = [&] {
-            if (!point.open) {
+            Insert insert;
+            std::string name;
+        } entity;
+        Block* block = nullptr;     // the block whose definition is being read
+        std::vector<Insert> later;  // model-space inserts of blocks defined after them
+
+        auto close = [&] {
+            const Entity e = std::move(entity);
+            entity = Entity{};
+            if (e.kind == Kind::Block) {
+                Block& defined = blocks[BlockKey(e.name)];
+                defined = Block{};
+                counted.clear();  // a block defined anew counts anew
+                std::copy_n(e.xyz, 3, defined.base);
+                block = &defined;
                 return;
             }
-            point.open = false;
-            if (point.paperSpace) {
+            if (e.kind == Kind::None || e.paperSpace) {
                 return;
             }
-            if (!point.seen[0] || !point.seen[1]) {
-                throw LineError(kErrIncompleteEntity, "POINT without its X or Y", point.line, path);
+            if (e.kind == Kind::Point) {
+                if (!e.seen[0] || !e.seen[1]) {
+                    throw LineError(kErrIncompleteEntity, "POINT without its X or Y", e.line, path);
+                }
+                if (block) {
+                    block->order.push_back(static_cast<int>(block->points.size() / 3));
+                    block->points.insert(block->points.end(), e.xyz, e.xyz + 3);
+                } else {
+                    addPoint(e.xyz, e.line);
+                }
+                return;
             }
-            const int32_t p = points.AddPoint();
-            std::copy_n(point.xyz, 3, points.ScanPoints.Row(p));
+            Insert insert = e.insert;
+            insert.line = e.line;
+            if (insert.block.empty()) {
+                throw LineError(kErrIncompleteEntity, "INSERT without its block name", e.line,
+                                path);
+            }
+            if (block) {
+                block->order.push_back(-static_cast<int>(block->inserts.size()) - 1);
+                block->inserts.push_back(insert);
+            } else if (blocks.contains(BlockKey(insert.block))) {
+                expand(expand, insert, Affine{}, 1);
+            } else {
+                later.push_back(insert);
+            }
         };
 
         std::string_view text;
@@ -69,17 +322,26 @@ int16_t ReadDXF(const std::string& path, bool inchesWanted, bool fileInches, con
             }
             const int64_t valueLine = codeLine + 1;
             if (code == 0) {
-                closePoint();
+                close();
                 const std::string_view name = TrimBlanks(text);
                 sectionNameNext = EqualsNoCase(name, "SECTION");
                 if (EqualsNoCase(name, "ENDSEC")) {
                     section = Section::None;
+                    block = nullptr;
                 } else if (EqualsNoCase(name, "EOF")) {
                     break;
-                } else if (section == Section::Entities && EqualsNoCase(name, "POINT")) {
-                    point = Entity{};
-                    point.open = true;
-                    point.line = codeLine;
+                } else if (section == Section::Entities || section == Section::Blocks) {
+                    const bool inBlocks = section == Section::Blocks;
+                    if (inBlocks && EqualsNoCase(name, "ENDBLK")) {
+                        block = nullptr;
+                    } else if (inBlocks && EqualsNoCase(name, "BLOCK")) {
+                        entity.kind = Kind::Block;
+                    } else if ((!inBlocks || block) && EqualsNoCase(name, "POINT")) {
+                        entity.kind = Kind::Point;
+                    } else if ((!inBlocks || block) && EqualsNoCase(name, "INSERT")) {
+                        entity.kind = Kind::Insert;
+                    }
+                    entity.line = codeLine;
                 }
                 progress.Read(in);
                 continue;
@@ -87,29 +349,80 @@ int16_t ReadDXF(const std::string& path, bool inchesWanted, bool fileInches, con
             if (sectionNameNext) {
                 sectionNameNext = false;
                 if (code == 2) {
-                    section = EqualsNoCase(TrimBlanks(text), "ENTITIES") ? Section::Entities
-                                                                         : Section::Other;
+                    const std::string_view sectionName = TrimBlanks(text);
+                    section = EqualsNoCase(sectionName, "ENTITIES") ? Section::Entities
+                              : EqualsNoCase(sectionName, "BLOCKS") ? Section::Blocks
+                                                                    : Section::Other;
                     continue;
                 }
             }
-            if (!point.open) {
+            if (entity.kind == Kind::None) {
                 continue;
             }
-            if (code == 10 || code == 20 || code == 30) {
-                const int k = code / 10 - 1;
+            auto number = [&] {
                 const double value = FieldNumber(text, valueLine, path);
-                point.xyz[k] = value * factor;
-                if (!std::isfinite(point.xyz[k])) {
+                if (!std::isfinite(value)) {
                     throw FieldError(kErrNumberOutOfRange, text, valueLine, path);
                 }
-                point.seen[k] = true;
-            } else if (code == 67) {
-                point.paperSpace = FieldNumber(text, valueLine, path) != 0;
+                return value;
+            };
+            if (code == 67) {
+                entity.paperSpace = FieldNumber(text, valueLine, path) != 0;
+            } else if (code == 10 || code == 20 || code == 30) {
+                const int k = code / 10 - 1;
+                const double value = number();
+                entity.xyz[k] = value;
+                entity.insert.at[k] = value;
+                entity.seen[k] = true;
+                if (entity.kind == Kind::Point && !std::isfinite(value * factor)) {
+                    throw FieldError(kErrNumberOutOfRange, text, valueLine, path);
+                }
+            } else if (code == 2) {
+                entity.name = std::string(TrimBlanks(text));
+                entity.insert.block = entity.name;
+            } else if (entity.kind == Kind::Insert) {
+                Insert& insert = entity.insert;
+                switch (code) {
+                    case 41:
+                    case 42:
+                    case 43:
+                        insert.scale[code - 41] = number();
+                        break;
+                    case 50:
+                        insert.rotation = number();
+                        break;
+                    case 70:
+                        insert.columns = static_cast<int>(number());
+                        break;
+                    case 71:
+                        insert.rows = static_cast<int>(number());
+                        break;
+                    case 44:
+                        insert.columnSpacing = number();
+                        break;
+                    case 45:
+                        insert.rowSpacing = number();
+                        break;
+                    case 210:
+                    case 220:
+                    case 230:
+                        insert.extrusion[code / 10 - 21] = number();
+                        break;
+                    default:
+                        break;
+                }
             }
         }
-        if (point.open) {
+        if (entity.kind == Kind::Point) {
             // No pair of code 0 closed the last entity: the file was cut short.
             throw EndInsidePointError(points.PointCount + 1, in.LastLine(), path);
+        }
+        close();
+        for (const Insert& insert : later) {
+            expand(expand, insert, Affine{}, 1);
+        }
+        if (points.PointCount == first && in.Length() > 0) {
+            throw FileError{kErrNoPoint, "No POINT entities in model space in " + path};
         }
     });
 }

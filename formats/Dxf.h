@@ -9,8 +9,10 @@
 
 namespace tervane {
 
-// Adds the points of the POINT entities in the ENTITIES section of `path`, read as group code
-// and value pairs; paper-space points and those of block definitions are not the drawing's.
+// Adds the points the drawing of `path` shows in model space, read as group code and value
+// pairs: the POINT entities of its ENTITIES section, and those its block references (INSERT,
+// MINSERT grids, nested) place, where CAD programs show them. Paper space and blocks never
+// inserted are not the drawing's; a drawing without any point is refused.
 int16_t ReadDXF(const std::string& path, bool inchesWanted, bool fileInches,
                 const Caption& caption, FileContext ctx);
 

@@ -96,6 +96,7 @@ struct DxfCase {
 
 const std::string kEntities = Pairs({"  0", "SECTION", "  2", "ENTITIES"});
 const std::string kEnd = Pairs({"  0", "ENDSEC", "  0", "EOF"});
+const std::string kBlocks = Pairs({"  0", "SECTION", "  2", "BLOCKS"});
 
 TEST_F(Drawing, DxfGivesExactlyThePointsOfTheDrawing) {
     const DxfCase cases[] = {
@@ -160,8 +161,56 @@ TEST_F(Drawing, DxfFaultsAreReportedWithTheirLine) {
          "ReadDXF: 1001 - Not a group code: \"x2\" (line 3) in FILE"},
         {"binary DXF", std::string("AutoCAD Binary DXF\r\n\x1a\0\x00\x00", 24),
          "ReadDXF: 1008 - Binary DXF files are not read (line 1) in FILE"},
+        // A drawing that shows no point is no scan, whatever its block definitions hold.
+        {"no point in model space",
+         kBlocks +
+             Pairs({"  0", "BLOCK", "  2", "B", " 10", "0", " 20", "0", "  0", "POINT", " 10", "1",
+                    " 20", "1", "  0", "ENDBLK", "  0", "ENDSEC"}) +
+             kEntities +
+             Pairs({"  0", "LINE", " 10", "0", " 20", "0", " 11", "1", " 21", "1", "  0", "POINT",
+                    " 67", "1", " 10", "2", " 20", "2"}) +
+             kEnd,
+         "ReadDXF: 1012 - No POINT entities in model space in FILE"},
+        {"an insert of a block not defined",
+         kEntities + Pairs({"  0", "INSERT", "  2", "GHOST", " 10", "0", " 20", "0"}) + kEnd,
+         "ReadDXF: 1009 - INSERT of a block that is not defined: \"GHOST\" (line 5) in FILE"},
+        {"a block that inserts itself",
+         kBlocks +
+             Pairs({"  0", "BLOCK", "  2", "LOOP", "  0", "POINT", " 10", "1", " 20", "1", "  0",
+                    "INSERT", "  2", "LOOP", "  0", "ENDBLK", "  0", "ENDSEC"}) +
+             kEntities + Pairs({"  0", "INSERT", "  2", "loop"}) + kEnd,
+         "ReadDXF: 0 - Blocks nested more than 32 deep: a block that inserts itself, \"LOOP\" "
+         "(line 15) in FILE"},
+        {"a grid of more points than any scan",
+         kBlocks +
+             Pairs({"  0", "BLOCK", "  2", "P", "  0", "POINT", " 10", "1", " 20", "1", "  0",
+                    "ENDBLK", "  0", "ENDSEC"}) +
+             kEntities +
+             Pairs({"  0", "INSERT", "  2", "P", " 70", "32767", " 71", "32767", " 44", "1", " 45",
+                    "1"}) +
+             kEnd,
+         "ReadDXF: 1007 - The block references place more than 50000000 points (line 23) in "
+         "FILE"},
     };
     ExpectFaults(ReadDXF, "bad.dxf", cases);
+}
+
+// Zero spacing stacks the cells of a grid: each place is taken once. The block's base point
+// is what the insertion point stands for.
+TEST_F(Drawing, DxfGridAndBasePoint) {
+    const std::string file = kBlocks +
+                             Pairs({"  0", "BLOCK", "  2", "B",      " 10", "1",     " 20", "1",
+                                    " 30", "0",     "  0", "POINT",  " 10", "2",     " 20", "1",
+                                    " 30", "5",     "  0", "ENDBLK", "  0", "ENDSEC"}) +
+                             kEntities +
+                             Pairs({"  0", "INSERT", "  2", "B", " 10", "10", " 20", "20", " 70",
+                                    "3", " 71", "2", " 44", "0", " 45", "7"}) +
+                             kEnd;
+    ASSERT_EQ(ReadDXF(scratch.WriteFile("grid.dxf", file), false, false, std::nullopt,
+                      FileContext{points, ui}),
+              0)
+        << LastError();
+    EXPECT_EQ(Points(), (std::vector<Xyz>{{11, 20, 5}, {11, 27, 5}}));
 }
 
 TEST_F(Drawing, CadlWrittenAsCommands) {

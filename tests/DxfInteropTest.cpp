@@ -61,9 +61,34 @@ TEST_F(DxfInterop, WeReadExactlyThePointsThePeerWrites) {
             read.push_back(
                 {points.ScanPoints(0, p), points.ScanPoints(1, p), points.ScanPoints(2, p)});
         }
-        // The peer writes the shortest text of each double: it reads back to the bit.
-        EXPECT_EQ(read, kPoints);
-        EXPECT_EQ(PeerRead(path), kPoints);
+        // The peer writes the shortest text of each double: it reads back to the bit. Its
+        // block of one point, inserted at (5, 5) with base (0, 0), puts that point first.
+        std::vector<Xyz> expected{{105, 105, 100}};
+        expected.insert(expected.end(), kPoints.begin(), kPoints.end());
+        EXPECT_EQ(read, expected);
+        EXPECT_EQ(PeerRead(path), expected);
+    }
+}
+
+// Points in blocks are where the CAD program shows them: every insert's placement, nested
+// inserts composed, MINSERT grids and object coordinate systems, as the peer explodes them.
+TEST_F(DxfInterop, InsertedBlocksPlaceTheirPointsAsThePeerShowsThem) {
+    for (const char* version : {"R12", "R2000"}) {
+        SCOPED_TRACE(version);
+        const std::string path = scratch.PathOf(std::string("blocks-") + version + ".dxf");
+        Peer("blocks '" + path + "' " + version);
+        ScanPointSet points;
+        points.ReplacePoints = true;
+        ASSERT_EQ(ReadDXF(path, false, false, std::nullopt, FileContext{points, ui}), 0)
+            << (ui.errors.empty() ? "" : ui.errors.back());
+        std::vector<Xyz> read;
+        for (int32_t p = 1; p <= points.PointCount; ++p) {
+            read.push_back(
+                {points.ScanPoints(0, p), points.ScanPoints(1, p), points.ScanPoints(2, p)});
+        }
+        const std::vector<Xyz> reference = PeerRead(path);
+        ASSERT_GT(reference.size(), 20u);
+        test::ExpectNearPoints(read, reference, 1e-12, 1e-12);
     }
 }
 

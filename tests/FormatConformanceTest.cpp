@@ -215,9 +215,9 @@ TEST_P(Conformance, EmptySetWritesAFileThatReadsAsNoPointsOrSaysSo) {
     }
     EXPECT_EQ(Read(PathOf("empty"), back), -1);
     ASSERT_EQ(ui.errors.size(), 1u);
-    EXPECT_TRUE(ui.errors[0].find(": 1012 - No point found in " + PathOf("empty")) !=
-                std::string::npos)
-        << ui.errors[0];
+    // Each says it in its own words ("No POINT entities in model space" for a drawing).
+    EXPECT_NE(ui.errors[0].find(": 1012 - No "), std::string::npos) << ui.errors[0];
+    EXPECT_NE(ui.errors[0].find(PathOf("empty")), std::string::npos) << ui.errors[0];
 }
 
 TEST_P(Conformance, ReadsIntoTheUnitsWanted) {

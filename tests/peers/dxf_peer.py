@@ -1,23 +1,68 @@
 #!/usr/bin/env python3
 """DXF files through ezdxf, a library none of us wrote.
 
-  dxf_peer.py read FILE              prints "POINTS n" and the model-space points, one a line
+  dxf_peer.py read FILE              prints "POINTS n" and the points the drawing shows in model
+                                     space, one a line: its POINTs and those its block
+                                     references (INSERT, MINSERT, nested) place, in order
   dxf_peer.py write FILE VERSION X Y Z ...
       writes the points in model space (VERSION R12 or R2000), with layers, LINE and CIRCLE
-      entities between them, and decoys that are not the drawing's points: a POINT in a block
-      definition (inserted once) and one in paper space.
+      entities between them, a block of one POINT inserted once, and decoys that are not the
+      drawing's points: a block never inserted and a POINT in paper space.
+  dxf_peer.py blocks FILE VERSION
+      writes a drawing whose points sit in blocks: inserted plainly, rotated, scaled, mirrored,
+      nested, as a MINSERT grid, with an extrusion other than +Z; and a block in paper space.
 """
 import sys
 
 import ezdxf
 
 
+def placed_points(entities):
+    """The POINTs of `entities`, block references exploded as the CAD program shows them."""
+    for e in entities:
+        kind = e.dxftype()
+        if kind == "POINT":
+            yield e.dxf.location
+        elif kind == "INSERT":
+            for insert in (e.multi_insert() if e.mcount > 1 else [e]):
+                yield from placed_points(insert.virtual_entities())
+
+
 def read(path):
     doc = ezdxf.readfile(path)
-    points = [e.dxf.location for e in doc.modelspace().query("POINT")]
+    points = list(placed_points(doc.modelspace()))
     print("POINTS", len(points))
     for p in points:
         print(repr(p.x), repr(p.y), repr(p.z))
+
+
+def blocks(path, version):
+    doc = ezdxf.new(version)
+    msp = doc.modelspace()
+    inner = doc.blocks.new("INNER", base_point=(1, 2, 0))
+    inner.add_point((3, 4, 5))
+    inner.add_point((-1, 0.5, 2))
+    outer = doc.blocks.new("OUTER", base_point=(0.5, 0, 0))
+    outer.add_point((1, 1, 1))
+    outer.add_blockref("INNER", (10, 0, 0),
+                       dxfattribs={"rotation": 30, "xscale": 2, "yscale": 0.5, "zscale": 3})
+    doc.blocks.new("UNUSED").add_point((999, 999, 999))
+    msp.add_point((7, 8, 9))
+    msp.add_blockref("INNER", (0, 0, 0))
+    msp.add_blockref("INNER", (5, -3, 1), dxfattribs={"rotation": 37.5})
+    msp.add_blockref("INNER", (1, 1, 1), dxfattribs={"xscale": 2.5, "yscale": 0.25, "zscale": 4})
+    msp.add_blockref("INNER", (2, 2, 2), dxfattribs={"xscale": -1})
+    msp.add_blockref("OUTER", (-4, 6, 0), dxfattribs={"rotation": 90})
+    msp.add_blockref("INNER", (20, 0, 0), dxfattribs={"rotation": 15}).grid(
+        size=(2, 3), spacing=(6, 4))
+    msp.add_blockref("INNER", (3, 4, 5), dxfattribs={"extrusion": (1, 1, 1), "rotation": 20})
+    msp.add_blockref("OUTER", (1, -2, 3), dxfattribs={"extrusion": (0, 0, -1)})
+    # Uniform here: an INSERT cannot hold the shear that a non-uniform scale gives a rotated
+    # block inside, so the peer's exploded nested INSERT is no reference for that case.
+    msp.add_blockref("OUTER", (0, 0, 1), dxfattribs={
+        "extrusion": (0.01, 0, 1), "xscale": 1.5, "yscale": 1.5, "zscale": 1.5})
+    doc.layout("Layout1").add_blockref("INNER", (50, 50))
+    doc.saveas(path)
 
 
 def write(path, version, values):
@@ -40,5 +85,7 @@ def write(path, version, values):
 if __name__ == "__main__":
     if sys.argv[1] == "read":
         read(sys.argv[2])
+    elif sys.argv[1] == "blocks":
+        blocks(sys.argv[2], sys.argv[3])
     else:
         write(sys.argv[2], sys.argv[3], [float(v) for v in sys.argv[4:]])
