@@ -9,6 +9,9 @@
 #include <cstring>
 #include <ctime>
 #include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "FileRun.h"
 #include "NumberText.h"
@@ -17,8 +20,56 @@ namespace tervane {
 namespace {
 
 std::string Hollerith(std::string_view text) {
-    // The count is of bytes: a UTF-8 path counts its bytes, as readers count columns.
-    return std::to_string(text.size()) + "H" + std::string(text);
+    // The count is of bytes: a UTF-8 path counts its bytes, as readers count columns. A control
+    // character (a line feed in a name that came over the bus) would end the line inside the
+    // string: it is written as its \xNN form instead.
+    static const char* hex = "0123456789ABCDEF";
+    std::string shown;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            shown += "\\x";
+            shown += hex[byte >> 4];
+            shown += hex[byte & 15];
+        } else {
+            shown += c;
+        }
+    }
+    return std::to_string(shown.size()) + "H" + shown;
+}
+
+// The Global section's lines: parameters follow each other, a line ends only after a
+// delimiter, and only a string ("nH...", after its "H") runs on to the next line when it is
+// longer than a line. A number cut in two is read as two, or refused.
+std::vector<std::string> GlobalLines(const std::vector<std::string>& parameters) {
+    constexpr size_t kWidth = 72;
+    std::vector<std::string> lines(1);
+    for (const std::string& parameter : parameters) {
+        if (lines.back().size() + parameter.size() <= kWidth) {
+            lines.back() += parameter;
+            continue;
+        }
+        const size_t h = parameter.find('H');
+        const bool string = h != std::string::npos && h > 0 &&
+                            std::all_of(parameter.begin(), parameter.begin() + static_cast<long>(h),
+                                        [](char c) { return c >= '0' && c <= '9'; });
+        if (!string || parameter.size() <= kWidth || lines.back().size() + h + 2 > kWidth) {
+            lines.emplace_back();
+        }
+        if (!string || parameter.size() <= kWidth - lines.back().size()) {
+            lines.back() += parameter;
+            continue;
+        }
+        for (size_t at = 0; at < parameter.size();) {
+            if (lines.back().size() == kWidth) {
+                lines.emplace_back();
+            }
+            const size_t n = std::min(kWidth - lines.back().size(), parameter.size() - at);
+            lines.back() += parameter.substr(at, n);
+            at += n;
+        }
+    }
+    return lines;
 }
 
 std::string DateText() {
@@ -150,16 +201,35 @@ int16_t WriteIGES(const std::string& path, bool inches, const Caption& caption, 
             const std::string date = DateText();
             WriteLine(out, "Tervane File Conversion", 'S', 1);
 
-            const std::string global =
-                "1H,,1H;," + Hollerith("Mensaro") + "," + Hollerith(path) + "," +
-                Hollerith("Mensaro") + "," + Hollerith("Non-Specified") + ",32,38,7,308,15," +
-                Hollerith("Mensaro") + ",1.," + (inches ? "1,2HIN,1,0.001," : "2,2HMM,1,0.0254,") +
-                Hollerith(date) + (inches ? ",0.00001,100.," : ",0.000254,2540.,") +
-                Hollerith("Non-Specified") + "," + Hollerith("Non-Specified") + ",5,0," +
-                Hollerith(date) + ";";
+            // Each parameter with the delimiter after it.
+            const std::vector<std::string> global = {"1H,,",
+                                                     "1H;,",
+                                                     Hollerith("Mensaro") + ",",
+                                                     Hollerith(path) + ",",
+                                                     Hollerith("Mensaro") + ",",
+                                                     Hollerith("Non-Specified") + ",",
+                                                     "32,",
+                                                     "38,",
+                                                     "7,",
+                                                     "308,",
+                                                     "15,",
+                                                     Hollerith("Mensaro") + ",",
+                                                     "1.,",
+                                                     inches ? "1," : "2,",
+                                                     inches ? "2HIN," : "2HMM,",
+                                                     "1,",
+                                                     inches ? "0.001," : "0.0254,",
+                                                     Hollerith(date) + ",",
+                                                     inches ? "0.00001," : "0.000254,",
+                                                     inches ? "100.," : "2540.,",
+                                                     Hollerith("Non-Specified") + ",",
+                                                     Hollerith("Non-Specified") + ",",
+                                                     "5,",
+                                                     "0,",
+                                                     Hollerith(date) + ";"};
             int64_t globalLines = 0;
-            for (size_t at = 0; at < global.size(); at += 72) {
-                WriteLine(out, std::string_view(global).substr(at, 72), 'G', ++globalLines);
+            for (const std::string& line : GlobalLines(global)) {
+                WriteLine(out, line, 'G', ++globalLines);
             }
 
             // Directory: the matrix, then two lines a point whose parameter pointer and line count
@@ -415,7 +485,9 @@ int16_t ReadIGES(const std::string& path, bool inchesWanted, const Caption& capt
             int64_t line;
         };
         std::vector<Placed> placed;
-        std::vector<std::pair<int32_t, std::array<double, 12>>> matrices;
+        // By Directory sequence number: each placed point finds its matrix at once, however
+        // many there are.
+        std::unordered_map<int32_t, std::array<double, 12>> matrices;
         std::vector<std::string_view> fields;
         RecordEnd recordEnd(',', ';');
 
@@ -488,7 +560,7 @@ int16_t ReadIGES(const std::string& path, bool inchesWanted, const Caption& capt
                 for (size_t k = 0; k < 12; ++k) {
                     m[k] = FieldNumber(fields[k + 1], recordLine, path, true);
                 }
-                matrices.emplace_back(recordEntry, m);
+                matrices.insert_or_assign(recordEntry, m);
                 return;
             }
             if (!isPoint) {
@@ -658,8 +730,7 @@ int16_t ReadIGES(const std::string& path, bool inchesWanted, const Caption& capt
         // Points placed by a transformation: in the file's units the matrix moves them by T;
         // the points are already scaled, so T is too.
         for (const Placed& p : placed) {
-            const auto m = std::find_if(matrices.begin(), matrices.end(),
-                                        [&](const auto& entry) { return entry.first == p.matrix; });
+            const auto m = matrices.find(p.matrix);
             if (m == matrices.end()) {
                 continue;
             }

@@ -62,6 +62,22 @@ TEST_F(IgesInterop, PeerReadsEveryPointWeWrite) {
     EXPECT_TRUE(PeerRead(path).empty());
 }
 
+// Whatever the length of the output's path (its name stands in the Global section), the peer
+// loads the file with no fail and no warning: no number of the section is cut between lines.
+TEST_F(IgesInterop, PeerLoadsOurFilesForPathsOfEveryLength) {
+    ScanPointSet points;
+    const int32_t n = points.AddPoint();
+    std::copy(kPoints[0].begin(), kPoints[0].end(), points.ScanPoints.Row(n));
+    std::string files;
+    for (size_t length = 1; length <= 200; ++length) {
+        const std::string path = scratch.PathOf(std::string(length, 'p'));
+        ASSERT_EQ(WriteIGES(path, false, std::nullopt, FileContext{points, ui}), 0);
+        files += " '" + path + "'";
+    }
+    const std::string report = test::RunPeer(std::string(TERVANE_IGES_PEER) + " check" + files);
+    EXPECT_NE(report.find("FAILS 0\n"), std::string::npos) << report;
+}
+
 TEST_F(IgesInterop, WeReadEveryPointThePeerWrites) {
     for (const char* unit : {"MM", "IN", "M"}) {
         SCOPED_TRACE(unit);

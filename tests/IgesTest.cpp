@@ -21,6 +21,23 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
+// The Global section's text: its lines' columns 1-72, the blanks after a line's last
+// delimiter left out.
+std::string GlobalText(const std::string& file) {
+    std::string global;
+    for (const std::string& line : Lines(file)) {
+        if (line.size() > 72 && line[72] == 'G') {
+            std::string data = line.substr(0, 72);
+            const size_t last = data.find_last_not_of(' ');
+            if (last != std::string::npos && (data[last] == ',' || data[last] == ';')) {
+                data.resize(last + 1);
+            }
+            global += data;
+        }
+    }
+    return global;
+}
+
 // A line of a file: data in columns 1-72 (or 1-64 and a pointer), section and number.
 std::string Line(std::string data, char section, int number, int pointer = -1) {
     if (pointer >= 0) {
@@ -106,7 +123,7 @@ TEST_F(Iges, ThreePointsLaidOutByColumn) {
               "116,-0.5,0.,1.E-07;                                             00000005P0000003");
     EXPECT_EQ(parameter[3],
               "116,1.5,2.5,-3.25;                                              00000007P0000004");
-    EXPECT_EQ(lines.back().substr(0, 32), "S0000001G0000004D0000008P0000004");
+    EXPECT_EQ(lines.back().substr(0, 32), "S0000001G0000005D0000008P0000004");
     EXPECT_EQ(lines.back().substr(32, 48), std::string(40, ' ') + "T0000001");
 }
 
@@ -142,8 +159,8 @@ TEST_F(Iges, LongRecordsContinueOnTheNextLine) {
     EXPECT_EQ(parameter[6],
               "116,1.,2.,3.;                                                   00000009P0000007");
     // Parameter pointer (columns 9-16) and line count (column 32) of each point.
-    const std::pair<const char*, char> entries[] = {{"00000002", '1'}, {"00000003", '2'},
-                                                    {"00000005", '2'}, {"00000007", '1'}};
+    const std::pair<const char*, char> entries[] = {
+        {"00000002", '1'}, {"00000003", '2'}, {"00000005", '2'}, {"00000007", '1'}};
     for (size_t i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(directory[2 + 2 * i].substr(8, 8), entries[i].first);
@@ -160,23 +177,13 @@ TEST_F(Iges, GlobalSectionNamesTheUnitsAndTheFile) {
     test::SetPoints(points, {});
     const std::string millimetres = Write("mm.igs");
     EXPECT_NE(millimetres.find("1H,,1H;,7HMensaro,"), std::string::npos);
-    std::string global;
-    for (const std::string& line : Lines(millimetres)) {
-        if (line[72] == 'G') {
-            global += line.substr(0, 72);
-        }
-    }
+    const std::string global = GlobalText(millimetres);
     EXPECT_NE(global.find(",2,2HMM,1,0.0254,13H"), std::string::npos) << global;
     EXPECT_NE(global.find(",0.000254,2540.,13HNon-Specified,13HNon-Specified,5,0,13H"),
               std::string::npos);
     const std::string path = scratch.PathOf("mm.igs");
     EXPECT_NE(global.find(std::to_string(path.size()) + "H" + path + ","), std::string::npos);
-    std::string inchesGlobal;
-    for (const std::string& line : Lines(Write("in.igs", true))) {
-        if (line[72] == 'G') {
-            inchesGlobal += line.substr(0, 72);
-        }
-    }
+    const std::string inchesGlobal = GlobalText(Write("in.igs", true));
     EXPECT_NE(inchesGlobal.find(",1,2HIN,1,0.001,13H"), std::string::npos) << inchesGlobal;
     EXPECT_NE(inchesGlobal.find(",0.00001,100.,13HNon-Specified"), std::string::npos);
     // An empty set: 2 Directory lines and 1 Parameter line.
@@ -184,27 +191,52 @@ TEST_F(Iges, GlobalSectionNamesTheUnitsAndTheFile) {
               std::string::npos);
 }
 
-// The Global text ends where its last line ends when its length is a multiple of 72.
-TEST_F(Iges, GlobalTextOfWholeLinesHasNoPaddingLine) {
-    test::SetPoints(points, {});
-    bool found = false;
-    for (int length = 1; length <= 72 && !found; ++length) {
-        const std::string text = Write(std::string(static_cast<size_t>(length), 'n') + ".igs");
-        std::string lastGlobal;
-        int globalLines = 0;
+// A Global line ends after a delimiter: only a string longer than a line (the file's name) runs
+// on, so that no number is ever cut in two, whatever the length of the output's path.
+TEST_F(Iges, GlobalLinesEndAfterADelimiterForPathsOfAnyLength) {
+    test::SetPoints(points, {{1, 2, 3}});
+    for (size_t length = 1; length <= 200; ++length) {
+        SCOPED_TRACE(length);
+        const std::string name = std::string(length, 'n');
+        const std::string text = Write(name);
         for (const std::string& line : Lines(text)) {
-            if (line[72] == 'G') {
-                lastGlobal = line;
-                ++globalLines;
+            if (line[72] != 'G') {
+                continue;
+            }
+            const std::string data = line.substr(0, line.find_last_not_of(' ', 71) + 1);
+            if (!data.ends_with(',') && !data.ends_with(';')) {
+                EXPECT_EQ(data.size(), 72u) << line;
+                EXPECT_GT(scratch.PathOf(name).size() + 4, 72u) << line;
             }
         }
-        if (lastGlobal[71] == ';') {
-            found = true;
-            EXPECT_EQ(text.find(std::string("G000000") + char('0' + globalLines + 1)),
-                      std::string::npos);
-        }
+        const std::string path = scratch.PathOf(name);
+        EXPECT_NE(GlobalText(text).find(std::to_string(path.size()) + "H" + path + ","),
+                  std::string::npos);
+        ASSERT_EQ(ReadIGES(scratch.PathOf(name), false, std::nullopt, FileContext{points, ui}), 0)
+            << ui.errors.back();
     }
-    EXPECT_TRUE(found);
+}
+
+// Older systems end a file with an end-of-file byte (0x1A): it is no line of the file.
+TEST_F(Iges, AnEndOfFileByteAtTheEndIsIgnored) {
+    test::SetPoints(points, {{1, 2, 3}, {4, 5, 6}});
+    const std::string text = Write("eof.igs");
+    ASSERT_EQ(Read(text + "\x1A"), 0) << ui.errors.back();
+    EXPECT_EQ(points.PointCount, 2);
+    EXPECT_EQ(Point(2), (std::array<double, 3>{4, 5, 6}));
+}
+
+// A control character of the file's name would end the line inside its string.
+TEST_F(Iges, ControlCharactersOfTheNameAreWrittenVisibly) {
+    test::SetPoints(points, {{1, 2, 3}});
+    const std::string text = Write("line\nfeed.igs");
+    const std::string shown = scratch.PathOf("line\\x0Afeed.igs");
+    EXPECT_NE(GlobalText(text).find(std::to_string(shown.size()) + "H" + shown + ","),
+              std::string::npos);
+    ASSERT_EQ(
+        ReadIGES(scratch.PathOf("line\nfeed.igs"), false, std::nullopt, FileContext{points, ui}), 0)
+        << ui.errors.back();
+    EXPECT_EQ(Point(1), (std::array<double, 3>{1, 2, 3}));
 }
 
 TEST_F(Iges, TooManyPointsAreRefusedBeforeWriting) {
