@@ -474,6 +474,16 @@ int16_t ReadIGES(const std::string& path, bool inchesWanted, const Caption& capt
         struct Entry {
             int32_t type = 0;
             int32_t matrix = 0;
+            int32_t parameter = 0;  // the first line of its Parameter record
+        };
+        // The structure the file states, checked as it goes: sections in order, each line's
+        // count, and the Terminate section's counts of them.
+        const std::string_view kSections = "SGDPT";
+        size_t lastSection = 0;
+        int64_t sectionLines[5] = {0, 0, 0, 0, 0};
+        auto fault = [&](const std::string& what, int64_t line) {
+            throw FileError{kErrDamagedFile,
+                            what + " (line " + std::to_string(line) + ") in " + path};
         };
         std::vector<Entry> directory;  // by (sequence number - 1) / 2
         std::string record;
@@ -552,6 +562,19 @@ int16_t ReadIGES(const std::string& path, bool inchesWanted, const Caption& capt
         };
 
         auto takeRecord = [&] {
+            // The entity type stands in the Directory entry and again as the record's first
+            // parameter: where they differ, the file is damaged and neither can be trusted.
+            if (!directory.empty() && !fields.empty() && recordEntry % 2 == 1 &&
+                static_cast<size_t>(recordEntry / 2) < directory.size()) {
+                const int32_t stated = directory[static_cast<size_t>(recordEntry / 2)].type;
+                const std::string_view held = TrimBlanks(fields[0]);
+                if (held != std::to_string(stated)) {
+                    fault("Directory entry " + std::to_string(recordEntry) + " is entity " +
+                              std::to_string(stated) + ", its Parameter record holds \"" +
+                              Excerpt(held) + "\"",
+                          recordLine);
+                }
+            }
             const bool isPoint = directory.empty()
                                      ? (!fields.empty() && TrimBlanks(fields[0]) == "116")
                                      : pointEntry();
@@ -639,6 +662,18 @@ int16_t ReadIGES(const std::string& path, bool inchesWanted, const Caption& capt
                 line = std::string_view(padded, 80);
             }
             const char section = line[72];
+            if (const size_t rank = kSections.find(section); rank != std::string_view::npos) {
+                if (lastSection == 4) {
+                    fault("A line after the Terminate section", lineNumber);
+                }
+                if (rank < lastSection) {
+                    fault(std::string("A line of section ") + section + " after section " +
+                              kSections[lastSection],
+                          lineNumber);
+                }
+                lastSection = rank;
+                ++sectionLines[rank];
+            }
             switch (section) {
                 case 'S':
                     break;
@@ -655,7 +690,8 @@ int16_t ReadIGES(const std::string& path, bool inchesWanted, const Caption& capt
                         if (directory.size() <= index) {
                             directory.resize(index + 1);
                         }
-                        directory[index] = {Column(line, 0, 8), Column(line, 48, 8)};
+                        directory[index] = {Column(line, 0, 8), Column(line, 48, 8),
+                                            Column(line, 8, 8)};
                     }
                     break;
                 }
@@ -663,9 +699,34 @@ int16_t ReadIGES(const std::string& path, bool inchesWanted, const Caption& capt
                     if (!headerDone) {
                         endHeader();
                     }
+                    const int32_t owner = Column(line, 64, 8);
+                    if (!directory.empty() &&
+                        (owner % 2 == 0 || static_cast<size_t>(owner / 2) >= directory.size() ||
+                         directory[static_cast<size_t>(owner / 2)].type == 0)) {
+                        fault("A Parameter line of Directory entry " + std::to_string(owner) +
+                                  ", which is no entry",
+                              lineNumber);
+                    }
+                    if (!record.empty() && owner != recordEntry) {
+                        fault("A Parameter line of Directory entry " + std::to_string(owner) +
+                                  " inside the record of entry " + std::to_string(recordEntry),
+                              lineNumber);
+                    }
                     if (record.empty()) {
-                        recordEntry = Column(line, 64, 8);
+                        recordEntry = owner;
                         recordLine = lineNumber;
+                        // The pointers both ways: the entry's record starts here.
+                        if (!directory.empty()) {
+                            const int32_t start =
+                                directory[static_cast<size_t>(owner / 2)].parameter;
+                            const int32_t here = Column(line, 73, 7);
+                            if (start != here) {
+                                fault("Directory entry " + std::to_string(owner) +
+                                          " points to Parameter line " + std::to_string(start) +
+                                          ", its record starts at line " + std::to_string(here),
+                                      lineNumber);
+                            }
+                        }
                         if (quickPoint(line)) {
                             break;
                         }
@@ -706,8 +767,25 @@ int16_t ReadIGES(const std::string& path, bool inchesWanted, const Caption& capt
                     }
                     break;
                 }
-                case 'T':
+                case 'T': {
+                    // The counts of the sections before it: a file cut short, or lines lost
+                    // or added, shows here.
+                    const char* names[] = {"Start", "Global", "Directory", "Parameter"};
+                    for (size_t k = 0; k < 4; ++k) {
+                        const std::string_view field = line.substr(k * 8, 8);
+                        if (field[0] != kSections[k]) {
+                            continue;
+                        }
+                        const int32_t stated = Column(field, 1, 7);
+                        if (stated != sectionLines[k]) {
+                            fault(std::string("The Terminate section counts ") +
+                                      std::to_string(stated) + " " + names[k] +
+                                      " lines, the file holds " + std::to_string(sectionLines[k]),
+                                  lineNumber);
+                        }
+                    }
                     break;
+                }
                 case 'C':
                 case 'B':
                     throw FileError{kErrUnreadableKind,

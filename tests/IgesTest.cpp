@@ -280,7 +280,7 @@ TEST_F(Iges, UnitsFromTheFlagOrTheName) {
 TEST_F(Iges, RecordsAsOtherSystemsWriteThem) {
     const std::string global = Global("1H,,1H;,,,,,32,38,7,308,15,,1.,2,2HMM;");
     const std::string file = global + Entry(124, 1, 0, 1) + Entry(116, 2, 1, 3) +
-                             Entry(116, 4, 0, 5) + Entry(402, 5, 0, 7) + Entry(116, 6, 0, 9) +
+                             Entry(116, 4, 0, 5) + Entry(402, 5, 0, 7) + Entry(116, 7, 0, 9) +
                              Line("124,1.,0.,0.,10.,0.,1.,0.,20.,0.,0.,1.,30.;", 'P', 1, 1) +
                              // wrapped onto a second line
                              Line("116,-12345.678901234567,-23456.789012345678,", 'P', 2, 3) +
@@ -298,6 +298,61 @@ TEST_F(Iges, RecordsAsOtherSystemsWriteThem) {
                                                -34567.890123456789 + 30}));
     EXPECT_EQ(Point(2), (std::array<double, 3>{15, 1.5, -0.0}));
     EXPECT_EQ(Point(3), (std::array<double, 3>{1, 0.001, 2540}));
+}
+
+// The structure a file states is checked: a file whose parts disagree loses no point in
+// silence, it is refused with the line and what disagrees.
+TEST_F(Iges, DamagedStructureIsRefused) {
+    const std::string global = Global("1H,,1H;,,,,,32,38,7,308,15,,1.,2,2HMM;");
+    const std::string two = Entry(116, 1, 0, 1) + Entry(116, 2, 0, 3);
+    const std::string records = Line("116,1.,2.,3.;", 'P', 1, 1) + Line("116,4.,5.,6.;", 'P', 2, 3);
+    const std::string terminate = Line("S0000001G0000001D0000004P0000002", 'T', 1);
+    struct Case {
+        const char* name;
+        std::string file;
+        std::string error;  // after "ReadIGES: 0 - ", before " in FILE"
+    };
+    const Case cases[] = {
+        {"a Terminate line in the middle",
+         global + two + Line("116,1.,2.,3.;", 'P', 1, 1) +
+             Line("S0000001G0000001D0000004P0000001", 'T', 1) + Line("116,4.,5.,6.;", 'P', 2, 3),
+         "A line after the Terminate section (line 9)"},
+        {"a Directory line after the Parameter section",
+         global + Entry(116, 1, 0, 1) + Line("116,1.,2.,3.;", 'P', 1, 1) + Entry(116, 2, 0, 3) +
+             Line("116,4.,5.,6.;", 'P', 2, 3),
+         "A line of section D after section P (line 6)"},
+        {"a Parameter line of entry 0", global + two + Line("116,1.,2.,3.;", 'P', 1, 0),
+         "A Parameter line of Directory entry 0, which is no entry (line 7)"},
+        {"a Parameter line of an even entry", global + two + Line("116,1.,2.,3.;", 'P', 1, 2),
+         "A Parameter line of Directory entry 2, which is no entry (line 7)"},
+        {"a Parameter line of an entry beyond the Directory",
+         global + two + Line("116,1.,2.,3.;", 'P', 1, 9),
+         "A Parameter line of Directory entry 9, which is no entry (line 7)"},
+        {"a point that holds a line",
+         global + two + Line("110,1.,2.,3.,4.,5.,6.;", 'P', 1, 1) +
+             Line("116,4.,5.,6.;", 'P', 2, 3),
+         "Directory entry 1 is entity 116, its Parameter record holds \"110\" (line 7)"},
+        {"a point that holds a matrix",
+         global + two + Line("124,1.,0.,0.,0.,0.,1.,0.,0.,0.,0.,1.,0.;", 'P', 1, 1) +
+             Line("116,4.,5.,6.;", 'P', 2, 3),
+         "Directory entry 1 is entity 116, its Parameter record holds \"124\" (line 7)"},
+        {"a record where its entry does not point",
+         global + Entry(116, 1, 0, 1) + Entry(116, 1, 0, 3) + records,
+         "Directory entry 3 points to Parameter line 1, its record starts at line 2 (line 8)"},
+        {"a file cut short", global + two + Line("116,1.,2.,3.;", 'P', 1, 1) + terminate,
+         "The Terminate section counts 2 Parameter lines, the file holds 1 (line 8)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui = {};
+        EXPECT_EQ(Read(c.file), -1);
+        EXPECT_EQ(ui.errors, std::vector<std::string>{"ReadIGES: 0 - " + c.error + " in " +
+                                                      scratch.PathOf("in.igs")});
+    }
+    // The same file whole reads.
+    ui = {};
+    ASSERT_EQ(Read(global + two + records + terminate), 0) << ui.errors.back();
+    EXPECT_EQ(points.PointCount, 2);
 }
 
 TEST_F(Iges, OtherDelimitersAndNoDirectory) {
