@@ -552,8 +552,22 @@ int16_t ReadIGES(const std::string& path, bool inchesWanted, const Caption& capt
                    directory[static_cast<size_t>(recordEntry / 2)].type == 116;
         };
         // A point placed by a transformation is moved once the matrices are known.
+        // Subfigures: a definition (308) lists the entities it holds, which an instance (408)
+        // places, scaled and moved; the points of a definition are not the file's own.
+        struct Instance {
+            int32_t entry = 0;
+            int32_t definition = 0;
+            double move[3] = {0, 0, 0};  // in the file's units
+            double scale = 1;
+            int64_t line = 0;
+        };
+        std::unordered_map<int32_t, std::vector<int32_t>> definitions;
+        std::unordered_map<int32_t, Instance> instances;
+        std::vector<int32_t> instanceOrder;
+        std::unordered_map<int32_t, int32_t> pointOfEntry;
         auto addPoint = [&](int32_t point) {
             if (!directory.empty()) {
+                pointOfEntry[recordEntry] = point;
                 const int32_t matrix = directory[static_cast<size_t>(recordEntry / 2)].matrix;
                 if (matrix > 0) {
                     placed.push_back({point, matrix, recordLine});
@@ -585,6 +599,46 @@ int16_t ReadIGES(const std::string& path, bool inchesWanted, const Caption& capt
                 }
                 matrices.insert_or_assign(recordEntry, m);
                 return;
+            }
+            if (!directory.empty() && !fields.empty()) {
+                const std::string_view type = TrimBlanks(fields[0]);
+                auto integer = [&](size_t k) {
+                    return k < fields.size() && !TrimBlanks(fields[k]).empty()
+                               ? static_cast<int32_t>(
+                                     FieldNumber(fields[k], recordLine, path, true))
+                               : 0;
+                };
+                auto real = [&](size_t k, double otherwise) {
+                    return k < fields.size() && !TrimBlanks(fields[k]).empty()
+                               ? FieldNumber(fields[k], recordLine, path, true)
+                               : otherwise;
+                };
+                if (type == "308") {
+                    // Depth, name, the count of entities, then their Directory entries.
+                    const int32_t count = integer(3);
+                    if (count < 0 || fields.size() < 4 + static_cast<size_t>(count)) {
+                        fault("A subfigure definition that lists fewer entities than it counts",
+                              recordLine);
+                    }
+                    std::vector<int32_t>& members = definitions[recordEntry];
+                    for (int32_t k = 0; k < count; ++k) {
+                        members.push_back(integer(4 + static_cast<size_t>(k)));
+                    }
+                    return;
+                }
+                if (type == "408") {
+                    Instance instance;
+                    instance.entry = recordEntry;
+                    instance.definition = integer(1);
+                    for (size_t k = 0; k < 3; ++k) {
+                        instance.move[k] = real(2 + k, 0);
+                    }
+                    instance.scale = real(5, 1);
+                    instance.line = recordLine;
+                    instances[recordEntry] = instance;
+                    instanceOrder.push_back(recordEntry);
+                    return;
+                }
             }
             if (!isPoint) {
                 return;
@@ -822,6 +876,125 @@ int16_t ReadIGES(const std::string& path, bool inchesWanted, const Caption& capt
                     throw FieldError(kErrNumberOutOfRange, GeneralText(row[k]), p.line, path);
                 }
             }
+        }
+        if (definitions.empty()) {
+            return;
+        }
+        // What a definition holds, its nested instances' definitions too, is no point of the
+        // file's own; an instance puts each of its points where the file shows it.
+        std::unordered_map<int32_t, bool> inDefinition;
+        for (const auto& [entry, members] : definitions) {
+            for (const int32_t member : members) {
+                inDefinition[member] = true;
+            }
+        }
+        const int32_t before = points.PointCount;
+        std::vector<double> placedPoints;  // x, y, z of each, in instance order
+        // An instance's map: p -> M(S p + T), M its own matrix, T in the file's units.
+        auto instanceMap = [&](const Instance& instance) {
+            std::array<double, 12> map{};
+            std::array<double, 12> m = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+            const size_t index = static_cast<size_t>(instance.entry / 2);
+            if (index < directory.size() && directory[index].matrix > 0) {
+                if (const auto found = matrices.find(directory[index].matrix);
+                    found != matrices.end()) {
+                    m = found->second;
+                    for (int k = 0; k < 3; ++k) {
+                        m[static_cast<size_t>(4 * k + 3)] *= factor;
+                    }
+                }
+            }
+            for (int r = 0; r < 3; ++r) {
+                const size_t o = static_cast<size_t>(4 * r);
+                for (int k = 0; k < 3; ++k) {
+                    map[o + static_cast<size_t>(k)] =
+                        m[o + static_cast<size_t>(k)] * instance.scale;
+                }
+                map[o + 3] = m[o] * instance.move[0] * factor +
+                             m[o + 1] * instance.move[1] * factor +
+                             m[o + 2] * instance.move[2] * factor + m[o + 3];
+            }
+            return map;
+        };
+        auto compose = [](const std::array<double, 12>& a, const std::array<double, 12>& b) {
+            std::array<double, 12> c{};
+            for (size_t r = 0; r < 3; ++r) {
+                for (size_t k = 0; k < 4; ++k) {
+                    c[4 * r + k] = a[4 * r] * b[k] + a[4 * r + 1] * b[4 + k] +
+                                   a[4 * r + 2] * b[8 + k] + (k == 3 ? a[4 * r + 3] : 0);
+                }
+            }
+            return c;
+        };
+        int64_t visits = 0;
+        auto place = [&](auto&& self, const Instance& instance, const std::array<double, 12>& outer,
+                         int depth) -> void {
+            if (depth > 32) {
+                fault("Subfigures nested more than 32 deep: a definition that holds itself",
+                      instance.line);
+            }
+            // Nested instances multiply: a damaged file must not keep the reader for ever.
+            if (++visits > 10'000'000) {
+                fault("Subfigure instances nested into more than 10000000 placements",
+                      instance.line);
+            }
+            const auto definition = definitions.find(instance.definition);
+            if (definition == definitions.end()) {
+                fault("A subfigure instance of Directory entry " +
+                          std::to_string(instance.definition) + ", which is no definition",
+                      instance.line);
+            }
+            const std::array<double, 12> map = compose(outer, instanceMap(instance));
+            for (const int32_t member : definition->second) {
+                if (const auto point = pointOfEntry.find(member); point != pointOfEntry.end()) {
+                    const double* row = points.ScanPoints.Row(point->second);
+                    for (size_t k = 0; k < 3; ++k) {
+                        const double v = map[4 * k] * row[0] + map[4 * k + 1] * row[1] +
+                                         map[4 * k + 2] * row[2] + map[4 * k + 3];
+                        if (!std::isfinite(v)) {
+                            throw FieldError(kErrNumberOutOfRange, GeneralText(v), instance.line,
+                                             path);
+                        }
+                        placedPoints.push_back(v);
+                    }
+                    if (placedPoints.size() / 3 > static_cast<size_t>(kMaxIgesPoints)) {
+                        fault("Subfigure instances that place more than " +
+                                  std::to_string(kMaxIgesPoints) + " points",
+                              instance.line);
+                    }
+                } else if (const auto nested = instances.find(member); nested != instances.end()) {
+                    self(self, nested->second, map, depth + 1);
+                }
+            }
+        };
+        const std::array<double, 12> identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+        for (const int32_t entry : instanceOrder) {
+            if (!inDefinition.contains(entry)) {
+                place(place, instances[entry], identity, 1);
+            }
+        }
+        // The file's own points keep their order; the placed ones follow them.
+        std::unordered_map<int32_t, bool> memberPoint;
+        for (const auto& [entry, point] : pointOfEntry) {
+            if (inDefinition.contains(entry)) {
+                memberPoint[point] = true;
+            }
+        }
+        const int32_t kept = before - static_cast<int32_t>(memberPoint.size());
+        int32_t to = before - static_cast<int32_t>(pointOfEntry.size());
+        for (int32_t p = to + 1; p <= before; ++p) {
+            if (memberPoint.contains(p)) {
+                continue;
+            }
+            ++to;
+            if (to != p) {
+                std::copy_n(points.ScanPoints.Row(p), 3, points.ScanPoints.Row(to));
+            }
+        }
+        points.PointCount = kept;
+        for (size_t i = 0; i < placedPoints.size(); i += 3) {
+            const int32_t p = points.AddPoint();
+            std::copy_n(&placedPoints[i], 3, points.ScanPoints.Row(p));
         }
     });
 }

@@ -2,9 +2,11 @@
 // wrote: every point where it belongs, in millimetres, inches and metres.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "Iges.h"
+#include "IgesLines.h"
 #include "Peers.h"
 #include "PointSet.h"
 #include "RecordingFileUi.h"
@@ -76,6 +78,25 @@ TEST_F(IgesInterop, PeerLoadsOurFilesForPathsOfEveryLength) {
     }
     const std::string report = test::RunPeer(std::string(TERVANE_IGES_PEER) + " check" + files);
     EXPECT_NE(report.find("FAILS 0\n"), std::string::npos) << report;
+}
+
+// Subfigures as the peer places them. It drops an instance whose scale is not 1, so here all
+// are 1; scales are checked against hand-worked points in the reader's own tests.
+TEST_F(IgesInterop, SubfiguresArePlacedAsThePeerPlacesThem) {
+    const std::string path = scratch.WriteFile("subfigures.igs", test::SubfigureFile(1, 1, false));
+    ScanPointSet points;
+    points.ReplacePoints = true;
+    ASSERT_EQ(ReadIGES(path, false, std::nullopt, FileContext{points, ui}), 0)
+        << (ui.errors.empty() ? "" : ui.errors.back());
+    std::vector<Xyz> read;
+    for (int32_t p = 1; p <= points.PointCount; ++p) {
+        read.push_back({points.ScanPoints(0, p), points.ScanPoints(1, p), points.ScanPoints(2, p)});
+    }
+    std::vector<Xyz> peer = PeerRead(path);
+    ASSERT_EQ(peer.size(), 7u);
+    std::sort(read.begin(), read.end());
+    std::sort(peer.begin(), peer.end());
+    test::ExpectNearPoints(read, peer, 1e-15, 1e-12);
 }
 
 TEST_F(IgesInterop, WeReadEveryPointThePeerWrites) {

@@ -5,12 +5,16 @@
 #include <sstream>
 
 #include "Iges.h"
+#include "IgesLines.h"
 #include "PointSet.h"
 #include "RecordingFileUi.h"
 #include "ScratchDir.h"
 
 namespace tervane {
 namespace {
+
+using test::Entry;
+using test::Line;
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -36,31 +40,6 @@ std::string GlobalText(const std::string& file) {
         }
     }
     return global;
-}
-
-// A line of a file: data in columns 1-72 (or 1-64 and a pointer), section and number.
-std::string Line(std::string data, char section, int number, int pointer = -1) {
-    if (pointer >= 0) {
-        data.resize(64, ' ');
-        char p[9];
-        std::snprintf(p, sizeof p, "%08d", pointer);
-        data += p;
-    }
-    data.resize(72, ' ');
-    char sequence[16];
-    std::snprintf(sequence, sizeof sequence, "%c%07d", section, number);
-    return data + sequence + "\r\n";
-}
-
-// A Directory entry: type and transformation matrix on its first line.
-std::string Entry(int type, int parameter, int matrix, int sequence) {
-    char first[73];
-    std::snprintf(first, sizeof first, "%8d%8d%8d%8d%8d%8d%8d%8s%8d", type, parameter, 0, 0, 0, 0,
-                  matrix, "", 0);
-    char second[73];
-    std::snprintf(second, sizeof second, "%8d%8d%8d%8d%8d%8s%8s%8s%8d", type, 0, 0, 1, 0, "", "",
-                  "", 0);
-    return Line(first, 'D', sequence) + Line(second, 'D', sequence + 1);
 }
 
 class Iges : public testing::Test {
@@ -353,6 +332,32 @@ TEST_F(Iges, DamagedStructureIsRefused) {
     ui = {};
     ASSERT_EQ(Read(global + two + records + terminate), 0) << ui.errors.back();
     EXPECT_EQ(points.PointCount, 2);
+}
+
+// The points of a subfigure definition are where its instances put them: scaled, moved, by the
+// instance's matrix, nested instances composed; a definition no instance places gives none.
+TEST_F(Iges, SubfiguresArePlacedByTheirInstances) {
+    ASSERT_EQ(Read(test::SubfigureFile(2, 3, true)), 0) << ui.errors.back();
+    std::vector<std::array<double, 3>> read;
+    for (int32_t p = 1; p <= points.PointCount; ++p) {
+        read.push_back(Point(p));
+    }
+    EXPECT_EQ(read, (std::vector<std::array<double, 3>>{{7, 8, 9},
+                                                        {12, 24, 36},
+                                                        {18, 30, 62},
+                                                        {-2, 1, 3},
+                                                        {-5, 4, 16},
+                                                        {6, 9, 112},
+                                                        {15, 18, 151}}));
+    // An instance of something that is no definition.
+    std::string file = test::SubfigureFile(1, 1, false);
+    file.replace(file.find("408,7,0.,0.,0.,1.;"), 18, "408,8,0.,0.,0.,1.;");
+    ui = {};
+    EXPECT_EQ(Read(file), -1);
+    EXPECT_EQ(ui.errors, std::vector<std::string>{
+                             "ReadIGES: 0 - A subfigure instance of Directory entry 8, which is no "
+                             "definition (line 30) in " +
+                             scratch.PathOf("in.igs")});
 }
 
 TEST_F(Iges, OtherDelimitersAndNoDirectory) {
