@@ -852,6 +852,11 @@ int16_t ReadIGES(const std::string& path, bool inchesWanted, const Caption& capt
             }
             progress.Read(in);
         }
+        // A file with a Directory states its structure to the end: without its Terminate line
+        // it was cut short, and whatever records are missing would be lost in silence.
+        if (!directory.empty() && lastSection != 4) {
+            fault("The file ends without its Terminate section: it was cut short", in.LastLine());
+        }
         if (!record.empty()) {
             // The last record lacked its delimiter; its fields point into `record`.
             record += recordDelimiter;

@@ -247,7 +247,8 @@ TEST_F(Iges, UnitsFromTheFlagOrTheName) {
     };
     for (const UnitsCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(Read(Global(c.global) + Entry(116, 1, 0, 1) + Line("116,1.,2.,3.;", 'P', 1, 1)),
+        ASSERT_EQ(Read(Global(c.global) + Entry(116, 1, 0, 1) + Line("116,1.,2.,3.;", 'P', 1, 1) +
+                       Line(std::string(16, ' ') + "D0000002P0000001", 'T', 1)),
                   0)
             << (ui.errors.empty() ? "" : ui.errors.back());
         ASSERT_EQ(points.PointCount, 1);
@@ -320,6 +321,13 @@ TEST_F(Iges, DamagedStructureIsRefused) {
          "Directory entry 3 points to Parameter line 1, its record starts at line 2 (line 8)"},
         {"a file cut short", global + two + Line("116,1.,2.,3.;", 'P', 1, 1) + terminate,
          "The Terminate section counts 2 Parameter lines, the file holds 1 (line 8)"},
+        {"a file cut short with its Terminate line",
+         global + two + Line("116,1.,2.,3.;", 'P', 1, 1),
+         "The file ends without its Terminate section: it was cut short (line 7)"},
+        {"a string that runs past its record",
+         global + two + Line("116,1.,2.,3.,5Habc;", 'P', 1, 1) + Line("116,4.,5.,6.;", 'P', 2, 3) +
+             terminate,
+         "A Parameter line of Directory entry 3 inside the record of entry 1 (line 8)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
