@@ -56,11 +56,7 @@ TEST_F(DxfInterop, WeReadExactlyThePointsThePeerWrites) {
         points.ReplacePoints = true;
         ASSERT_EQ(ReadDXF(path, false, false, std::nullopt, FileContext{points, ui}), 0)
             << (ui.errors.empty() ? "" : ui.errors.back());
-        std::vector<Xyz> read;
-        for (int32_t p = 1; p <= points.PointCount; ++p) {
-            read.push_back(
-                {points.ScanPoints(0, p), points.ScanPoints(1, p), points.ScanPoints(2, p)});
-        }
+        std::vector<Xyz> read = test::PointsOf(points);
         // The peer writes the shortest text of each double: it reads back to the bit. Its
         // block of one point, inserted at (5, 5) with base (0, 0), puts that point first.
         std::vector<Xyz> expected{{105, 105, 100}};
@@ -81,11 +77,7 @@ TEST_F(DxfInterop, InsertedBlocksPlaceTheirPointsAsThePeerShowsThem) {
         points.ReplacePoints = true;
         ASSERT_EQ(ReadDXF(path, false, false, std::nullopt, FileContext{points, ui}), 0)
             << (ui.errors.empty() ? "" : ui.errors.back());
-        std::vector<Xyz> read;
-        for (int32_t p = 1; p <= points.PointCount; ++p) {
-            read.push_back(
-                {points.ScanPoints(0, p), points.ScanPoints(1, p), points.ScanPoints(2, p)});
-        }
+        std::vector<Xyz> read = test::PointsOf(points);
         const std::vector<Xyz> reference = PeerRead(path);
         ASSERT_GT(reference.size(), 20u);
         test::ExpectNearPoints(read, reference, 1e-12, 1e-12);

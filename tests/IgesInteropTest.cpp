@@ -88,10 +88,7 @@ TEST_F(IgesInterop, SubfiguresArePlacedAsThePeerPlacesThem) {
     points.ReplacePoints = true;
     ASSERT_EQ(ReadIGES(path, false, std::nullopt, FileContext{points, ui}), 0)
         << (ui.errors.empty() ? "" : ui.errors.back());
-    std::vector<Xyz> read;
-    for (int32_t p = 1; p <= points.PointCount; ++p) {
-        read.push_back({points.ScanPoints(0, p), points.ScanPoints(1, p), points.ScanPoints(2, p)});
-    }
+    std::vector<Xyz> read = test::PointsOf(points);
     std::vector<Xyz> peer = PeerRead(path);
     ASSERT_EQ(peer.size(), 7u);
     std::sort(read.begin(), read.end());
@@ -108,11 +105,7 @@ TEST_F(IgesInterop, WeReadEveryPointThePeerWrites) {
         points.ReplacePoints = true;
         ASSERT_EQ(ReadIGES(path, false, std::nullopt, FileContext{points, ui}), 0)
             << (ui.errors.empty() ? "" : ui.errors.back());
-        std::vector<Xyz> read;
-        for (int32_t p = 1; p <= points.PointCount; ++p) {
-            read.push_back(
-                {points.ScanPoints(0, p), points.ScanPoints(1, p), points.ScanPoints(2, p)});
-        }
+        std::vector<Xyz> read = test::PointsOf(points);
         // The peer writes ten significant digits.
         test::ExpectNearPoints(read, kPoints, 2e-9, 1e-12);
     }

@@ -11,9 +11,20 @@
 #include <string>
 #include <vector>
 
+#include "PointSet.h"
+
 namespace tervane::test {
 
 using Xyz = std::array<double, 3>;
+
+// The points of a point set, in order.
+inline std::vector<Xyz> PointsOf(const ScanPointSet& points) {
+    std::vector<Xyz> all;
+    for (int32_t p = 1; p <= points.PointCount; ++p) {
+        all.push_back({points.ScanPoints(0, p), points.ScanPoints(1, p), points.ScanPoints(2, p)});
+    }
+    return all;
+}
 
 // Runs `command` through the shell; its output, standard error included. Fails the test when
 // the peer does not end with 0.
