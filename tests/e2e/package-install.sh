@@ -62,7 +62,7 @@ dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles | grep -qx /etc/tervane/set
 installed=yes
 for file in /usr/bin/tervane-host /usr/bin/tervane-server /etc/tervane/settings.reg \
     /usr/share/doc/tervane/examples/demo.prg /usr/share/doc/tervane/examples/bus-convert.py \
-    /usr/lib/x86_64-linux-gnu/tervane/Bin/ENU124000.DLL /usr/share/man/man1/tervane-host.1 \
+    /usr/lib/x86_64-linux-gnu/tervane/Bin/ENU124000.DLL /usr/share/man/man1/tervane-host.1.gz /usr/share/man/man1/tervane-server.1.gz \
     /usr/share/dbus-1/services/Tervane.OutputTo.service; do
     [ -e "$file" ] || fail "not installed: $file"
 done
