@@ -17,12 +17,16 @@ namespace tervane {
 namespace {
 
 struct CachedLibrary {
-    QString name;  // "/ENU124000.DLL"
-    std::shared_ptr<const PeStrings> strings;
+    QString name;                              // "/ENU124000.DLL"
+    std::shared_ptr<const PeStrings> strings;  // null: looked for, not there
 };
 
 struct Service {
     QString code;
+    // The codes whose libraries are looked for, in turn: the language's own, its primary
+    // language's (English of the UK has the English libraries, German of Austria the German
+    // ones), then English.
+    QStringList codes;
     bool ready = false;
     int users = 0;  // agents using the service
     std::vector<CachedLibrary> cache;
@@ -70,13 +74,12 @@ QString InstallFolder() {
     }
 }
 
-std::shared_ptr<const PeStrings> Library(int32_t id) {
+// The library of `code` for the block of `id`, from the program's folder or the installation's
+// Bin folder; remembered, found or not.
+std::shared_ptr<const PeStrings> LibraryOf(const QString& code, int32_t id) {
     Service& s = State();
-    if (!s.ready) {
-        return nullptr;
-    }
     const QString name =
-        QStringLiteral("/%1%2.DLL").arg(s.code).arg(id / 1000 * 1000, 5, 10, QLatin1Char('0'));
+        QStringLiteral("/%1%2.DLL").arg(code).arg(id / 1000 * 1000, 5, 10, QLatin1Char('0'));
     for (const CachedLibrary& cached : s.cache) {
         if (cached.name == name) {
             return cached.strings;
@@ -89,16 +92,30 @@ std::shared_ptr<const PeStrings> Library(int32_t id) {
             strings = Load(install + QStringLiteral("/Bin") + name);
         }
     }
-    if (strings) {
-        s.cache.push_back({name, strings});
-    }
+    s.cache.push_back({name, strings});
     return strings;
+}
+
+// The first library there is of the language's codes for the block of `id`. A text missing
+// from it stays missing: only a missing library falls back.
+std::shared_ptr<const PeStrings> Library(int32_t id) {
+    Service& s = State();
+    if (!s.ready) {
+        return nullptr;
+    }
+    for (const QString& code : s.codes.isEmpty() ? QStringList{s.code} : s.codes) {
+        if (std::shared_ptr<const PeStrings> strings = LibraryOf(code, id)) {
+            return strings;
+        }
+    }
+    return nullptr;
 }
 
 void Unload() {
     Service& s = State();
     s.cache.clear();
     s.code.clear();
+    s.codes.clear();
     s.ready = false;
 }
 
@@ -133,6 +150,17 @@ bool SetLanguage(int32_t& language) {
     if (code != s.code) {
         s.cache.clear();
         s.code = code;
+        s.codes = QStringList{code};
+        if (language > 0) {
+            // The primary language in its main country: the low ten bits, sublanguage 1.
+            const QString primary = LanguageCode(0x400 | (language & 0x3FF));
+            if (!s.codes.contains(primary)) {
+                s.codes << primary;
+            }
+        }
+        if (!s.codes.contains(QStringLiteral("ENU"))) {
+            s.codes << QStringLiteral("ENU");
+        }
         s.ready = true;
     }
     return true;

@@ -55,8 +55,25 @@ TEST(LanguageLibraries, EachLanguageReadsItsOwnLibraries) {
     EXPECT_EQ(test::TextOf(ids::kRegistryKeyError, 1031),
               QStringLiteral("Der Einstellungsschlüssel %0% kann nicht geöffnet werden."));
     EXPECT_EQ(test::TextOf(ids::kButtonOk, -1), QStringLiteral("[ÓK ~]"));
-    // A language without libraries reads the fallback text.
-    EXPECT_EQ(test::TextOf(ids::kButtonOk, 1041), QStringLiteral("Error: Resource File Not Found"));
+}
+
+// A language without libraries of its own reads its primary language's, then English: an
+// operator never sees only error texts.
+TEST(LanguageLibraries, ALanguageWithoutLibrariesFallsBack) {
+    const std::pair<int32_t, const char*> cases[] = {
+        {2057, "Reading"},  // English (United Kingdom)
+        {3079, "Lese"},     // German (Austria)
+        {2055, "Lese"},     // German (Switzerland)
+        {1036, "Reading"},  // French
+        {1041, "Reading"},  // Japanese
+    };
+    for (const auto& [language, text] : cases) {
+        SCOPED_TRACE(language);
+        EXPECT_EQ(test::TextOf(ids::kStatusReading, language), QString::fromUtf8(text));
+    }
+    // A text missing from a library there is stays missing.
+    const test::LanguageScope austrian(3079);
+    EXPECT_EQ(GetResString(124999), QStringLiteral("Text 124999 fehlt."));
 }
 
 TEST(LanguageLibraries, MissingIdentifierAndPlaceholders) {
