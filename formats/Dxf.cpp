@@ -10,34 +10,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Affine.h"
 #include "FileRun.h"
 #include "NumberText.h"
 
 namespace tervane {
 
 namespace {
-
-// An affine map of coordinates: rows of a 3x4 matrix, the last column the translation.
-struct Affine {
-    double m[3][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}};
-
-    void Apply(const double in[3], double out[3]) const {
-        for (int r = 0; r < 3; ++r) {
-            out[r] = m[r][0] * in[0] + m[r][1] * in[1] + m[r][2] * in[2] + m[r][3];
-        }
-    }
-    // This map after `inner`: first inner, then this.
-    Affine After(const Affine& inner) const {
-        Affine c;
-        for (int r = 0; r < 3; ++r) {
-            for (int k = 0; k < 4; ++k) {
-                c.m[r][k] = m[r][0] * inner.m[0][k] + m[r][1] * inner.m[1][k] +
-                            m[r][2] * inner.m[2][k] + (k == 3 ? m[r][3] : 0);
-            }
-        }
-        return c;
-    }
-};
 
 // The block reference of an INSERT (and of a MINSERT, its grid of rows and columns).
 struct Insert {
@@ -283,6 +262,7 @@ int16_t ReadDXF(const std::string& path, bool inchesWanted, bool fileInches, con
             }
             Insert insert = e.insert;
             insert.line = e.line;
+            std::copy_n(e.xyz, 3, insert.at);
             if (insert.block.empty()) {
                 throw LineError(kErrIncompleteEntity, "INSERT without its block name", e.line,
                                 path);
@@ -372,7 +352,6 @@ int16_t ReadDXF(const std::string& path, bool inchesWanted, bool fileInches, con
                 const int k = code / 10 - 1;
                 const double value = number();
                 entity.xyz[k] = value;
-                entity.insert.at[k] = value;
                 entity.seen[k] = true;
                 if (entity.kind == Kind::Point && !std::isfinite(value * factor)) {
                     throw FieldError(kErrNumberOutOfRange, text, valueLine, path);

@@ -11,8 +11,10 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include "Affine.h"
 #include "FileRun.h"
 #include "NumberText.h"
 
@@ -887,52 +889,34 @@ int16_t ReadIGES(const std::string& path, bool inchesWanted, const Caption& capt
         }
         // What a definition holds, its nested instances' definitions too, is no point of the
         // file's own; an instance puts each of its points where the file shows it.
-        std::unordered_map<int32_t, bool> inDefinition;
+        std::unordered_set<int32_t> inDefinition;
         for (const auto& [entry, members] : definitions) {
-            for (const int32_t member : members) {
-                inDefinition[member] = true;
-            }
+            inDefinition.insert(members.begin(), members.end());
         }
         const int32_t before = points.PointCount;
         std::vector<double> placedPoints;  // x, y, z of each, in instance order
         // An instance's map: p -> M(S p + T), M its own matrix, T in the file's units.
         auto instanceMap = [&](const Instance& instance) {
-            std::array<double, 12> map{};
-            std::array<double, 12> m = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
+            Affine m;
             const size_t index = static_cast<size_t>(instance.entry / 2);
             if (index < directory.size() && directory[index].matrix > 0) {
                 if (const auto found = matrices.find(directory[index].matrix);
                     found != matrices.end()) {
-                    m = found->second;
-                    for (int k = 0; k < 3; ++k) {
-                        m[static_cast<size_t>(4 * k + 3)] *= factor;
+                    m = Affine::FromRows(found->second);
+                    for (auto& row : m.m) {
+                        row[3] *= factor;
                     }
                 }
             }
-            for (int r = 0; r < 3; ++r) {
-                const size_t o = static_cast<size_t>(4 * r);
-                for (int k = 0; k < 3; ++k) {
-                    map[o + static_cast<size_t>(k)] =
-                        m[o + static_cast<size_t>(k)] * instance.scale;
-                }
-                map[o + 3] = m[o] * instance.move[0] * factor +
-                             m[o + 1] * instance.move[1] * factor +
-                             m[o + 2] * instance.move[2] * factor + m[o + 3];
+            Affine scaleAndMove;
+            for (int k = 0; k < 3; ++k) {
+                scaleAndMove.m[k][k] = instance.scale;
+                scaleAndMove.m[k][3] = instance.move[k] * factor;
             }
-            return map;
-        };
-        auto compose = [](const std::array<double, 12>& a, const std::array<double, 12>& b) {
-            std::array<double, 12> c{};
-            for (size_t r = 0; r < 3; ++r) {
-                for (size_t k = 0; k < 4; ++k) {
-                    c[4 * r + k] = a[4 * r] * b[k] + a[4 * r + 1] * b[4 + k] +
-                                   a[4 * r + 2] * b[8 + k] + (k == 3 ? a[4 * r + 3] : 0);
-                }
-            }
-            return c;
+            return m.After(scaleAndMove);
         };
         int64_t visits = 0;
-        auto place = [&](auto&& self, const Instance& instance, const std::array<double, 12>& outer,
+        auto place = [&](auto&& self, const Instance& instance, const Affine& outer,
                          int depth) -> void {
             if (depth > 32) {
                 fault("Subfigures nested more than 32 deep: a definition that holds itself",
@@ -949,13 +933,12 @@ int16_t ReadIGES(const std::string& path, bool inchesWanted, const Caption& capt
                           std::to_string(instance.definition) + ", which is no definition",
                       instance.line);
             }
-            const std::array<double, 12> map = compose(outer, instanceMap(instance));
+            const Affine map = outer.After(instanceMap(instance));
             for (const int32_t member : definition->second) {
                 if (const auto point = pointOfEntry.find(member); point != pointOfEntry.end()) {
-                    const double* row = points.ScanPoints.Row(point->second);
-                    for (size_t k = 0; k < 3; ++k) {
-                        const double v = map[4 * k] * row[0] + map[4 * k + 1] * row[1] +
-                                         map[4 * k + 2] * row[2] + map[4 * k + 3];
+                    double xyz[3];
+                    map.Apply(points.ScanPoints.Row(point->second), xyz);
+                    for (const double v : xyz) {
                         if (!std::isfinite(v)) {
                             throw FieldError(kErrNumberOutOfRange, GeneralText(v), instance.line,
                                              path);
@@ -972,17 +955,16 @@ int16_t ReadIGES(const std::string& path, bool inchesWanted, const Caption& capt
                 }
             }
         };
-        const std::array<double, 12> identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0};
         for (const int32_t entry : instanceOrder) {
             if (!inDefinition.contains(entry)) {
-                place(place, instances[entry], identity, 1);
+                place(place, instances[entry], Affine{}, 1);
             }
         }
         // The file's own points keep their order; the placed ones follow them.
-        std::unordered_map<int32_t, bool> memberPoint;
+        std::unordered_set<int32_t> memberPoint;
         for (const auto& [entry, point] : pointOfEntry) {
             if (inDefinition.contains(entry)) {
-                memberPoint[point] = true;
+                memberPoint.insert(point);
             }
         }
         const int32_t kept = before - static_cast<int32_t>(memberPoint.size());
