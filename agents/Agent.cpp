@@ -87,7 +87,7 @@ QString Agent::UserKey() {
 void Agent::RequireHost(const std::shared_ptr<IHostContext>& host) const {
     if (context_ != host || released_) {
         throw HostError{kErrObjectNotSet, class_.progId,
-                        QStringLiteral("The host ended the agent while it started")};
+                        QStringLiteral("The host ended the agent during a call to it")};
     }
 }
 
