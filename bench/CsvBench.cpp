@@ -72,7 +72,7 @@ const std::string& InputFile() {
         FillPoints(points);
         ConsoleFileUi ui;  // shows nothing but errors
         const std::string p = BenchFolder() + "/input.csv";
-        WriteCSV(p, std::nullopt, FileContext{points, ui});
+        WriteCSV({.path = p}, FileContext{points, ui});
         return p;
     }();
     return path;
@@ -87,10 +87,9 @@ void BM_ReadCSV(benchmark::State& state) {
     double extra = 0;
     for (auto _ : state) {
         ScanPointSet points;
-        points.ReplacePoints = true;
         const double before = RssMiB();
         ResetPeakRss();
-        if (ReadCSV(path, false, false, std::nullopt, FileContext{points, ui}) != 0) {
+        if (ReadCSV({.path = path}, FileContext{points, ui}) != 0) {
             state.SkipWithError("read failed");
         }
         extra = PeakRssMiB() - before - kPoints * 24.0 / (1 << 20);
@@ -106,10 +105,9 @@ void BM_ReadCSVAgain(benchmark::State& state) {
     const std::string& path = InputFile();
     ConsoleFileUi ui;  // shows nothing but errors
     ScanPointSet points;
-    points.ReplacePoints = true;
-    ReadCSV(path, false, false, std::nullopt, FileContext{points, ui});
+    ReadCSV({.path = path}, FileContext{points, ui});
     for (auto _ : state) {
-        if (ReadCSV(path, false, false, std::nullopt, FileContext{points, ui}) != 0) {
+        if (ReadCSV({.path = path}, FileContext{points, ui}) != 0) {
             state.SkipWithError("read failed");
         }
     }
@@ -154,7 +152,7 @@ void BM_WriteCSV(benchmark::State& state) {
     ConsoleFileUi ui;  // shows nothing but errors
     const std::string path = BenchFolder() + "/output.csv";
     for (auto _ : state) {
-        if (WriteCSV(path, std::nullopt, FileContext{points, ui}) != 0) {
+        if (WriteCSV({.path = path}, FileContext{points, ui}) != 0) {
             state.SkipWithError("write failed");
         }
     }

@@ -55,7 +55,7 @@ std::string Sample(const FileFormat* format, const std::string& stem) {
     ScanPointSet points;
     Fill(points, format->writtenOnlyFromItself);
     ConsoleFileUi ui;
-    format->writer({path, false, 1, std::nullopt}, FileContext{points, ui});
+    format->writer({.path = path, .probeRadius = 1}, FileContext{points, ui});
     return path;
 }
 
@@ -65,7 +65,7 @@ void Write(benchmark::State& state, const FileFormat* format) {
     ConsoleFileUi ui;
     const std::string path = Folder() + "/points." + std::string(format->extensions.front());
     for (auto _ : state) {
-        if (format->writer({path, false, 1, std::nullopt}, FileContext{points, ui}) != 0) {
+        if (format->writer({.path = path, .probeRadius = 1}, FileContext{points, ui}) != 0) {
             state.SkipWithError("write failed");
         }
     }
@@ -76,9 +76,8 @@ void Read(benchmark::State& state, const FileFormat* format) {
     const std::string path = Sample(format, "points");
     ConsoleFileUi ui;
     ScanPointSet points;
-    points.ReplacePoints = true;
     for (auto _ : state) {
-        if (format->reader({path, false, false, std::nullopt}, FileContext{points, ui}) != 0) {
+        if (format->reader({.path = path}, FileContext{points, ui}) != 0) {
             state.SkipWithError("read failed");
         }
     }

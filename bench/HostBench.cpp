@@ -82,8 +82,7 @@ BENCHMARK(BM_PlayImport)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_ReadImportFile(benchmark::State& state) {
     const std::string path = ImportFile().toStdString();
     for (auto _ : state) {
-        Scan().ReplacePoints = true;
-        ReadByExtension({path, false, false, std::nullopt}, DefaultFileContext());
+        ReadByExtension({.path = path}, DefaultFileContext());
     }
     state.SetItemsProcessed(state.iterations() * kImportPoints);
 }

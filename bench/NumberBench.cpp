@@ -100,7 +100,7 @@ void BM_WriteCSV(benchmark::State& state) {
                       ("tervane-number-bench-" + std::to_string(getpid()) + ".csv");
     ConsoleFileUi ui;
     for (auto _ : state) {
-        if (WriteCSV(path.string(), std::nullopt, FileContext{points, ui}) != 0) {
+        if (WriteCSV({.path = path.string()}, FileContext{points, ui}) != 0) {
             state.SkipWithError("write failed");
         }
     }

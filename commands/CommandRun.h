@@ -23,6 +23,9 @@ class CommandRun {
 public:
     using Mode = CommandMode;
 
+    // True when the run shows the status window: the operator drives it.
+    bool ShowsStatus() const { return files_.showStatus; }
+
 protected:
     CommandRun(CommandDialogue& dialogue, FileContext files) : dialogue_(dialogue), files_(files) {}
 

@@ -98,22 +98,19 @@ bool ParseCadlPoint(std::string_view line, double& x, double& y, double& z) {
     return true;
 }
 
-int16_t ReadCADL(const std::string& path, bool inchesWanted, bool fileInches,
-                 const Caption& caption, FileContext ctx) {
-    return RunReader(ctx, "ReadCADL", path, caption, [&](TextInput& in, PointProgress& progress) {
+int16_t ReadCADL(const ReadRequest& request, FileContext ctx) {
+    return RunReader(kCadlFormat, request, ctx, [&](TextInput& in, PointProgress& progress) {
         ScanPointSet& points = ctx.points;
-        if (points.ReplacePoints) {
-            points.PointCount = 0;
-        }
-        const double factor = UnitsFactor(inchesWanted, fileInches);
+        const double factor = UnitsFactor(request.inchesWanted, request.fileInches);
         std::string_view line;
         if (in.AtEnd()) {
-            throw LineError(kErrEndInsidePoint, "The file is empty: no declaration line", 1, path);
+            throw LineError(kErrEndInsidePoint, "The file is empty: no declaration line", 1,
+                            request.path);
         }
         while (in.NextLine(line)) {
             const int64_t lineNumber = in.Line() - 1;
             progress.Read(in);
-            RequireText(line, lineNumber, path);
+            RequireText(line, lineNumber, request.path);
             double xyz[3];
             std::string_view fault;
             switch (ParseCadl(line, xyz, fault)) {
@@ -125,18 +122,18 @@ int16_t ReadCADL(const std::string& path, bool inchesWanted, bool fileInches,
                     continue;
                 case CadlResult::NotAList:
                     throw LineError(kErrNotANumber, "Not a point: \"" + Excerpt(line) + "\"",
-                                    lineNumber, path);
+                                    lineNumber, request.path);
                 case CadlResult::NotANumber:
-                    throw FieldError(kErrNotANumber, fault, lineNumber, path);
+                    throw FieldError(kErrNotANumber, fault, lineNumber, request.path);
                 case CadlResult::OutOfRange:
-                    throw FieldError(kErrNumberOutOfRange, fault, lineNumber, path);
+                    throw FieldError(kErrNumberOutOfRange, fault, lineNumber, request.path);
             }
             for (double& v : xyz) {
                 v *= factor;
                 if (!std::isfinite(v)) {
                     throw LineError(kErrNumberOutOfRange,
                                     "Number out of range: \"" + Excerpt(line) + "\"", lineNumber,
-                                    path);
+                                    request.path);
                 }
             }
             const int32_t p = points.AddPoint();
@@ -145,48 +142,45 @@ int16_t ReadCADL(const std::string& path, bool inchesWanted, bool fileInches,
     });
 }
 
-int16_t WriteCADL(const std::string& path, const Caption& caption, FileContext ctx) {
-    return RunWriter(
-        ctx, "WriteCADL", path, caption, [&](TextOutput& out, PointProgress& progress) {
-            const ScanPointSet& points = ctx.points;
-            RequirePoints(points, path);
-            static constexpr std::string_view kCommand = "POINT ";
-            static constexpr std::string_view kTail = ", 1, 1, 0, 0, 1\r\n";
-            out.Write(kDeclaration);
-            const int32_t n = points.PointCount;
-            for (int32_t i = 1; i <= n; ++i) {
-                char* p = out.Reserve(kCommand.size() + 3 * (kMaxNumberText + 1) + kTail.size());
-                std::memcpy(p, kCommand.data(), kCommand.size());
-                p += kCommand.size();
-                const double* row = points.ScanPoints.Row(i);
-                for (int k = 0; k < 3; ++k) {
-                    if (k > 0) {
-                        *p++ = ',';
-                    }
-                    p = WriteSignedBlank(p, row[k]);
+int16_t WriteCADL(const WriteRequest& request, FileContext ctx) {
+    return RunWriter(kCadlFormat, request, ctx, [&](TextOutput& out, PointProgress& progress) {
+        const ScanPointSet& points = ctx.points;
+        RequirePoints(points, request.path);
+        static constexpr std::string_view kCommand = "POINT ";
+        static constexpr std::string_view kTail = ", 1, 1, 0, 0, 1\r\n";
+        out.Write(kDeclaration);
+        const int32_t n = points.PointCount;
+        for (int32_t i = 1; i <= n; ++i) {
+            char* p = out.Reserve(kCommand.size() + 3 * (kMaxNumberText + 1) + kTail.size());
+            std::memcpy(p, kCommand.data(), kCommand.size());
+            p += kCommand.size();
+            const double* row = points.ScanPoints.Row(i);
+            for (int k = 0; k < 3; ++k) {
+                if (k > 0) {
+                    *p++ = ',';
                 }
-                std::memcpy(p, kTail.data(), kTail.size());
-                out.Advance(p + kTail.size());
-                progress.Wrote(i, n);
+                p = WriteSignedBlank(p, row[k]);
             }
-        });
+            std::memcpy(p, kTail.data(), kTail.size());
+            out.Advance(p + kTail.size());
+            progress.Wrote(i, n);
+        }
+    });
 }
 
 namespace {
-
 constexpr std::string_view kExtensions[] = {"cdl"};
-
-int16_t Read(const ReadRequest& r, FileContext ctx) {
-    return ReadCADL(r.path, r.inchesWanted, r.fileInches, r.caption, ctx);
-}
-
-int16_t Write(const WriteRequest& r, FileContext ctx) {
-    return WriteCADL(r.path, r.caption, ctx);
-}
-
 }  // namespace
 
-const FileFormat kCadlFormat{kExtensions, "ReadCADL", "WriteCADL", false,
-                             false,       false,      Read,        Write};
+const FileFormat kCadlFormat{
+    .label = "CADKey CADL",
+    .extensions = kExtensions,
+    .readerName = "ReadCADL",
+    .writerName = "WriteCADL",
+    .reader = ReadCADL,
+    .writer = WriteCADL,
+    .scanSource = true,
+    .helpText = ids::kFormatCadlHelp,
+};
 
 }  // namespace tervane

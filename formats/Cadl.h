@@ -11,11 +11,10 @@ namespace tervane {
 
 // Adds the point of every POINT command of `path`. Other commands are skipped; a POINT command
 // that gives no point fails the read with its line number.
-int16_t ReadCADL(const std::string& path, bool inchesWanted, bool fileInches,
-                 const Caption& caption, FileContext ctx);
+int16_t ReadCADL(const ReadRequest& request, FileContext ctx);
 
 // Writes the declaration line, the empty line and "POINT x,y,z, 1, 1, 0, 0, 1" per point.
-int16_t WriteCADL(const std::string& path, const Caption& caption, FileContext ctx);
+int16_t WriteCADL(const WriteRequest& request, FileContext ctx);
 
 // The point of a POINT command line (its first word, after leading blanks and in any letter
 // case, is POINT): the text after the word is cut at its commas into at

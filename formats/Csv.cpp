@@ -150,14 +150,10 @@ void GeneralLine(std::string_view line, int64_t lineNumber, const std::string& p
 
 }  // namespace
 
-int16_t ReadCSV(const std::string& path, bool inchesWanted, bool fileInches, const Caption& caption,
-                FileContext ctx) {
-    return RunReader(ctx, "ReadCSV", path, caption, [&](TextInput& in, PointProgress& progress) {
+int16_t ReadCSV(const ReadRequest& request, FileContext ctx) {
+    return RunReader(kCsvFormat, request, ctx, [&](TextInput& in, PointProgress& progress) {
         ScanPointSet& points = ctx.points;
-        if (points.ReplacePoints) {
-            points.PointCount = 0;
-        }
-        const double factor = UnitsFactor(inchesWanted, fileInches);
+        const double factor = UnitsFactor(request.inchesWanted, request.fileInches);
         // A point a line: a fourth value (a probe direction, say) must not become a point of
         // its own, nor a line of two shift the rest. Empty lines are skipped.
         std::string_view line;
@@ -178,10 +174,11 @@ int16_t ReadCSV(const std::string& path, bool inchesWanted, bool fileInches, con
             if (!quick) {
                 if (firstLine && IsHeader(text)) {
                     firstLine = false;
-                    ShowStatus(ctx, StatusLine(ctx.ui, ids::kStatusReadingHeaderSkipped, path));
+                    ShowStatus(ctx,
+                               StatusLine(ctx.ui, ids::kStatusReadingHeaderSkipped, request.path));
                     continue;
                 }
-                GeneralLine(text, lineNumber, path, values);
+                GeneralLine(text, lineNumber, request.path, values);
             }
             firstLine = false;
             const int32_t point = points.AddPoint();
@@ -191,7 +188,7 @@ int16_t ReadCSV(const std::string& path, bool inchesWanted, bool fileInches, con
                 const double scaled = values[k] * factor;
                 if (!std::isfinite(scaled)) {
                     throw FieldError(kErrNumberOutOfRange, GeneralText(values[k]), lineNumber,
-                                     path);
+                                     request.path);
                 }
                 row[k] = scaled;
             }
@@ -200,28 +197,27 @@ int16_t ReadCSV(const std::string& path, bool inchesWanted, bool fileInches, con
     });
 }
 
-int16_t WriteCSV(const std::string& path, const Caption& caption, FileContext ctx) {
-    return RunWriter(ctx, "WriteCSV", path, caption, [&](TextOutput& out, PointProgress& progress) {
+int16_t WriteCSV(const WriteRequest& request, FileContext ctx) {
+    return RunWriter(kCsvFormat, request, ctx, [&](TextOutput& out, PointProgress& progress) {
         const ScanPointSet& points = ctx.points;
-        RequirePoints(points, path);
+        RequirePoints(points, request.path);
         WritePointLines(out, progress, points.ScanPoints, points.PointCount);
     });
 }
 
 namespace {
-
 constexpr std::string_view kExtensions[] = {"csv"};
-
-int16_t Read(const ReadRequest& r, FileContext ctx) {
-    return ReadCSV(r.path, r.inchesWanted, r.fileInches, r.caption, ctx);
-}
-
-int16_t Write(const WriteRequest& r, FileContext ctx) {
-    return WriteCSV(r.path, r.caption, ctx);
-}
-
 }  // namespace
 
-const FileFormat kCsvFormat{kExtensions, "ReadCSV", "WriteCSV", false, false, false, Read, Write};
+const FileFormat kCsvFormat{
+    .label = "CSV",
+    .extensions = kExtensions,
+    .readerName = "ReadCSV",
+    .writerName = "WriteCSV",
+    .reader = ReadCSV,
+    .writer = WriteCSV,
+    .scanSource = true,
+    .helpText = ids::kFormatCsvHelp,
+};
 
 }  // namespace tervane

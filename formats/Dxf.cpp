@@ -127,22 +127,19 @@ int GridRows(const Insert& insert) {
 
 }  // namespace
 
-int16_t ReadDXF(const std::string& path, bool inchesWanted, bool fileInches, const Caption& caption,
-                FileContext ctx) {
-    return RunReader(ctx, "ReadDXF", path, caption, [&](TextInput& in, PointProgress& progress) {
+int16_t ReadDXF(const ReadRequest& request, FileContext ctx) {
+    return RunReader(kDxfFormat, request, ctx, [&](TextInput& in, PointProgress& progress) {
         ScanPointSet& points = ctx.points;
-        if (points.ReplacePoints) {
-            points.PointCount = 0;
-        }
         const int32_t first = points.PointCount;
-        const double factor = UnitsFactor(inchesWanted, fileInches);
+        const double factor = UnitsFactor(request.inchesWanted, request.fileInches);
         auto addPoint = [&](const double xyz[3], int64_t line) {
             const int32_t p = points.AddPoint();
             double* row = points.ScanPoints.Row(p);
             for (int k = 0; k < 3; ++k) {
                 row[k] = xyz[k] * factor;
                 if (!std::isfinite(row[k])) {
-                    throw LineError(kErrNumberOutOfRange, "A point out of range", line, path);
+                    throw LineError(kErrNumberOutOfRange, "A point out of range", line,
+                                    request.path);
                 }
             }
         };
@@ -154,14 +151,14 @@ int16_t ReadDXF(const std::string& path, bool inchesWanted, bool fileInches, con
                 throw LineError(
                     kErrIncompleteEntity,
                     "INSERT of a block that is not defined: \"" + Excerpt(insert.block) + "\"",
-                    insert.line, path);
+                    insert.line, request.path);
             }
             if (depth > kMaxNesting) {
                 throw LineError(kErrDamagedFile,
                                 "Blocks nested more than " + std::to_string(kMaxNesting) +
                                     " deep: a block that inserts itself, \"" +
                                     Excerpt(insert.block) + "\"",
-                                insert.line, path);
+                                insert.line, request.path);
             }
             return found->second;
         };
@@ -193,7 +190,7 @@ int16_t ReadDXF(const std::string& path, bool inchesWanted, bool fileInches, con
                 if (inserted > kMaxInsertedPoints) {
                     throw LineError(kErrTooManyPoints,
                                     "The block references place more than 50000000 points",
-                                    insert.line, path);
+                                    insert.line, request.path);
                 }
             }
             if (n == 0) {
@@ -250,7 +247,8 @@ int16_t ReadDXF(const std::string& path, bool inchesWanted, bool fileInches, con
             }
             if (e.kind == Kind::Point) {
                 if (!e.seen[0] || !e.seen[1]) {
-                    throw LineError(kErrIncompleteEntity, "POINT without its X or Y", e.line, path);
+                    throw LineError(kErrIncompleteEntity, "POINT without its X or Y", e.line,
+                                    request.path);
                 }
                 if (block) {
                     block->order.push_back(static_cast<int>(block->points.size() / 3));
@@ -265,7 +263,7 @@ int16_t ReadDXF(const std::string& path, bool inchesWanted, bool fileInches, con
             std::copy_n(e.xyz, 3, insert.at);
             if (insert.block.empty()) {
                 throw LineError(kErrIncompleteEntity, "INSERT without its block name", e.line,
-                                path);
+                                request.path);
             }
             if (block) {
                 block->order.push_back(-static_cast<int>(block->inserts.size()) - 1);
@@ -282,7 +280,8 @@ int16_t ReadDXF(const std::string& path, bool inchesWanted, bool fileInches, con
             const int64_t codeLine = in.Line() - 1;
             const std::string_view codeText = TrimBlanks(text);
             if (codeLine == 1 && text.starts_with("AutoCAD Binary DXF")) {
-                throw LineError(kErrUnreadableKind, "Binary DXF files are not read", 1, path);
+                throw LineError(kErrUnreadableKind, "Binary DXF files are not read", 1,
+                                request.path);
             }
             int code = 0;
             const auto res =
@@ -293,12 +292,12 @@ int16_t ReadDXF(const std::string& path, bool inchesWanted, bool fileInches, con
                     break;  // blank lines after the last pair
                 }
                 throw LineError(kErrNotANumber, "Not a group code: \"" + Excerpt(text) + "\"",
-                                codeLine, path);
+                                codeLine, request.path);
             }
             if (!in.NextLine(text)) {
                 throw LineError(kErrEndInsidePoint,
                                 "Unexpected end of file: no value after the group code", codeLine,
-                                path);
+                                request.path);
             }
             const int64_t valueLine = codeLine + 1;
             if (code == 0) {
@@ -340,21 +339,21 @@ int16_t ReadDXF(const std::string& path, bool inchesWanted, bool fileInches, con
                 continue;
             }
             auto number = [&] {
-                const double value = FieldNumber(text, valueLine, path);
+                const double value = FieldNumber(text, valueLine, request.path);
                 if (!std::isfinite(value)) {
-                    throw FieldError(kErrNumberOutOfRange, text, valueLine, path);
+                    throw FieldError(kErrNumberOutOfRange, text, valueLine, request.path);
                 }
                 return value;
             };
             if (code == 67) {
-                entity.paperSpace = FieldNumber(text, valueLine, path) != 0;
+                entity.paperSpace = FieldNumber(text, valueLine, request.path) != 0;
             } else if (code == 10 || code == 20 || code == 30) {
                 const int k = code / 10 - 1;
                 const double value = number();
                 entity.xyz[k] = value;
                 entity.seen[k] = true;
                 if (entity.kind == Kind::Point && !std::isfinite(value * factor)) {
-                    throw FieldError(kErrNumberOutOfRange, text, valueLine, path);
+                    throw FieldError(kErrNumberOutOfRange, text, valueLine, request.path);
                 }
             } else if (code == 2) {
                 entity.name = std::string(TrimBlanks(text));
@@ -394,22 +393,22 @@ int16_t ReadDXF(const std::string& path, bool inchesWanted, bool fileInches, con
         }
         if (entity.kind == Kind::Point) {
             // No pair of code 0 closed the last entity: the file was cut short.
-            throw EndInsidePointError(points.PointCount + 1, in.LastLine(), path);
+            throw EndInsidePointError(points.PointCount + 1, in.LastLine(), request.path);
         }
         close();
         for (const Insert& insert : later) {
             expand(expand, insert, Affine{}, 1);
         }
         if (points.PointCount == first && in.Length() > 0) {
-            throw FileError{kErrNoPoint, "No POINT entities in model space in " + path};
+            throw FileError{kErrNoPoint, "No POINT entities in model space in " + request.path};
         }
     });
 }
 
-int16_t WriteDXF(const std::string& path, const Caption& caption, FileContext ctx) {
-    return RunWriter(ctx, "WriteDXF", path, caption, [&](TextOutput& out, PointProgress& progress) {
+int16_t WriteDXF(const WriteRequest& request, FileContext ctx) {
+    return RunWriter(kDxfFormat, request, ctx, [&](TextOutput& out, PointProgress& progress) {
         const ScanPointSet& points = ctx.points;
-        RequirePoints(points, path);
+        RequirePoints(points, request.path);
         static constexpr std::string_view kPointStart =
             "  0\r\nPOINT\r\n  8\r\nLEVEL_1\r\n  6\r\nCONTINUOUS\r\n 62\r\n3\r\n";
         static constexpr std::string_view kCodes[] = {" 10\r\n", " 20\r\n", " 30\r\n"};
@@ -434,19 +433,18 @@ int16_t WriteDXF(const std::string& path, const Caption& caption, FileContext ct
 }
 
 namespace {
-
 constexpr std::string_view kExtensions[] = {"dxf"};
-
-int16_t Read(const ReadRequest& r, FileContext ctx) {
-    return ReadDXF(r.path, r.inchesWanted, r.fileInches, r.caption, ctx);
-}
-
-int16_t Write(const WriteRequest& r, FileContext ctx) {
-    return WriteDXF(r.path, r.caption, ctx);
-}
-
 }  // namespace
 
-const FileFormat kDxfFormat{kExtensions, "ReadDXF", "WriteDXF", false, false, false, Read, Write};
+const FileFormat kDxfFormat{
+    .label = "AutoCAD DXF",
+    .extensions = kExtensions,
+    .readerName = "ReadDXF",
+    .writerName = "WriteDXF",
+    .reader = ReadDXF,
+    .writer = WriteDXF,
+    .scanSource = true,
+    .helpText = ids::kFormatDxfHelp,
+};
 
 }  // namespace tervane

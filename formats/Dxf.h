@@ -13,11 +13,10 @@ namespace tervane {
 // pairs: the POINT entities of its ENTITIES section, and those its block references (INSERT,
 // MINSERT grids, nested) place, where CAD programs show them. Paper space and blocks never
 // inserted are not the drawing's; a drawing without any point is refused.
-int16_t ReadDXF(const std::string& path, bool inchesWanted, bool fileInches,
-                const Caption& caption, FileContext ctx);
+int16_t ReadDXF(const ReadRequest& request, FileContext ctx);
 
 // Writes every point as a POINT on layer "LEVEL_1", coordinates with ten decimals.
-int16_t WriteDXF(const std::string& path, const Caption& caption, FileContext ctx);
+int16_t WriteDXF(const WriteRequest& request, FileContext ctx);
 
 extern const FileFormat kDxfFormat;
 

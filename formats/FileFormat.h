@@ -1,9 +1,9 @@
-// What a file format declares about itself: its extensions, names, capabilities, reader and
-// writer. Each format's file defines one; the format table lists them.
+// What a file format declares about itself: its name, extensions, capabilities, reader and
+// writer. Each format's file defines one; the format table lists them, and every window and
+// list of formats is made from that table.
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
 #include <optional>
 #include <span>
 #include <string>
@@ -19,6 +19,7 @@ struct ReadRequest {
     std::string path;
     bool inchesWanted = false;       // the units the points are wanted in (true: inches)
     bool fileInches = false;         // the file's units; unused by formats that state their own
+    bool append = false;             // add to the points read before instead of replacing them
     Caption caption = std::nullopt;  // the status window's caption, when given
 };
 
@@ -33,14 +34,19 @@ using ReaderFunction = int16_t (*)(const ReadRequest& request, FileContext ctx);
 using WriterFunction = int16_t (*)(const WriteRequest& request, FileContext ctx);
 
 struct FileFormat {
+    // The name windows show ("AutoCAD DXF"); with several extensions, each extension's own
+    // entry shows the extension in capitals ("NC", "NCC").
+    std::string_view label;
     std::span<const std::string_view> extensions;  // as FileExtension gives them: "csv"
-    const char* readerName;      // "ReadCSV"; nullptr when the format is written only
-    const char* writerName;      // "WriteCSV"
-    bool statesUnits;            // the file records its units: nobody is asked for them
-    bool needsProbeRadius;       // the writer records the probe radius
-    bool writtenOnlyFromItself;  // only a file of the same format holds what the writer needs
-    ReaderFunction reader;       // nullptr while this build has none
-    WriterFunction writer;
+    const char* readerName = nullptr;  // "ReadCSV", the title of its reports; nullptr: written only
+    const char* writerName = nullptr;  // "WriteCSV"
+    ReaderFunction reader = nullptr;   // nullptr while this build has none
+    WriterFunction writer = nullptr;
+    bool statesUnits = false;            // the file records its units: nobody is asked for them
+    bool needsProbeRadius = false;       // the writer records the probe radius
+    bool writtenOnlyFromItself = false;  // only a file of the same format holds what it needs
+    bool scanSource = false;             // a file of scan points: Merge and Import take it
+    int helpText = 0;  // the text id of one line on what the format keeps and loses
 
     bool Readable() const { return readerName != nullptr; }
 };

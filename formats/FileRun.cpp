@@ -32,10 +32,14 @@ FileError NoPointError(std::string_view operation, std::string_view path) {
 }
 
 void BeginStatus(FileContext& ctx, int textId, std::string_view path, const Caption& caption) {
-    ShowStatus(ctx, StatusLine(ctx.ui, textId, path));
+    if (!ctx.showStatus) {
+        return;
+    }
+    // The caption first: the window must not show the last run's title.
     if (caption) {
         ctx.ui.SetStatusCaption(*caption);
     }
+    ctx.ui.ShowStatus(StatusLine(ctx.ui, textId, path));
 }
 
 int16_t Fail(FileContext& ctx, std::string_view operation, const FileError& error) {

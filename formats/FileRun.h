@@ -86,30 +86,35 @@ int16_t RunFile(FileContext& ctx, std::string_view operation, int statusText,
 
 }  // namespace detail
 
-// Runs body(TextInput&, PointProgress&) as the read `operation` of `path`: 0 or -1.
+// Runs body(TextInput&, PointProgress&) as `format`'s read of the request: the point set is
+// emptied first unless the request appends. 0, or -1 once the error is reported.
 template <class Body>
-int16_t RunReader(FileContext& ctx, std::string_view operation, const std::string& path,
-                  const Caption& caption, Body&& body) {
-    // The direction table belongs to the Target file read last: any other read makes it stale.
-    return detail::RunFile<TextInput>(ctx, operation, ids::kStatusReading, path, caption,
-                                      [&](TextInput& in, PointProgress& progress) {
+int16_t RunReader(const FileFormat& format, const ReadRequest& request, FileContext& ctx,
+                  Body&& body) {
+    return detail::RunFile<TextInput>(ctx, format.readerName, ids::kStatusReading, request.path,
+                                      request.caption, [&](TextInput& in, PointProgress& progress) {
+                                          // The direction table belongs to the Target file read
+                                          // last: any other read makes it stale.
                                           ctx.points.ScanVectors.reset();
-                                          const int32_t before =
-                                              ctx.points.ReplacePoints ? 0 : ctx.points.PointCount;
+                                          if (!request.append) {
+                                              ctx.points.PointCount = 0;
+                                          }
+                                          const int32_t before = ctx.points.PointCount;
                                           body(in, progress);
                                           if (ctx.points.PointCount == before && in.Length() > 0) {
-                                              throw detail::NoPointError(operation, path);
+                                              throw detail::NoPointError(format.readerName,
+                                                                         request.path);
                                           }
                                       });
 }
 
-// Runs body(TextOutput&, PointProgress&) as the write `operation` of `path`: 0 or -1; the
+// Runs body(TextOutput&, PointProgress&) as `format`'s write of the request: 0 or -1; the
 // target is replaced only when the whole file has been written.
 template <class Body>
-int16_t RunWriter(FileContext& ctx, std::string_view operation, const std::string& path,
-                  const Caption& caption, Body&& body) {
-    return detail::RunFile<TextOutput>(ctx, operation, ids::kStatusWriting, path, caption,
-                                       std::forward<Body>(body));
+int16_t RunWriter(const FileFormat& format, const WriteRequest& request, FileContext& ctx,
+                  Body&& body) {
+    return detail::RunFile<TextOutput>(ctx, format.writerName, ids::kStatusWriting, request.path,
+                                       request.caption, std::forward<Body>(body));
 }
 
 // Writes `count` values of `row` in the signed-blank form, separated by ",", then CR LF: the

@@ -116,7 +116,7 @@ int ReadProgress(uint64_t consumed, uint64_t length) {
 }
 
 void ShowStatus(FileContext& ctx, const std::string& line) {
-    if (ctx.points.StatusVisible) {
+    if (ctx.showStatus) {
         ctx.ui.ShowStatus(line);
     }
 }

@@ -48,11 +48,13 @@ FileUi& CurrentFileUi();
 // Installs `ui` process-wide (nullptr restores the console default); returns the previous one.
 FileUi* SetFileUi(FileUi* ui);
 
-// The point set and user interface a reader or writer works with. The defaults are the
-// process-wide ones; tests pass their own.
+// The point set and user interface a reader or writer works with, and whether it shows the
+// status window (an operator's run) or works without it (playback). The defaults are the
+// process-wide set and interface, without the status window; tests pass their own.
 struct FileContext {
     ScanPointSet& points;
     FileUi& ui;
+    bool showStatus = false;
 };
 FileContext DefaultFileContext();
 
@@ -69,7 +71,7 @@ std::string ShortenPath(std::string_view path, int maxLength);
 // `consumed` bytes of `length` as a percentage, rounded half to even, at most 100.
 int ReadProgress(uint64_t consumed, uint64_t length);
 
-// Puts `line` into the status window when the point set's StatusVisible is set.
+// Puts `line` into the status window when the context shows it.
 void ShowStatus(FileContext& ctx, const std::string& line);
 
 // Ends a successful read or write: destroys the status window (the file is closed by its owner).

@@ -1,5 +1,6 @@
 #include "FormatTable.h"
 
+#include <algorithm>
 #include <array>
 
 #include "Cadl.h"
@@ -19,6 +20,16 @@ const std::array<const FileFormat*, 7> kFormats = {
     &kCsvFormat, &kCadlFormat,   &kDxfFormat,    &kIgesFormat,
     &kNccFormat, &kTargetFormat, &kIqDataFormat,
 };
+
+std::string UpperCase(std::string_view text) {
+    std::string upper(text);
+    for (char& c : upper) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return upper;
+}
 
 int16_t Unavailable(FileContext& ctx, const char* operation, const std::string& what,
                     const std::string& path) {
@@ -44,6 +55,77 @@ const FileFormat* FindFormat(std::string_view extension) {
 
 const FileFormat* FormatOfPath(std::string_view path) {
     return FindFormat(FileExtension(path));
+}
+
+bool IsScanSource(const FileFormat& format) {
+    return format.scanSource && format.Readable();
+}
+
+bool IsOutputChoice(const FileFormat& format) {
+    return format.writerName != nullptr && !format.writtenOnlyFromItself;
+}
+
+std::string FormatFilter(bool (*take)(const FileFormat&)) {
+    std::string filter;
+    for (const FileFormat* format : kFormats) {
+        if (take && !take(*format)) {
+            continue;
+        }
+        std::string patterns;
+        for (const std::string_view e : format->extensions) {
+            patterns += (patterns.empty() ? "*." : ";*.") + std::string(e);
+        }
+        filter += (filter.empty() ? "" : "|") + std::string(format->label) + " (" + patterns +
+                  ")|" + patterns;
+    }
+    return filter;
+}
+
+std::vector<ExtensionEntry> ExtensionEntries(bool (*take)(const FileFormat&)) {
+    std::vector<ExtensionEntry> entries;
+    for (const FileFormat* format : kFormats) {
+        if (!take(*format)) {
+            continue;
+        }
+        for (const std::string_view e : format->extensions) {
+            std::string name(format->label);
+            if (format->extensions.size() > 1) {
+                name = UpperCase(e);
+            }
+            entries.push_back({name + " (*." + std::string(e) + ")", e, format});
+        }
+    }
+    return entries;
+}
+
+std::string ExtensionFilter(const std::vector<ExtensionEntry>& entries) {
+    std::string filter;
+    for (const ExtensionEntry& entry : entries) {
+        filter += (filter.empty() ? "" : "|") + entry.text + "|*." + std::string(entry.extension);
+    }
+    return filter;
+}
+
+int FilterIndexOf(std::string_view filter, std::string_view extension) {
+    // The patterns stand in every second piece: "text|patterns|text|patterns".
+    int index = 0;
+    size_t start = 0;
+    for (int piece = 0; start <= filter.size(); ++piece) {
+        const size_t bar = std::min(filter.find('|', start), filter.size());
+        if (piece % 2 == 1) {
+            ++index;
+            std::string_view patterns = filter.substr(start, bar - start);
+            while (!patterns.empty()) {
+                const size_t semicolon = std::min(patterns.find(';'), patterns.size());
+                if (patterns.substr(0, semicolon) == "*." + std::string(extension)) {
+                    return index;
+                }
+                patterns.remove_prefix(std::min(semicolon + 1, patterns.size()));
+            }
+        }
+        start = bar + 1;
+    }
+    return 0;
 }
 
 bool CanWrite(const FileFormat& input, const FileFormat& output) {

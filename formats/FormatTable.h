@@ -3,7 +3,9 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "FileFormat.h"
 
@@ -16,6 +18,30 @@ std::span<const FileFormat* const> Formats();
 const FileFormat* FindFormat(std::string_view extension);
 // The format of a path's extension, or nullptr.
 const FileFormat* FormatOfPath(std::string_view path);
+
+// The formats a command reads as scan points: Merge's and Import's, and Output To's inputs.
+bool IsScanSource(const FileFormat& format);
+// The formats Output To lists as outputs: every written one that any source can give.
+bool IsOutputChoice(const FileFormat& format);
+
+// The file dialog filter of the formats `take` accepts, in table order, one entry a format
+// with all its extensions: "CSV (*.csv)|*.csv|NC/NCC (*.nc;*.ncc)|*.nc;*.ncc". With `take`
+// empty, every format.
+std::string FormatFilter(bool (*take)(const FileFormat&) = nullptr);
+
+// One entry an extension of the formats `take` accepts, in table order: what a list of
+// outputs shows, where each entry picks one extension ("NC (*.nc)", "NCC (*.ncc)").
+struct ExtensionEntry {
+    std::string text;  // "AutoCAD DXF (*.dxf)"
+    std::string_view extension;
+    const FileFormat* format;
+};
+std::vector<ExtensionEntry> ExtensionEntries(bool (*take)(const FileFormat&));
+// Those entries as a file dialog filter: "CSV (*.csv)|*.csv|NC (*.nc)|*.nc|…".
+std::string ExtensionFilter(const std::vector<ExtensionEntry>& entries);
+
+// The filter entry (from 1) of a FormatFilter or ExtensionFilter that holds `extension`, or 0.
+int FilterIndexOf(std::string_view filter, std::string_view extension);
 
 // True when a file of `output`'s format can be written from points read from `input`'s.
 bool CanWrite(const FileFormat& input, const FileFormat& output);

@@ -185,112 +185,110 @@ bool SurelyOneLine(const double* row) {
 
 }  // namespace
 
-int16_t WriteIGES(const std::string& path, bool inches, const Caption& caption, FileContext ctx) {
+int16_t WriteIGES(const WriteRequest& request, FileContext ctx) {
     const ScanPointSet& points = ctx.points;
     if (points.PointCount > kMaxIgesPoints) {
-        detail::BeginStatus(ctx, ids::kStatusWriting, path, caption);
+        detail::BeginStatus(ctx, ids::kStatusWriting, request.path, request.caption);
         return detail::Fail(
             ctx, "WriteIGES",
             FileError{kErrTooManyPoints, "An IGES file holds at most " +
                                              std::to_string(kMaxIgesPoints) + " points, not " +
                                              std::to_string(points.PointCount) +
-                                             "; nothing written to " + path});
+                                             "; nothing written to " + request.path});
     }
-    return RunWriter(
-        ctx, "WriteIGES", path, caption, [&](TextOutput& out, PointProgress& progress) {
-            RequirePoints(points, path);
-            const int32_t n = points.PointCount;
-            const std::string date = DateText();
-            WriteLine(out, "Tervane File Conversion", 'S', 1);
+    return RunWriter(kIgesFormat, request, ctx, [&](TextOutput& out, PointProgress& progress) {
+        RequirePoints(points, request.path);
+        const int32_t n = points.PointCount;
+        const std::string date = DateText();
+        WriteLine(out, "Tervane File Conversion", 'S', 1);
 
-            // Each parameter with the delimiter after it.
-            const std::vector<std::string> global = {"1H,,",
-                                                     "1H;,",
-                                                     Hollerith("Mensaro") + ",",
-                                                     Hollerith(path) + ",",
-                                                     Hollerith("Mensaro") + ",",
-                                                     Hollerith("Non-Specified") + ",",
-                                                     "32,",
-                                                     "38,",
-                                                     "7,",
-                                                     "308,",
-                                                     "15,",
-                                                     Hollerith("Mensaro") + ",",
-                                                     "1.,",
-                                                     inches ? "1," : "2,",
-                                                     inches ? "2HIN," : "2HMM,",
-                                                     "1,",
-                                                     inches ? "0.001," : "0.0254,",
-                                                     Hollerith(date) + ",",
-                                                     inches ? "0.00001," : "0.000254,",
-                                                     inches ? "100.," : "2540.,",
-                                                     Hollerith("Non-Specified") + ",",
-                                                     Hollerith("Non-Specified") + ",",
-                                                     "5,",
-                                                     "0,",
-                                                     Hollerith(date) + ";"};
-            int64_t globalLines = 0;
-            for (const std::string& line : GlobalLines(global)) {
-                WriteLine(out, line, 'G', ++globalLines);
-            }
+        // Each parameter with the delimiter after it.
+        const std::vector<std::string> global = {"1H,,",
+                                                 "1H;,",
+                                                 Hollerith("Mensaro") + ",",
+                                                 Hollerith(request.path) + ",",
+                                                 Hollerith("Mensaro") + ",",
+                                                 Hollerith("Non-Specified") + ",",
+                                                 "32,",
+                                                 "38,",
+                                                 "7,",
+                                                 "308,",
+                                                 "15,",
+                                                 Hollerith("Mensaro") + ",",
+                                                 "1.,",
+                                                 request.inches ? "1," : "2,",
+                                                 request.inches ? "2HIN," : "2HMM,",
+                                                 "1,",
+                                                 request.inches ? "0.001," : "0.0254,",
+                                                 Hollerith(date) + ",",
+                                                 request.inches ? "0.00001," : "0.000254,",
+                                                 request.inches ? "100.," : "2540.,",
+                                                 Hollerith("Non-Specified") + ",",
+                                                 Hollerith("Non-Specified") + ",",
+                                                 "5,",
+                                                 "0,",
+                                                 Hollerith(date) + ";"};
+        int64_t globalLines = 0;
+        for (const std::string& line : GlobalLines(global)) {
+            WriteLine(out, line, 'G', ++globalLines);
+        }
 
-            // Directory: the matrix, then two lines a point whose parameter pointer and line count
-            // follow the lengths of the points before it.
-            char entry[2 * 84];
-            std::snprintf(entry, sizeof entry,
-                          "     124%08d%8d%8d%8d%8d%8d%8s%8dD0000001\r\n"
-                          "     124%8d%8d%8d%8d%8s%8s%8s%08dD0000002\r\n",
-                          1, 0, 0, 0, 0, 0, "", 0, 0, 0, 1, 0, "", "", "MATRIX", 1);
-            out.Write(entry);
-            PointRecord record;
-            int64_t parameterLine = 2;
-            // The two lines of a point differ only in their numbers: a template, filled in.
-            static constexpr char kPointEntry[] =
-                "     11600000000       0       1       1       0       1               "
-                "0D0000000\r\n"
-                "     116       1       3       1       0                   "
-                "POINT00000000D0000000\r\n";
-            constexpr size_t kLine = 82;
-            // The Directory needs each record's line count before the records are written; only
-            // a record that might not fit one line is formatted to count them.
-            for (int32_t i = 1; i <= n; ++i) {
-                if (SurelyOneLine(points.ScanPoints.Row(i))) {
-                    record.lines = 1;
-                } else {
-                    FormatPoint(points.ScanPoints.Row(i), record);
-                }
-                char* p = out.Reserve(2 * kLine);
-                std::memcpy(p, kPointEntry, 2 * kLine);
-                PutDigits(p + 8, parameterLine, 8);
-                PutDigits(p + 73, 2 * int64_t{i} + 1, 7);
-                p[kLine + 31] = static_cast<char>('0' + record.lines);
-                PutDigits(p + kLine + 64, i, 8);
-                PutDigits(p + kLine + 73, 2 * int64_t{i} + 2, 7);
-                out.Advance(p + 2 * kLine);
-                parameterLine += record.lines;
-                progress.Wrote(i, 2 * n);
-            }
-
-            WriteLine(out, "124,1.,0.,0.,0.,0.,1.,0.,0.,0.,0.,1.,0.;", 'P', 1, 1);
-            int64_t line = 1;
-            for (int32_t i = 1; i <= n; ++i) {
+        // Directory: the matrix, then two lines a point whose parameter pointer and line count
+        // follow the lengths of the points before it.
+        char entry[2 * 84];
+        std::snprintf(entry, sizeof entry,
+                      "     124%08d%8d%8d%8d%8d%8d%8s%8dD0000001\r\n"
+                      "     124%8d%8d%8d%8d%8s%8s%8s%08dD0000002\r\n",
+                      1, 0, 0, 0, 0, 0, "", 0, 0, 0, 1, 0, "", "", "MATRIX", 1);
+        out.Write(entry);
+        PointRecord record;
+        int64_t parameterLine = 2;
+        // The two lines of a point differ only in their numbers: a template, filled in.
+        static constexpr char kPointEntry[] =
+            "     11600000000       0       1       1       0       1               "
+            "0D0000000\r\n"
+            "     116       1       3       1       0                   "
+            "POINT00000000D0000000\r\n";
+        constexpr size_t kLine = 82;
+        // The Directory needs each record's line count before the records are written; only
+        // a record that might not fit one line is formatted to count them.
+        for (int32_t i = 1; i <= n; ++i) {
+            if (SurelyOneLine(points.ScanPoints.Row(i))) {
+                record.lines = 1;
+            } else {
                 FormatPoint(points.ScanPoints.Row(i), record);
-                size_t start = 0;
-                for (int k = 0; k < record.lines; ++k) {
-                    WriteLine(out, std::string_view(record.text + start, record.cuts[k] - start),
-                              'P', ++line, 2 * int64_t{i} + 1);
-                    start = record.cuts[k];
-                }
-                progress.Wrote(n + i, 2 * n);
             }
+            char* p = out.Reserve(2 * kLine);
+            std::memcpy(p, kPointEntry, 2 * kLine);
+            PutDigits(p + 8, parameterLine, 8);
+            PutDigits(p + 73, 2 * int64_t{i} + 1, 7);
+            p[kLine + 31] = static_cast<char>('0' + record.lines);
+            PutDigits(p + kLine + 64, i, 8);
+            PutDigits(p + kLine + 73, 2 * int64_t{i} + 2, 7);
+            out.Advance(p + 2 * kLine);
+            parameterLine += record.lines;
+            progress.Wrote(i, 2 * n);
+        }
 
-            char terminate[160];
-            std::snprintf(terminate, sizeof terminate,
-                          "S0000001G%07lldD%07lldP%07lld%40sT0000001\r\n",
-                          static_cast<long long>(globalLines), static_cast<long long>(2 * n + 2),
-                          static_cast<long long>(line), "");
-            out.Write(terminate);
-        });
+        WriteLine(out, "124,1.,0.,0.,0.,0.,1.,0.,0.,0.,0.,1.,0.;", 'P', 1, 1);
+        int64_t line = 1;
+        for (int32_t i = 1; i <= n; ++i) {
+            FormatPoint(points.ScanPoints.Row(i), record);
+            size_t start = 0;
+            for (int k = 0; k < record.lines; ++k) {
+                WriteLine(out, std::string_view(record.text + start, record.cuts[k] - start), 'P',
+                          ++line, 2 * int64_t{i} + 1);
+                start = record.cuts[k];
+            }
+            progress.Wrote(n + i, 2 * n);
+        }
+
+        char terminate[160];
+        std::snprintf(terminate, sizeof terminate, "S0000001G%07lldD%07lldP%07lld%40sT0000001\r\n",
+                      static_cast<long long>(globalLines), static_cast<long long>(2 * n + 2),
+                      static_cast<long long>(line), "");
+        out.Write(terminate);
+    });
 }
 
 namespace {
@@ -461,13 +459,9 @@ int32_t Column(std::string_view line, size_t from, size_t width) {
 
 }  // namespace
 
-int16_t ReadIGES(const std::string& path, bool inchesWanted, const Caption& caption,
-                 FileContext ctx) {
-    return RunReader(ctx, "ReadIGES", path, caption, [&](TextInput& in, PointProgress& progress) {
+int16_t ReadIGES(const ReadRequest& request, FileContext ctx) {
+    return RunReader(kIgesFormat, request, ctx, [&](TextInput& in, PointProgress& progress) {
         ScanPointSet& points = ctx.points;
-        if (points.ReplacePoints) {
-            points.PointCount = 0;
-        }
         std::string global;
         bool headerDone = false;
         char parameterDelimiter = ',';
@@ -485,7 +479,7 @@ int16_t ReadIGES(const std::string& path, bool inchesWanted, const Caption& capt
         int64_t sectionLines[5] = {0, 0, 0, 0, 0};
         auto fault = [&](const std::string& what, int64_t line) {
             throw FileError{kErrDamagedFile,
-                            what + " (line " + std::to_string(line) + ") in " + path};
+                            what + " (line " + std::to_string(line) + ") in " + request.path};
         };
         std::vector<Entry> directory;  // by (sequence number - 1) / 2
         std::string record;
@@ -541,9 +535,9 @@ int16_t ReadIGES(const std::string& path, bool inchesWanted, const Caption& capt
             }
             recordEnd = RecordEnd(parameterDelimiter, recordDelimiter);
             if (millimetres == 25.4 || millimetres == 1) {
-                factor = UnitsFactor(inchesWanted, millimetres == 25.4);  // exact for both
+                factor = UnitsFactor(request.inchesWanted, millimetres == 25.4);  // exact for both
             } else {
-                factor = inchesWanted ? millimetres / 25.4 : millimetres;
+                factor = request.inchesWanted ? millimetres / 25.4 : millimetres;
             }
         };
 
@@ -597,7 +591,7 @@ int16_t ReadIGES(const std::string& path, bool inchesWanted, const Caption& capt
             if (!fields.empty() && TrimBlanks(fields[0]) == "124" && fields.size() >= 13) {
                 std::array<double, 12> m{};
                 for (size_t k = 0; k < 12; ++k) {
-                    m[k] = FieldNumber(fields[k + 1], recordLine, path, true);
+                    m[k] = FieldNumber(fields[k + 1], recordLine, request.path, true);
                 }
                 matrices.insert_or_assign(recordEntry, m);
                 return;
@@ -607,12 +601,12 @@ int16_t ReadIGES(const std::string& path, bool inchesWanted, const Caption& capt
                 auto integer = [&](size_t k) {
                     return k < fields.size() && !TrimBlanks(fields[k]).empty()
                                ? static_cast<int32_t>(
-                                     FieldNumber(fields[k], recordLine, path, true))
+                                     FieldNumber(fields[k], recordLine, request.path, true))
                                : 0;
                 };
                 auto real = [&](size_t k, double otherwise) {
                     return k < fields.size() && !TrimBlanks(fields[k]).empty()
-                               ? FieldNumber(fields[k], recordLine, path, true)
+                               ? FieldNumber(fields[k], recordLine, request.path, true)
                                : otherwise;
                 };
                 if (type == "308") {
@@ -648,17 +642,17 @@ int16_t ReadIGES(const std::string& path, bool inchesWanted, const Caption& capt
             if (fields.size() < 4) {
                 throw FileError{kErrEndInsidePoint,
                                 "Point record with fewer than three coordinates (line " +
-                                    std::to_string(recordLine) + ") in " + path};
+                                    std::to_string(recordLine) + ") in " + request.path};
             }
             const int32_t point = points.AddPoint();
             double* row = points.ScanPoints.Row(point);
             for (int k = 0; k < 3; ++k) {
                 const double value =
-                    FieldNumber(fields[static_cast<size_t>(k) + 1], recordLine, path, true);
+                    FieldNumber(fields[static_cast<size_t>(k) + 1], recordLine, request.path, true);
                 row[k] = value * factor;
                 if (!std::isfinite(row[k])) {
                     throw FieldError(kErrNumberOutOfRange, fields[static_cast<size_t>(k) + 1],
-                                     recordLine, path);
+                                     recordLine, request.path);
                 }
             }
             addPoint(point);
@@ -819,7 +813,7 @@ int16_t ReadIGES(const std::string& path, bool inchesWanted, const Caption& capt
                         throw FileError{kErrLineTooLong,
                                         "Parameter record longer than " +
                                             std::to_string(kMaxRecord) + " bytes (line " +
-                                            std::to_string(recordLine) + ") in " + path};
+                                            std::to_string(recordLine) + ") in " + request.path};
                     }
                     break;
                 }
@@ -846,11 +840,11 @@ int16_t ReadIGES(const std::string& path, bool inchesWanted, const Caption& capt
                 case 'B':
                     throw FileError{kErrUnreadableKind,
                                     "Compressed and binary IGES files are not read (line " +
-                                        std::to_string(lineNumber) + ") in " + path};
+                                        std::to_string(lineNumber) + ") in " + request.path};
                 default:
                     throw FileError{kErrUnreadableKind,
                                     "Not a line of an IGES file: \"" + Excerpt(raw) + "\" (line " +
-                                        std::to_string(lineNumber) + ") in " + path};
+                                        std::to_string(lineNumber) + ") in " + request.path};
             }
             progress.Read(in);
         }
@@ -880,7 +874,8 @@ int16_t ReadIGES(const std::string& path, bool inchesWanted, const Caption& capt
                 const size_t o = static_cast<size_t>(4 * k);
                 row[k] = r[o] * x + r[o + 1] * y + r[o + 2] * z + r[o + 3] * factor;
                 if (!std::isfinite(row[k])) {
-                    throw FieldError(kErrNumberOutOfRange, GeneralText(row[k]), p.line, path);
+                    throw FieldError(kErrNumberOutOfRange, GeneralText(row[k]), p.line,
+                                     request.path);
                 }
             }
         }
@@ -941,7 +936,7 @@ int16_t ReadIGES(const std::string& path, bool inchesWanted, const Caption& capt
                     for (const double v : xyz) {
                         if (!std::isfinite(v)) {
                             throw FieldError(kErrNumberOutOfRange, GeneralText(v), instance.line,
-                                             path);
+                                             request.path);
                         }
                         placedPoints.push_back(v);
                     }
@@ -1041,19 +1036,19 @@ std::vector<std::string> SplitFields(std::string_view text, std::string_view del
 }
 
 namespace {
-
 constexpr std::string_view kExtensions[] = {"igs"};
-
-int16_t Read(const ReadRequest& r, FileContext ctx) {
-    return ReadIGES(r.path, r.inchesWanted, r.caption, ctx);
-}
-
-int16_t Write(const WriteRequest& r, FileContext ctx) {
-    return WriteIGES(r.path, r.inches, r.caption, ctx);
-}
-
 }  // namespace
 
-const FileFormat kIgesFormat{kExtensions, "ReadIGES", "WriteIGES", true, false, false, Read, Write};
+const FileFormat kIgesFormat{
+    .label = "IGES",
+    .extensions = kExtensions,
+    .readerName = "ReadIGES",
+    .writerName = "WriteIGES",
+    .reader = ReadIGES,
+    .writer = WriteIGES,
+    .statesUnits = true,
+    .scanSource = true,
+    .helpText = ids::kFormatIgesHelp,
+};
 
 }  // namespace tervane

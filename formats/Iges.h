@@ -17,11 +17,10 @@ inline constexpr int32_t kMaxIgesPoints = 4'999'998;
 // Writes points 1 to PointCount as a complete fixed-column file; `inches` names the units of
 // the points in the Global section. A set larger than kMaxIgesPoints is refused before
 // anything is written.
-int16_t WriteIGES(const std::string& path, bool inches, const Caption& caption, FileContext ctx);
+int16_t WriteIGES(const WriteRequest& request, FileContext ctx);
 
 // Adds the points of `path`, converted from the file's units to the units wanted.
-int16_t ReadIGES(const std::string& path, bool inchesWanted, const Caption& caption,
-                 FileContext ctx);
+int16_t ReadIGES(const ReadRequest& request, FileContext ctx);
 
 // `text` cut at every `delimiter`: later fields lose their leading blanks; always one field
 // more than delimiters.

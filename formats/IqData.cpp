@@ -7,35 +7,34 @@
 
 namespace tervane {
 
-int16_t WriteIQData(const std::string& path, bool inches, double probeRadius,
-                    const Caption& caption, FileContext ctx) {
-    return RunWriter(
-        ctx, "WriteIQData", path, caption, [&](TextOutput& out, PointProgress& progress) {
-            const ScanPointSet& points = ctx.points;
-            RequirePoints(points, path);
-            // The host's answer: a header of "NaN" would be read by nobody.
-            if (!std::isfinite(probeRadius) || probeRadius < 0) {
-                throw FileError{kErrNotANumber,
-                                "The probe radius the host reports is no length: \"" +
-                                    GeneralText(probeRadius) + "\"; nothing written to " + path};
-            }
-            out.Write(inches ? "% Data_Unit: IN\r\n" : "% Data_Unit: MM\r\n");
-            out.Write("% Probe_Radius: " + GeneralText(probeRadius) + "\r\n");
-            WritePointLines(out, progress, points.ScanPoints, points.PointCount);
-        });
+int16_t WriteIQData(const WriteRequest& request, FileContext ctx) {
+    return RunWriter(kIqDataFormat, request, ctx, [&](TextOutput& out, PointProgress& progress) {
+        const ScanPointSet& points = ctx.points;
+        RequirePoints(points, request.path);
+        // The host's answer: a header of "NaN" would be read by nobody.
+        if (!std::isfinite(request.probeRadius) || request.probeRadius < 0) {
+            throw FileError{kErrNotANumber, "The probe radius the host reports is no length: \"" +
+                                                GeneralText(request.probeRadius) +
+                                                "\"; nothing written to " + request.path};
+        }
+        out.Write(request.inches ? "% Data_Unit: IN\r\n" : "% Data_Unit: MM\r\n");
+        out.Write("% Probe_Radius: " + GeneralText(request.probeRadius) + "\r\n");
+        WritePointLines(out, progress, points.ScanPoints, points.PointCount);
+    });
 }
 
 namespace {
-
 constexpr std::string_view kExtensions[] = {"dat"};
-
-int16_t Write(const WriteRequest& r, FileContext ctx) {
-    return WriteIQData(r.path, r.inches, r.probeRadius, r.caption, ctx);
-}
-
 }  // namespace
 
-const FileFormat kIqDataFormat{kExtensions, nullptr, "WriteIQData", true,
-                               true,        false,   nullptr,       Write};
+const FileFormat kIqDataFormat{
+    .label = "IQ-ASCII",
+    .extensions = kExtensions,
+    .writerName = "WriteIQData",
+    .writer = WriteIQData,
+    .statesUnits = true,
+    .needsProbeRadius = true,
+    .helpText = ids::kFormatIqDataHelp,
+};
 
 }  // namespace tervane

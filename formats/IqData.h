@@ -9,8 +9,7 @@
 namespace tervane {
 
 // Writes points 1 to PointCount after "% Data_Unit: IN" or "MM" and "% Probe_Radius: R".
-int16_t WriteIQData(const std::string& path, bool inches, double probeRadius,
-                    const Caption& caption, FileContext ctx);
+int16_t WriteIQData(const WriteRequest& request, FileContext ctx);
 
 extern const FileFormat kIqDataFormat;
 

@@ -51,14 +51,10 @@ void AxisWords(std::string_view line, std::string_view (&words)[3]) {
 
 }  // namespace
 
-int16_t ReadNCC(const std::string& path, bool inchesWanted, bool fileInches, const Caption& caption,
-                FileContext ctx) {
-    return RunReader(ctx, "ReadNCC", path, caption, [&](TextInput& in, PointProgress& progress) {
+int16_t ReadNCC(const ReadRequest& request, FileContext ctx) {
+    return RunReader(kNccFormat, request, ctx, [&](TextInput& in, PointProgress& progress) {
         ScanPointSet& points = ctx.points;
-        if (points.ReplacePoints) {
-            points.PointCount = 0;
-        }
-        const double factor = UnitsFactor(inchesWanted, fileInches);
+        const double factor = UnitsFactor(request.inchesWanted, request.fileInches);
         // The first point of every file has nothing to carry over: a file gives the same points,
         // or the same error, whether it is read alone or after another.
         bool needAll = true;
@@ -68,7 +64,7 @@ int16_t ReadNCC(const std::string& path, bool inchesWanted, bool fileInches, con
         while (in.NextLine(raw)) {
             const int64_t lineNumber = in.Line() - 1;
             progress.Read(in);
-            RequireText(raw, lineNumber, path);
+            RequireText(raw, lineNumber, request.path);
             // Comments, "( ... )" and everything after ";", hold no words.
             std::string_view line = raw.substr(0, raw.find(';'));
             if (line.find('(') != std::string_view::npos) {
@@ -97,7 +93,7 @@ int16_t ReadNCC(const std::string& path, bool inchesWanted, bool fileInches, con
                         throw LineError(kErrIncompleteEntity,
                                         std::string("The first point has no ") +
                                             static_cast<char>('X' + k) + " word",
-                                        lineNumber, path);
+                                        lineNumber, request.path);
                     }
                     xyz[k] = carried[k];
                     continue;
@@ -113,12 +109,12 @@ int16_t ReadNCC(const std::string& path, bool inchesWanted, bool fileInches, con
                         case ParseStatus::Ok:
                             break;
                         case ParseStatus::OutOfRange:
-                            throw FieldError(kErrNumberOutOfRange, w, lineNumber, path);
+                            throw FieldError(kErrNumberOutOfRange, w, lineNumber, request.path);
                         case ParseStatus::NotANumber:
-                            throw FieldError(kErrNotANumber, w, lineNumber, path);
+                            throw FieldError(kErrNotANumber, w, lineNumber, request.path);
                     }
                 } else {
-                    throw FieldError(kErrNotANumber, w, lineNumber, path);
+                    throw FieldError(kErrNotANumber, w, lineNumber, request.path);
                 }
                 carried[k] = xyz[k];
             }
@@ -127,7 +123,7 @@ int16_t ReadNCC(const std::string& path, bool inchesWanted, bool fileInches, con
                 // A carried value was checked on its own line.
                 xyz[k] *= factor;
                 if (!std::isfinite(xyz[k])) {
-                    throw FieldError(kErrNumberOutOfRange, words[k], lineNumber, path);
+                    throw FieldError(kErrNumberOutOfRange, words[k], lineNumber, request.path);
                 }
             }
             const int32_t p = points.AddPoint();
@@ -136,10 +132,10 @@ int16_t ReadNCC(const std::string& path, bool inchesWanted, bool fileInches, con
     });
 }
 
-int16_t WriteNCC(const std::string& path, const Caption& caption, FileContext ctx) {
-    return RunWriter(ctx, "WriteNCC", path, caption, [&](TextOutput& out, PointProgress& progress) {
+int16_t WriteNCC(const WriteRequest& request, FileContext ctx) {
+    return RunWriter(kNccFormat, request, ctx, [&](TextOutput& out, PointProgress& progress) {
         const ScanPointSet& points = ctx.points;
-        RequirePoints(points, path);
+        RequirePoints(points, request.path);
         const int32_t n = points.PointCount;
         for (int32_t i = 1; i <= n; ++i) {
             char* p = out.Reserve(3 * (1 + kMaxNumberText) + 2);
@@ -157,19 +153,18 @@ int16_t WriteNCC(const std::string& path, const Caption& caption, FileContext ct
 }
 
 namespace {
-
 constexpr std::string_view kExtensions[] = {"nc", "ncc"};
-
-int16_t Read(const ReadRequest& r, FileContext ctx) {
-    return ReadNCC(r.path, r.inchesWanted, r.fileInches, r.caption, ctx);
-}
-
-int16_t Write(const WriteRequest& r, FileContext ctx) {
-    return WriteNCC(r.path, r.caption, ctx);
-}
-
 }  // namespace
 
-const FileFormat kNccFormat{kExtensions, "ReadNCC", "WriteNCC", false, false, false, Read, Write};
+const FileFormat kNccFormat{
+    .label = "NC/NCC",
+    .extensions = kExtensions,
+    .readerName = "ReadNCC",
+    .writerName = "WriteNCC",
+    .reader = ReadNCC,
+    .writer = WriteNCC,
+    .scanSource = true,
+    .helpText = ids::kFormatNccHelp,
+};
 
 }  // namespace tervane

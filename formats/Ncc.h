@@ -13,11 +13,10 @@ namespace tervane {
 // the value it had on the line before (0 at the start of a read that appends, while the first
 // point of a read into an empty set must give all three). Comments in parentheses and after
 // ";" are not read.
-int16_t ReadNCC(const std::string& path, bool inchesWanted, bool fileInches,
-                const Caption& caption, FileContext ctx);
+int16_t ReadNCC(const ReadRequest& request, FileContext ctx);
 
 // Writes "X" x "Y" y "Z" z per point, each value with at most four decimals.
-int16_t WriteNCC(const std::string& path, const Caption& caption, FileContext ctx);
+int16_t WriteNCC(const WriteRequest& request, FileContext ctx);
 
 extern const FileFormat kNccFormat;
 

@@ -72,8 +72,6 @@ struct ScanPointSet {
     int32_t PointCount = 0;
     PointTable<3> ScanPoints;                  // X, Y, Z
     std::optional<PointTable<6>> ScanVectors;  // X, Y, Z, I, J, K; only once a Target file was read
-    bool ReplacePoints = false;
-    bool StatusVisible = false;
 
     // Raises PointCount by one and fits ScanPoints to it; the new point is (0, 0, 0) until its
     // values are stored. Returns the new point's number.

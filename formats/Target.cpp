@@ -28,16 +28,12 @@ int AddScaled(std::array<double, 6>& values, double factor, ScanPointSet& points
 
 }  // namespace
 
-int16_t ReadTARGET(const std::string& path, bool inchesWanted, const Caption& caption,
-                   FileContext ctx) {
-    return RunReader(ctx, "ReadTARGET", path, caption, [&](TextInput& in, PointProgress& progress) {
+int16_t ReadTARGET(const ReadRequest& request, FileContext ctx) {
+    return RunReader(kTargetFormat, request, ctx, [&](TextInput& in, PointProgress& progress) {
         ScanPointSet& points = ctx.points;
-        if (points.ReplacePoints) {
-            points.PointCount = 0;
-        }
         auto damaged = [&](int64_t line) {
             return FileError{kErrDamagedFile, ctx.ui.Text(ids::kTargetDamaged) + " (line " +
-                                                  std::to_string(line) + ") in " + path};
+                                                  std::to_string(line) + ") in " + request.path};
         };
         // Lines before any units line are taken as they stand.
         double factor = 1;
@@ -74,51 +70,49 @@ int16_t ReadTARGET(const std::string& path, bool inchesWanted, const Caption& ca
                 } else if (!EqualsNoCase(units, "MM")) {
                     throw damaged(lineNumber);
                 }
-                factor = UnitsFactor(inchesWanted, fileInches);
+                factor = UnitsFactor(request.inchesWanted, fileInches);
                 continue;
             }
             if (count != 6) {
                 throw damaged(lineNumber);
             }
             for (size_t k = 0; k < 6; ++k) {
-                values[k] = FieldNumber(fields[k], lineNumber, path);
+                values[k] = FieldNumber(fields[k], lineNumber, request.path);
             }
             if (const int k = AddScaled(values, factor, points); k >= 0) {
                 throw FieldError(kErrNumberOutOfRange, fields[static_cast<size_t>(k)], lineNumber,
-                                 path);
+                                 request.path);
             }
             progress.Read(in);
         }
     });
 }
 
-int16_t WriteTARGET(const std::string& path, bool inches, const Caption& caption, FileContext ctx) {
-    return RunWriter(
-        ctx, "WriteTARGET", path, caption, [&](TextOutput& out, PointProgress& progress) {
-            const ScanPointSet& points = ctx.points;
-            if (!points.ScanVectors || points.ScanVectors->Size() < points.PointCount) {
-                return;  // no Target file was read: nothing to write
-            }
-            out.Write(inches ? "IN\r\n" : "MM\r\n");
-            WritePointLines(out, progress, *points.ScanVectors, points.PointCount);
-        });
+int16_t WriteTARGET(const WriteRequest& request, FileContext ctx) {
+    return RunWriter(kTargetFormat, request, ctx, [&](TextOutput& out, PointProgress& progress) {
+        const ScanPointSet& points = ctx.points;
+        if (!points.ScanVectors || points.ScanVectors->Size() < points.PointCount) {
+            return;  // no Target file was read: nothing to write
+        }
+        out.Write(request.inches ? "IN\r\n" : "MM\r\n");
+        WritePointLines(out, progress, *points.ScanVectors, points.PointCount);
+    });
 }
 
 namespace {
-
 constexpr std::string_view kExtensions[] = {"trg"};
-
-int16_t Read(const ReadRequest& r, FileContext ctx) {
-    return ReadTARGET(r.path, r.inchesWanted, r.caption, ctx);
-}
-
-int16_t Write(const WriteRequest& r, FileContext ctx) {
-    return WriteTARGET(r.path, r.inches, r.caption, ctx);
-}
-
 }  // namespace
 
-const FileFormat kTargetFormat{kExtensions, "ReadTARGET", "WriteTARGET", true,
-                               false,       true,         Read,          Write};
+const FileFormat kTargetFormat{
+    .label = "Target",
+    .extensions = kExtensions,
+    .readerName = "ReadTARGET",
+    .writerName = "WriteTARGET",
+    .reader = ReadTARGET,
+    .writer = WriteTARGET,
+    .statesUnits = true,
+    .writtenOnlyFromItself = true,
+    .helpText = ids::kFormatTargetHelp,
+};
 
 }  // namespace tervane

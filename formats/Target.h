@@ -11,12 +11,11 @@ namespace tervane {
 
 // Adds the points of `path` to both tables of the point set, X, Y and Z converted to the units
 // wanted. Blank lines are skipped; a units line changes the units of the lines after it.
-int16_t ReadTARGET(const std::string& path, bool inchesWanted, const Caption& caption,
-                   FileContext ctx);
+int16_t ReadTARGET(const ReadRequest& request, FileContext ctx);
 
 // Writes the six-value table, after the units line of `inches`; a set that holds no vectors
 // (no Target file was read) writes an empty file.
-int16_t WriteTARGET(const std::string& path, bool inches, const Caption& caption, FileContext ctx);
+int16_t WriteTARGET(const WriteRequest& request, FileContext ctx);
 
 extern const FileFormat kTargetFormat;
 

@@ -53,10 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // One set for every run, as one process converts file after file: its blocks are
     // allocated once, and each read starts it afresh.
     static tervane::ScanPointSet points;
-    points.ReplacePoints = true;
     QuietUi ui;
-    format->reader({path, (data[0] & 0x80) != 0, (data[0] & 0x40) != 0},
-                   tervane::FileContext{points, ui});
+    format->reader(
+        {.path = path, .inchesWanted = (data[0] & 0x80) != 0, .fileInches = (data[0] & 0x40) != 0},
+        tervane::FileContext{points, ui});
     close(fd);
     return 0;
 }

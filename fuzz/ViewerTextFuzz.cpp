@@ -87,7 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(found >= std::max<int64_t>(from, 0) && !needle.empty());
         for (size_t i = 0; i < needle.size(); ++i) {
             const char a = text[static_cast<size_t>(found) + i];
-            Check((options & tervane::kFindMatchCase) ? a == needle[i] : Fold(a) == Fold(needle[i]));
+            Check((options & tervane::kFindMatchCase) ? a == needle[i]
+                                                      : Fold(a) == Fold(needle[i]));
         }
     }
     return 0;

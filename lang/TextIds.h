@@ -82,7 +82,14 @@ namespace tervane::ids {
     X(kStatusReadingHeaderSkipped, 124306)    \
     X(kOutputToInstructionForm, 124310)       \
     X(kMergeInstructionForm, 124311)          \
-    X(kImportInstructionForm, 124312)
+    X(kImportInstructionForm, 124312)         \
+    X(kFormatCsvHelp, 124320)                 \
+    X(kFormatCadlHelp, 124321)                \
+    X(kFormatDxfHelp, 124322)                 \
+    X(kFormatIgesHelp, 124323)                \
+    X(kFormatNccHelp, 124324)                 \
+    X(kFormatTargetHelp, 124325)              \
+    X(kFormatIqDataHelp, 124326)
 
 #define TERVANE_TEXT_ID_CONSTANT(name, id) inline constexpr int32_t name = id;
 TERVANE_TEXT_IDS(TERVANE_TEXT_ID_CONSTANT)

@@ -34,11 +34,21 @@ inline std::string ReadAll(const QString& path) {
     return s.str();
 }
 
+// The status window, counting the times a run showed it.
+struct CountingFileUi : QtFileUi {
+    void ShowStatus(const std::string& line) override {
+        ++shown;
+        QtFileUi::ShowStatus(line);
+    }
+    int shown = 0;
+};
+
 class CommandWindowFixture : public QObject {
 protected:
     // Call from the test's init(): a fresh host, answers and message list, installed.
     void SetUpServices() {
         host = std::make_shared<FakeHost>();
+        fileUi.shown = 0;
         messages.clear();
         units = ChosenUnits();
         fileDialogs = ScriptedFileDialogs();
@@ -73,7 +83,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    QtFileUi fileUi;
+    CountingFileUi fileUi;
     std::optional<ScopedServices> services;
     std::shared_ptr<FakeHost> host;
     QPointer<Agent> agent;

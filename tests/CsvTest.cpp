@@ -22,11 +22,6 @@ namespace fs = std::filesystem;
 
 class Csv : public testing::Test {
 protected:
-    void SetUp() override {
-        points.ReplacePoints = true;
-        points.StatusVisible = true;
-    }
-
     std::string PathOf(const std::string& name) const { return scratch.PathOf(name); }
     std::string WriteFile(const std::string& name, const std::string& content) const {
         return scratch.WriteFile(name, content);
@@ -41,15 +36,22 @@ protected:
 
     int16_t Read(const std::string& path, bool inchesWanted = false, bool fileInches = false,
                  const Caption& caption = std::nullopt) {
-        return ReadCSV(path, inchesWanted, fileInches, caption, FileContext{points, ui});
+        return ReadCSV({.path = path,
+                        .inchesWanted = inchesWanted,
+                        .fileInches = fileInches,
+                        .append = append,
+                        .caption = caption},
+                       FileContext{points, ui, showStatus});
     }
     int16_t Write(const std::string& path, const Caption& caption = std::nullopt) {
-        return WriteCSV(path, caption, FileContext{points, ui});
+        return WriteCSV({.path = path, .caption = caption}, FileContext{points, ui, showStatus});
     }
 
     test::ScratchDir scratch;
     ScanPointSet points;
     test::RecordingFileUi ui;
+    bool showStatus = true;
+    bool append = false;
 };
 
 TEST_F(Csv, WritesSignedBlankLinesEndedByCrLf) {
@@ -134,7 +136,7 @@ TEST_F(Csv, ReplaceEmptiesTheSetAndAppendFollowsIt) {
     EXPECT_EQ(points.PointCount, 3);
     EXPECT_EQ(points.ScanPoints.Size(), 3);
 
-    points.ReplacePoints = false;
+    append = true;
     ASSERT_EQ(Read(WriteFile("two.csv", "4,4,4\n5,5,5\n")), 0);
     ASSERT_EQ(points.PointCount, 5);
     EXPECT_EQ(Point(3), (std::array<double, 3>{3, 3, 3}));
@@ -209,7 +211,7 @@ TEST_F(Csv, ShowsStatusCaptionProgressAndFinishes) {
 }
 
 TEST_F(Csv, HiddenStatusStillReportsErrors) {
-    points.StatusVisible = false;
+    showStatus = false;
     EXPECT_EQ(Read(PathOf("missing.csv")), -1);
     EXPECT_TRUE(ui.statusLines.empty());
     EXPECT_EQ(ui.errors.size(), 1u);

@@ -23,11 +23,10 @@ struct BadCase {
     std::string report;  // FILE stands for the path
 };
 
-using Reader = int16_t (*)(const std::string&, bool, bool, const Caption&, FileContext);
+using Reader = ReaderFunction;
 
 class Drawing : public testing::Test {
 protected:
-    void SetUp() override { points.ReplacePoints = true; }
     std::vector<Xyz> Points() const {
         std::vector<Xyz> all;
         for (int32_t p = 1; p <= points.PointCount; ++p) {
@@ -43,7 +42,7 @@ protected:
             SCOPED_TRACE(c.name);
             ui = {};
             const std::string path = scratch.WriteFile(name, c.file);
-            EXPECT_EQ(read(path, false, false, std::nullopt, FileContext{points, ui}), -1);
+            EXPECT_EQ(read({.path = path}, FileContext{points, ui}), -1);
             std::string report = c.report;
             report.replace(report.find("FILE"), 4, path);
             EXPECT_EQ(ui.errors, std::vector<std::string>{report});
@@ -67,7 +66,7 @@ std::string Pairs(std::initializer_list<const char*> lines) {
 TEST_F(Drawing, DxfWrittenLineForLine) {
     test::SetPoints(points, {{1.5, -0.25, 0}, {-1e-12, 123456789.123456789, 2}});
     const std::string path = scratch.PathOf("out.dxf");
-    ASSERT_EQ(WriteDXF(path, std::nullopt, FileContext{points, ui}), 0);
+    ASSERT_EQ(WriteDXF({.path = path}, FileContext{points, ui}), 0);
     const char* point[] = {"  0", "POINT", "  8", "LEVEL_1", "  6", "CONTINUOUS", " 62", "3"};
     std::string expected = Pairs({"  0", "SECTION", "  2", "ENTITIES"});
     const std::array<const char*, 3> values[] = {
@@ -83,7 +82,7 @@ TEST_F(Drawing, DxfWrittenLineForLine) {
     EXPECT_EQ(test::ReadFile(path), expected);
 
     test::SetPoints(points, {});
-    ASSERT_EQ(WriteDXF(path, std::nullopt, FileContext{points, ui}), 0);
+    ASSERT_EQ(WriteDXF({.path = path}, FileContext{points, ui}), 0);
     EXPECT_EQ(test::ReadFile(path),
               Pairs({"  0", "SECTION", "  2", "ENTITIES", "  0", "ENDSEC", "  0", "EOF"}));
 }
@@ -138,8 +137,7 @@ TEST_F(Drawing, DxfGivesExactlyThePointsOfTheDrawing) {
     for (const DxfCase& c : cases) {
         SCOPED_TRACE(c.name);
         ui = {};
-        EXPECT_EQ(ReadDXF(scratch.WriteFile("in.dxf", c.file), false, false, std::nullopt,
-                          FileContext{points, ui}),
+        EXPECT_EQ(ReadDXF({.path = scratch.WriteFile("in.dxf", c.file)}, FileContext{points, ui}),
                   0)
             << LastError();
         EXPECT_EQ(Points(), c.points);
@@ -206,9 +204,7 @@ TEST_F(Drawing, DxfGridAndBasePoint) {
                              Pairs({"  0", "INSERT", "  2", "B", " 10", "10", " 20", "20", " 70",
                                     "3", " 71", "2", " 44", "0", " 45", "7"}) +
                              kEnd;
-    ASSERT_EQ(ReadDXF(scratch.WriteFile("grid.dxf", file), false, false, std::nullopt,
-                      FileContext{points, ui}),
-              0)
+    ASSERT_EQ(ReadDXF({.path = scratch.WriteFile("grid.dxf", file)}, FileContext{points, ui}), 0)
         << LastError();
     EXPECT_EQ(Points(), (std::vector<Xyz>{{11, 20, 5}, {11, 27, 5}}));
 }
@@ -216,13 +212,13 @@ TEST_F(Drawing, DxfGridAndBasePoint) {
 TEST_F(Drawing, CadlWrittenAsCommands) {
     test::SetPoints(points, {{1.5, -2, 0}, {-1e-7, 1e20, 3}});
     const std::string path = scratch.PathOf("out.cdl");
-    ASSERT_EQ(WriteCADL(path, std::nullopt, FileContext{points, ui}), 0);
+    ASSERT_EQ(WriteCADL({.path = path}, FileContext{points, ui}), 0);
     EXPECT_EQ(test::ReadFile(path),
               "int TXTINFO[0], DIMINFO[0], ENTATT[0]\r\n\r\n"
               "POINT  1.5,-2, 0, 1, 1, 0, 0, 1\r\n"
               "POINT -1E-07, 1E+20, 3, 1, 1, 0, 0, 1\r\n");
     test::SetPoints(points, {});
-    ASSERT_EQ(WriteCADL(path, std::nullopt, FileContext{points, ui}), 0);
+    ASSERT_EQ(WriteCADL({.path = path}, FileContext{points, ui}), 0);
     EXPECT_EQ(test::ReadFile(path), "int TXTINFO[0], DIMINFO[0], ENTATT[0]\r\n\r\n");
 }
 
@@ -257,15 +253,16 @@ TEST_F(Drawing, CadlReadsItsPointCommands) {
     // No declaration: the first line is a point; comments and other commands are skipped.
     const std::string path = scratch.WriteFile(
         "in.cdl", "POINT 1,2,3\r\nend of file\r\n\r\nCIRCLE 10,20,30,5\r\n  Point 4,5,6\r\n");
-    ASSERT_EQ(ReadCADL(path, false, true, std::nullopt, FileContext{points, ui}), 0) << LastError();
+    ASSERT_EQ(ReadCADL({.path = path, .fileInches = true}, FileContext{points, ui}), 0)
+        << LastError();
     EXPECT_EQ(Points(),
               (std::vector<Xyz>{{25.4, 2 * 25.4, 3 * 25.4}, {4 * 25.4, 5 * 25.4, 6 * 25.4}}));
     const std::string bad = scratch.WriteFile("bad.cdl", "int\r\n\r\nPOINT 1,2,3\r\nPOINT 5\r\n");
-    EXPECT_EQ(ReadCADL(bad, false, false, std::nullopt, FileContext{points, ui}), -1);
+    EXPECT_EQ(ReadCADL({.path = bad}, FileContext{points, ui}), -1);
     EXPECT_EQ(LastError(), "ReadCADL: 1001 - Not a point: \"POINT 5\" (line 4) in " + bad);
     const std::string commas =
         scratch.WriteFile("commas.cdl", "int\r\nPOINT 1,2,3" + std::string(100000, ',') + "\r\n");
-    EXPECT_EQ(ReadCADL(commas, false, false, std::nullopt, FileContext{points, ui}), -1);
+    EXPECT_EQ(ReadCADL({.path = commas}, FileContext{points, ui}), -1);
     EXPECT_EQ(LastError(), "ReadCADL: 1001 - Not a point: \"POINT 1,2,3" + std::string(29, ',') +
                                "...\" (line 2) in " + commas);
 }
@@ -288,10 +285,10 @@ TEST_F(Drawing, CadlRefusesFilesOfOtherKinds) {
 TEST_F(Drawing, NcWrittenWithFourDecimals) {
     test::SetPoints(points, {{1, 0.5, -2.25}, {0.123456, 0, -0.00001}});
     const std::string path = scratch.PathOf("out.ncc");
-    ASSERT_EQ(WriteNCC(path, std::nullopt, FileContext{points, ui}), 0);
+    ASSERT_EQ(WriteNCC({.path = path}, FileContext{points, ui}), 0);
     EXPECT_EQ(test::ReadFile(path), "X1.Y.5Z-2.25\r\nX.1235Y.Z.\r\n");
     // The writer's zeros read back.
-    ASSERT_EQ(ReadNCC(path, false, false, std::nullopt, FileContext{points, ui}), 0) << LastError();
+    ASSERT_EQ(ReadNCC({.path = path}, FileContext{points, ui}), 0) << LastError();
     EXPECT_EQ(Points(), (std::vector<Xyz>{{1, 0.5, -2.25}, {0.1235, 0, 0}}));
 }
 
@@ -330,8 +327,7 @@ TEST_F(Drawing, NcWordsAndTheirCarryOver) {
         SCOPED_TRACE(c.name);
         ui = {};
         test::SetPoints(points, {{9, 9, 9}});
-        points.ReplacePoints = !c.append;
-        EXPECT_EQ(ReadNCC(scratch.WriteFile("in.ncc", c.file), false, false, std::nullopt,
+        EXPECT_EQ(ReadNCC({.path = scratch.WriteFile("in.ncc", c.file), .append = c.append},
                           FileContext{points, ui}),
                   0)
             << LastError();
@@ -362,9 +358,8 @@ TEST_F(Drawing, NcAppendedFailsAsAlone) {
         SCOPED_TRACE(append ? "appended" : "alone");
         ui = {};
         test::SetPoints(points, {{9, 9, 9}});
-        points.ReplacePoints = !append;
         const std::string path = scratch.WriteFile("b.nc", "X1Y2\nZ3\n");
-        EXPECT_EQ(ReadNCC(path, false, false, std::nullopt, FileContext{points, ui}), -1);
+        EXPECT_EQ(ReadNCC({.path = path, .append = append}, FileContext{points, ui}), -1);
         EXPECT_EQ(LastError(), "ReadNCC: 1009 - The first point has no Z word (line 1) in " + path);
     }
 }
@@ -375,14 +370,12 @@ TEST_F(Drawing, NumbersIgnoreTheLocale) {
         GTEST_SKIP() << "no German locale on this machine";
     }
     test::SetPoints(points, {{1.5, -2.25, 0.125}});
-    ASSERT_EQ(WriteDXF(scratch.PathOf("a.dxf"), std::nullopt, FileContext{points, ui}), 0);
-    ASSERT_EQ(WriteCADL(scratch.PathOf("a.cdl"), std::nullopt, FileContext{points, ui}), 0);
-    ASSERT_EQ(WriteNCC(scratch.PathOf("a.nc"), std::nullopt, FileContext{points, ui}), 0);
+    ASSERT_EQ(WriteDXF({.path = scratch.PathOf("a.dxf")}, FileContext{points, ui}), 0);
+    ASSERT_EQ(WriteCADL({.path = scratch.PathOf("a.cdl")}, FileContext{points, ui}), 0);
+    ASSERT_EQ(WriteNCC({.path = scratch.PathOf("a.nc")}, FileContext{points, ui}), 0);
     for (auto read : {ReadDXF, ReadCADL, ReadNCC}) {
         const char* file = read == ReadDXF ? "a.dxf" : read == ReadCADL ? "a.cdl" : "a.nc";
-        ASSERT_EQ(read(scratch.PathOf(file), false, false, std::nullopt, FileContext{points, ui}),
-                  0)
-            << LastError();
+        ASSERT_EQ(read({.path = scratch.PathOf(file)}, FileContext{points, ui}), 0) << LastError();
         EXPECT_EQ(Points(), (std::vector<Xyz>{{1.5, -2.25, 0.125}})) << file;
     }
     std::setlocale(LC_ALL, "C");

@@ -38,11 +38,11 @@ TEST_F(DxfInterop, PeerReadsEveryPointWeWrite) {
         std::copy(p.begin(), p.end(), points.ScanPoints.Row(n));
     }
     const std::string path = scratch.PathOf("ours.dxf");
-    ASSERT_EQ(WriteDXF(path, std::nullopt, FileContext{points, ui}), 0);
+    ASSERT_EQ(WriteDXF({.path = path}, FileContext{points, ui}), 0);
     // Ten decimals, and the double nearest to them.
     test::ExpectNearPoints(PeerRead(path), kPoints, 1e-15, 5e-11);
     ScanPointSet empty;
-    ASSERT_EQ(WriteDXF(path, std::nullopt, FileContext{empty, ui}), 0);
+    ASSERT_EQ(WriteDXF({.path = path}, FileContext{empty, ui}), 0);
     EXPECT_TRUE(PeerRead(path).empty());
 }
 
@@ -53,8 +53,7 @@ TEST_F(DxfInterop, WeReadExactlyThePointsThePeerWrites) {
         const std::string path = scratch.PathOf(std::string("peer-") + version + ".dxf");
         Peer("write '" + path + "' " + version + values);
         ScanPointSet points;
-        points.ReplacePoints = true;
-        ASSERT_EQ(ReadDXF(path, false, false, std::nullopt, FileContext{points, ui}), 0)
+        ASSERT_EQ(ReadDXF({.path = path}, FileContext{points, ui}), 0)
             << (ui.errors.empty() ? "" : ui.errors.back());
         std::vector<Xyz> read = test::PointsOf(points);
         // The peer writes the shortest text of each double: it reads back to the bit. Its
@@ -74,8 +73,7 @@ TEST_F(DxfInterop, InsertedBlocksPlaceTheirPointsAsThePeerShowsThem) {
         const std::string path = scratch.PathOf(std::string("blocks-") + version + ".dxf");
         Peer("blocks '" + path + "' " + version);
         ScanPointSet points;
-        points.ReplacePoints = true;
-        ASSERT_EQ(ReadDXF(path, false, false, std::nullopt, FileContext{points, ui}), 0)
+        ASSERT_EQ(ReadDXF({.path = path}, FileContext{points, ui}), 0)
             << (ui.errors.empty() ? "" : ui.errors.back());
         std::vector<Xyz> read = test::PointsOf(points);
         const std::vector<Xyz> reference = PeerRead(path);

@@ -57,8 +57,7 @@ const Samples kSamples[] = {
      "int\r\nPOINT 1,2,3\r\nPOINT 1e999,0\r\n",
      "1003 - Number out of range: \"1e999\" (line 3) in FILE"},
     {"dxf", 1e-14, 5e-11, 1e-14, kDxfPoint + " 10\r\nabc\r\n",
-     "1001 - Not a number: \"abc\" (line 8) in FILE",
-     kDxfPoint + " 10\r\n1.0\r\n 20\r\n2.0\r\n",
+     "1001 - Not a number: \"abc\" (line 8) in FILE", kDxfPoint + " 10\r\n1.0\r\n 20\r\n2.0\r\n",
      "1002 - Unexpected end of file inside point 1 (line 10) in FILE",
      kDxfPoint + " 10\r\n1e999\r\n", "1003 - Number out of range: \"1e999\" (line 8) in FILE"},
     {"igs", 1e-14, 0, 0, kIgesGlobal + IgesLine("116,1.,abc,3.;", 'P', 1),
@@ -101,18 +100,16 @@ protected:
         format = GetParam();
         samples = SamplesOf(*format);
         ASSERT_NE(samples, nullptr) << "no samples for " << format->writerName;
-        points.ReplacePoints = true;
     }
 
     std::string PathOf(const std::string& stem) const {
         return scratch.PathOf(stem + "." + samples->extension);
     }
     int16_t Read(const std::string& path, ScanPointSet& into, bool fileInches = false) {
-        into.ReplacePoints = true;
-        return format->reader({path, false, fileInches, std::nullopt}, FileContext{into, ui});
+        return format->reader({.path = path, .fileInches = fileInches}, FileContext{into, ui});
     }
     int16_t Write(const std::string& path, ScanPointSet& from) {
-        return format->writer({path, false, 1, std::nullopt}, FileContext{from, ui});
+        return format->writer({.path = path, .probeRadius = 1}, FileContext{from, ui});
     }
     double Tolerance(double v) const {
         return std::fabs(v) * samples->relativeError + samples->absoluteError;
@@ -182,10 +179,9 @@ TEST_P(Conformance, SurvivesATripThroughCsv) {
     ScanPointSet read;
     ASSERT_EQ(Read(PathOf("first"), read), 0) << Errors();
     const std::string csv = scratch.PathOf("between.csv");
-    ASSERT_EQ(WriteCSV(csv, std::nullopt, FileContext{read, ui}), 0) << Errors();
+    ASSERT_EQ(WriteCSV({.path = csv}, FileContext{read, ui}), 0) << Errors();
     ScanPointSet throughCsv;
-    throughCsv.ReplacePoints = true;
-    ASSERT_EQ(ReadCSV(csv, false, false, std::nullopt, FileContext{throughCsv, ui}), 0) << Errors();
+    ASSERT_EQ(ReadCSV({.path = csv}, FileContext{throughCsv, ui}), 0) << Errors();
     ASSERT_EQ(Write(PathOf("again"), throughCsv), 0) << Errors();
     ScanPointSet first;
     ScanPointSet again;

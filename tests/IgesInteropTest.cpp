@@ -49,7 +49,7 @@ TEST_F(IgesInterop, PeerReadsEveryPointWeWrite) {
             std::copy(p.begin(), p.end(), points.ScanPoints.Row(n));
         }
         const std::string path = scratch.PathOf(inches ? "ours-in.igs" : "ours-mm.igs");
-        ASSERT_EQ(WriteIGES(path, inches, std::nullopt, FileContext{points, ui}), 0);
+        ASSERT_EQ(WriteIGES({.path = path, .inches = inches}, FileContext{points, ui}), 0);
         std::vector<Xyz> expected = kPoints;
         for (Xyz& p : expected) {
             for (double& v : p) {
@@ -60,7 +60,7 @@ TEST_F(IgesInterop, PeerReadsEveryPointWeWrite) {
     }
     ScanPointSet empty;
     const std::string path = scratch.PathOf("empty.igs");
-    ASSERT_EQ(WriteIGES(path, false, std::nullopt, FileContext{empty, ui}), 0);
+    ASSERT_EQ(WriteIGES({.path = path}, FileContext{empty, ui}), 0);
     EXPECT_TRUE(PeerRead(path).empty());
 }
 
@@ -73,7 +73,7 @@ TEST_F(IgesInterop, PeerLoadsOurFilesForPathsOfEveryLength) {
     std::string files;
     for (size_t length = 1; length <= 200; ++length) {
         const std::string path = scratch.PathOf(std::string(length, 'p'));
-        ASSERT_EQ(WriteIGES(path, false, std::nullopt, FileContext{points, ui}), 0);
+        ASSERT_EQ(WriteIGES({.path = path}, FileContext{points, ui}), 0);
         files += " '" + path + "'";
     }
     const std::string report = test::RunPeer(std::string(TERVANE_IGES_PEER) + " check" + files);
@@ -85,8 +85,7 @@ TEST_F(IgesInterop, PeerLoadsOurFilesForPathsOfEveryLength) {
 TEST_F(IgesInterop, SubfiguresArePlacedAsThePeerPlacesThem) {
     const std::string path = scratch.WriteFile("subfigures.igs", test::SubfigureFile(1, 1, false));
     ScanPointSet points;
-    points.ReplacePoints = true;
-    ASSERT_EQ(ReadIGES(path, false, std::nullopt, FileContext{points, ui}), 0)
+    ASSERT_EQ(ReadIGES({.path = path}, FileContext{points, ui}), 0)
         << (ui.errors.empty() ? "" : ui.errors.back());
     std::vector<Xyz> read = test::PointsOf(points);
     std::vector<Xyz> peer = PeerRead(path);
@@ -102,8 +101,7 @@ TEST_F(IgesInterop, WeReadEveryPointThePeerWrites) {
         const std::string path = scratch.PathOf(std::string("peer-") + unit + ".igs");
         PeerWrite(path, unit, kPoints);
         ScanPointSet points;
-        points.ReplacePoints = true;
-        ASSERT_EQ(ReadIGES(path, false, std::nullopt, FileContext{points, ui}), 0)
+        ASSERT_EQ(ReadIGES({.path = path}, FileContext{points, ui}), 0)
             << (ui.errors.empty() ? "" : ui.errors.back());
         std::vector<Xyz> read = test::PointsOf(points);
         // The peer writes ten significant digits.

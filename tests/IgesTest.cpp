@@ -44,15 +44,15 @@ std::string GlobalText(const std::string& file) {
 
 class Iges : public testing::Test {
 protected:
-    void SetUp() override { points.ReplacePoints = true; }
     std::string Write(const std::string& name, bool inches = false) {
         const std::string path = scratch.PathOf(name);
-        EXPECT_EQ(WriteIGES(path, inches, std::nullopt, FileContext{points, ui}), 0);
+        EXPECT_EQ(WriteIGES({.path = path, .inches = inches}, FileContext{points, ui}), 0);
         return test::ReadFile(path);
     }
     int16_t Read(const std::string& content, bool inchesWanted = false) {
-        return ReadIGES(scratch.WriteFile("in.igs", content), inchesWanted, std::nullopt,
-                        FileContext{points, ui});
+        return ReadIGES(
+            {.path = scratch.WriteFile("in.igs", content), .inchesWanted = inchesWanted},
+            FileContext{points, ui});
     }
     std::array<double, 3> Point(int32_t p) const {
         return {points.ScanPoints(0, p), points.ScanPoints(1, p), points.ScanPoints(2, p)};
@@ -145,8 +145,7 @@ TEST_F(Iges, LongRecordsContinueOnTheNextLine) {
         EXPECT_EQ(directory[2 + 2 * i].substr(8, 8), entries[i].first);
         EXPECT_EQ(directory[3 + 2 * i][31], entries[i].second);
     }
-    ASSERT_EQ(ReadIGES(scratch.PathOf("long.igs"), false, std::nullopt, FileContext{points, ui}),
-              0);
+    ASSERT_EQ(ReadIGES({.path = scratch.PathOf("long.igs")}, FileContext{points, ui}), 0);
     EXPECT_EQ(Point(2), (std::array<double, 3>{longer, longer, longer}));
     EXPECT_EQ(Point(3),
               (std::array<double, 3>{-1.23456789012345e-100, 9.87654321098765e200, longer}));
@@ -191,7 +190,7 @@ TEST_F(Iges, GlobalLinesEndAfterADelimiterForPathsOfAnyLength) {
         const std::string path = scratch.PathOf(name);
         EXPECT_NE(GlobalText(text).find(std::to_string(path.size()) + "H" + path + ","),
                   std::string::npos);
-        ASSERT_EQ(ReadIGES(scratch.PathOf(name), false, std::nullopt, FileContext{points, ui}), 0)
+        ASSERT_EQ(ReadIGES({.path = scratch.PathOf(name)}, FileContext{points, ui}), 0)
             << ui.errors.back();
     }
 }
@@ -212,8 +211,7 @@ TEST_F(Iges, ControlCharactersOfTheNameAreWrittenVisibly) {
     const std::string shown = scratch.PathOf("line\\x0Afeed.igs");
     EXPECT_NE(GlobalText(text).find(std::to_string(shown.size()) + "H" + shown + ","),
               std::string::npos);
-    ASSERT_EQ(
-        ReadIGES(scratch.PathOf("line\nfeed.igs"), false, std::nullopt, FileContext{points, ui}), 0)
+    ASSERT_EQ(ReadIGES({.path = scratch.PathOf("line\nfeed.igs")}, FileContext{points, ui}), 0)
         << ui.errors.back();
     EXPECT_EQ(Point(1), (std::array<double, 3>{1, 2, 3}));
 }
@@ -221,7 +219,7 @@ TEST_F(Iges, ControlCharactersOfTheNameAreWrittenVisibly) {
 TEST_F(Iges, TooManyPointsAreRefusedBeforeWriting) {
     points.PointCount = kMaxIgesPoints + 1;
     const std::string path = scratch.PathOf("big.igs");
-    EXPECT_EQ(WriteIGES(path, false, std::nullopt, FileContext{points, ui}), -1);
+    EXPECT_EQ(WriteIGES({.path = path}, FileContext{points, ui}), -1);
     EXPECT_EQ(ui.errors, std::vector<std::string>{
                              "WriteIGES: 1007 - An IGES file holds at most 4999998 points, not "
                              "4999999; nothing written to " +
@@ -402,13 +400,13 @@ TEST_F(Iges, CompressedAndForeignLinesAreRefused) {
 TEST_F(Iges, WrittenFileReadsBackInEitherUnits) {
     test::SetPoints(points, {{1, -2, 3.25}, {1e-300, -1.7976931348623157e308, 0}});
     const std::string path = scratch.PathOf("out.igs");
-    ASSERT_EQ(WriteIGES(path, true, std::nullopt, FileContext{points, ui}), 0);
-    ASSERT_EQ(ReadIGES(path, true, std::nullopt, FileContext{points, ui}), 0);
+    ASSERT_EQ(WriteIGES({.path = path, .inches = true}, FileContext{points, ui}), 0);
+    ASSERT_EQ(ReadIGES({.path = path, .inchesWanted = true}, FileContext{points, ui}), 0);
     EXPECT_EQ(Point(1), (std::array<double, 3>{1, -2, 3.25}));
     EXPECT_EQ(Point(2)[1], -1.7976931348623157e308);
     test::SetPoints(points, {{1, -2, 3.25}});
-    ASSERT_EQ(WriteIGES(path, true, std::nullopt, FileContext{points, ui}), 0);
-    ASSERT_EQ(ReadIGES(path, false, std::nullopt, FileContext{points, ui}), 0);
+    ASSERT_EQ(WriteIGES({.path = path, .inches = true}, FileContext{points, ui}), 0);
+    ASSERT_EQ(ReadIGES({.path = path}, FileContext{points, ui}), 0);
     EXPECT_EQ(Point(1), (std::array<double, 3>{25.4, -50.8, 82.55}));
 }
 

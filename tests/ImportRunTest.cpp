@@ -66,7 +66,7 @@ TEST_P(CommandLines, DecideTheModeFileAndArray) {
         EXPECT_EQ(run.InternalArray, row.internal);
     }
     EXPECT_EQ(run.Interactive, row.mode == Mode::Operator);
-    EXPECT_EQ(points.StatusVisible, row.commandLine.empty());
+    EXPECT_EQ(run.ShowsStatus(), row.commandLine.empty());
     EXPECT_EQ(dialogue.calls, row.calls);
 }
 
@@ -205,7 +205,6 @@ private:
 class Imports : public testing::TestWithParam<ImportRow> {
 protected:
     Imports() {
-        points.StatusVisible = true;
         scratch.WriteFile("part.csv", "1.5,2,-3.25\r\n10,20,30\r\n");
         scratch.WriteFile("empty.csv", "");
         scratch.WriteFile("a,b.csv", "1,1,1\r\n");
@@ -216,8 +215,7 @@ protected:
         igesPoints.ScanPoints(1, 1) = 5;
         igesPoints.ScanPoints(2, 1) = 6;
         test::RecordingFileUi igesUi;
-        WriteByExtension({scratch.PathOf("part.igs"), false, 0, std::nullopt},
-                         FileContext{igesPoints, igesUi});
+        WriteByExtension({.path = scratch.PathOf("part.igs")}, FileContext{igesPoints, igesUi});
         run.LoadTexts();
     }
     std::string Local(std::string text) const {
@@ -234,7 +232,7 @@ protected:
     ScanPointSet points;
     ImportUi ui;
     test::ScriptedDialogue dialogue;
-    ImportRun run{dialogue, FileContext{points, ui}};
+    ImportRun run{dialogue, FileContext{points, ui, true}};
 };
 
 TEST_P(Imports, SendOnePointCommandEach) {

@@ -227,7 +227,7 @@ TEST_F(LibrarySearch, DefaultLanguageErrorsGoToTheCaller) {
 TEST(PeStrings, DamagedLibrariesFailCleanly) {
     const std::string library = LibraryBytes("DEU124000.DLL");
     const PeStrings whole = PeStrings::Parse(library);
-    EXPECT_EQ(whole.Count(), 58u);  // every line of DEU/124000.rc
+    EXPECT_EQ(whole.Count(), 65u);  // every line of DEU/124000.rc
     EXPECT_EQ(whole.String(124136), std::u16string(u"Lese"));
     EXPECT_EQ(whole.String(124137), std::u16string(u"Importiere"));
     EXPECT_EQ(whole.String(124146), std::nullopt);

@@ -69,7 +69,7 @@ TEST_P(CommandLines, DecideTheModeFilesAndUnits) {
         EXPECT_EQ(run.FileBInches, row.bInches);
     }
     EXPECT_EQ(run.Interactive, row.mode == Mode::Operator);
-    EXPECT_EQ(points.StatusVisible, row.commandLine.empty());
+    EXPECT_EQ(run.ShowsStatus(), row.commandLine.empty());
     EXPECT_EQ(dialogue.calls, row.calls);
 }
 
@@ -201,8 +201,7 @@ protected:
         igesPoints.ScanPoints(1, 1) = 5;
         igesPoints.ScanPoints(2, 1) = 6;
         test::RecordingFileUi igesUi;
-        WriteByExtension({scratch.PathOf("b.igs"), false, 0, std::nullopt},
-                         FileContext{igesPoints, igesUi});
+        WriteByExtension({.path = scratch.PathOf("b.igs")}, FileContext{igesPoints, igesUi});
         run.LoadTexts();
     }
     QString Path(const std::string& name) const {
@@ -216,11 +215,8 @@ protected:
     // The merged points, read back from `name`.
     std::vector<std::array<double, 3>> PointsOf(const std::string& name) {
         ScanPointSet back;
-        back.ReplacePoints = true;
         test::RecordingFileUi backUi;
-        EXPECT_EQ(ReadByExtension({scratch.PathOf(name), false, false, std::nullopt},
-                                  FileContext{back, backUi}),
-                  0);
+        EXPECT_EQ(ReadByExtension({.path = scratch.PathOf(name)}, FileContext{back, backUi}), 0);
         std::vector<std::array<double, 3>> result;
         for (int32_t i = 1; i <= back.PointCount; ++i) {
             result.push_back({back.ScanPoints(0, i), back.ScanPoints(1, i), back.ScanPoints(2, i)});

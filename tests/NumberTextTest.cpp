@@ -219,8 +219,8 @@ std::pair<std::string, int> DigitsOf(const std::string& text) {
     }
     // A plain text's first digit stands pointAt - first - 1 places before the point; an
     // exponent form has one digit before it.
-    return {digits, exponent != 0 || text.find('E') != std::string::npos ? exponent
-                                                                         : pointAt - first - 1};
+    return {digits,
+            exponent != 0 || text.find('E') != std::string::npos ? exponent : pointAt - first - 1};
 }
 
 // The 15-digit rounding as the standard library gives it: the reference.
@@ -235,9 +235,9 @@ std::pair<std::string, int> Reference15(double magnitude) {
 
 std::string ReferenceFixed(double magnitude, int decimals) {
     char buf[400];
-    return std::string(buf, std::to_chars(buf, buf + sizeof buf, magnitude,
-                                          std::chars_format::fixed, decimals)
-                                .ptr);
+    return std::string(
+        buf,
+        std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::fixed, decimals).ptr);
 }
 
 // Every digit of the fast forms is the reference's: the 15-digit form and the fixed forms
@@ -316,9 +316,9 @@ TEST(NumberText, FastFormsAreExactOnRandomValues) {
     std::uniform_real_distribution<double> coordinates(-1000.0, 1000.0);
     for (long i = 0; i < samples; ++i) {
         const double c = coordinates(random);
-        ExpectExact(c);                                  // full precision
-        ExpectExact(std::round(c * 1e3) / 1e3);          // few decimals
-        ExpectExact(std::bit_cast<double>(random()));    // the whole exponent range
+        ExpectExact(c);                                // full precision
+        ExpectExact(std::round(c * 1e3) / 1e3);        // few decimals
+        ExpectExact(std::bit_cast<double>(random()));  // the whole exponent range
         if (::testing::Test::HasFatalFailure()) {
             return;
         }

@@ -92,7 +92,7 @@ TEST_P(CommandLines, DecideTheModeAndTheFiles) {
     EXPECT_EQ(run.FileInches, row.fileInches);
     EXPECT_EQ(run.ProbeRadius, row.probeRadius);
     EXPECT_EQ(run.Interactive, row.mode == Mode::Operator);
-    EXPECT_EQ(points.StatusVisible, row.commandLine.empty());
+    EXPECT_EQ(run.ShowsStatus(), row.commandLine.empty());
     EXPECT_EQ(dialogue.calls, row.calls);
 }
 

@@ -19,10 +19,10 @@ using Six = std::array<double, 6>;
 
 class TargetFiles : public testing::Test {
 protected:
-    void SetUp() override { points.ReplacePoints = true; }
     int16_t Read(const std::string& content, bool inchesWanted = false) {
-        return ReadTARGET(scratch.WriteFile("in.trg", content), inchesWanted, std::nullopt,
-                          FileContext{points, ui});
+        return ReadTARGET(
+            {.path = scratch.WriteFile("in.trg", content), .inchesWanted = inchesWanted},
+            FileContext{points, ui});
     }
     Six Vector(int32_t p) const {
         Six v{};
@@ -107,11 +107,11 @@ TEST_F(TargetFiles, CoordinateOverflowingInTheUnitsWantedIsReported) {
 TEST_F(TargetFiles, WritesSixSignedBlankValuesAfterTheUnits) {
     ASSERT_EQ(Read("MM\n1.5,0,-2,0.5,0,1\n"), 0);
     const std::string out = scratch.PathOf("out.trg");
-    ASSERT_EQ(WriteTARGET(out, false, std::nullopt, FileContext{points, ui}), 0);
+    ASSERT_EQ(WriteTARGET({.path = out}, FileContext{points, ui}), 0);
     EXPECT_EQ(test::ReadFile(out), "MM\r\n 1.5, 0,-2, .5, 0, 1\r\n");
-    ASSERT_EQ(WriteTARGET(out, true, std::nullopt, FileContext{points, ui}), 0);
+    ASSERT_EQ(WriteTARGET({.path = out, .inches = true}, FileContext{points, ui}), 0);
     EXPECT_EQ(test::ReadFile(out), "IN\r\n 1.5, 0,-2, .5, 0, 1\r\n");
-    ASSERT_EQ(ReadTARGET(out, true, std::nullopt, FileContext{points, ui}), 0);
+    ASSERT_EQ(ReadTARGET({.path = out, .inchesWanted = true}, FileContext{points, ui}), 0);
     EXPECT_EQ(Vector(1), (Six{1.5, 0, -2, 0.5, 0, 1}));
 }
 
@@ -119,12 +119,11 @@ TEST_F(TargetFiles, WritesSixSignedBlankValuesAfterTheUnits) {
 // file: never the directions of an earlier read.
 TEST_F(TargetFiles, NoDirectionsWriteAnEmptyFile) {
     ASSERT_EQ(Read("MM\n1,2,3,0,0,1\n"), 0);
-    ASSERT_EQ(ReadCSV(scratch.WriteFile("in.csv", "4,5,6\r\n"), false, false, std::nullopt,
-                      FileContext{points, ui}),
+    ASSERT_EQ(ReadCSV({.path = scratch.WriteFile("in.csv", "4,5,6\r\n")}, FileContext{points, ui}),
               0);
     EXPECT_FALSE(points.ScanVectors);
     const std::string out = scratch.WriteFile("out.trg", "old");
-    ASSERT_EQ(WriteTARGET(out, false, std::nullopt, FileContext{points, ui}), 0);
+    ASSERT_EQ(WriteTARGET({.path = out}, FileContext{points, ui}), 0);
     EXPECT_EQ(test::ReadFile(out), "");
     EXPECT_TRUE(ui.errors.empty());
 }
@@ -134,16 +133,17 @@ TEST(IqData, HeaderLinesThenPoints) {
     test::RecordingFileUi ui;
     ScanPointSet points;
     const std::string out = scratch.PathOf("o.dat");
-    ASSERT_EQ(WriteIQData(out, true, 1, std::nullopt, FileContext{points, ui}), 0);
+    ASSERT_EQ(WriteIQData({.path = out, .inches = true, .probeRadius = 1}, FileContext{points, ui}),
+              0);
     EXPECT_EQ(test::ReadFile(out), "% Data_Unit: IN\r\n% Probe_Radius: 1\r\n");
     test::SetPoints(points, {{1.5, 0, -2}});
-    ASSERT_EQ(WriteIQData(out, false, 0.5, std::nullopt, FileContext{points, ui}), 0);
+    ASSERT_EQ(WriteIQData({.path = out, .probeRadius = 0.5}, FileContext{points, ui}), 0);
     EXPECT_EQ(test::ReadFile(out), "% Data_Unit: MM\r\n% Probe_Radius: 0.5\r\n 1.5, 0,-2\r\n");
 
     // A radius that is no length is refused, and the file stays as it was.
     for (const double radius : {std::nan(""), HUGE_VAL, -0.5}) {
         ui = {};
-        EXPECT_EQ(WriteIQData(out, false, radius, std::nullopt, FileContext{points, ui}), -1);
+        EXPECT_EQ(WriteIQData({.path = out, .probeRadius = radius}, FileContext{points, ui}), -1);
         ASSERT_EQ(ui.errors.size(), 1u);
         EXPECT_EQ(ui.errors[0].rfind("WriteIQData: 1001 - The probe radius the host reports is "
                                      "no length: \"",

@@ -95,7 +95,7 @@ std::pair<int, std::string> WriteAs(const Writer& writer, const std::string& pat
         points.ScanPoints(1, 1) = 2;
         points.ScanPoints(2, 1) = 3;
         test::RecordingFileUi ui;
-        const int16_t result = WriteCSV(path, std::nullopt, FileContext{points, ui});
+        const int16_t result = WriteCSV({.path = path}, FileContext{points, ui});
         std::string report;
         for (const std::string& e : ui.errors) {
             report += e + "\n";
@@ -359,7 +359,7 @@ class Writes : public testing::Test {
 protected:
     std::string PathOf(const std::string& name) const { return scratch.PathOf(name); }
     int16_t Write(const std::string& path) {
-        return WriteCSV(path, std::nullopt, FileContext{points, ui});
+        return WriteCSV({.path = path}, FileContext{points, ui});
     }
 
     test::ScratchDir scratch;

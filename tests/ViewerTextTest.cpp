@@ -17,8 +17,9 @@ namespace {
 std::vector<std::string> Lines(const TextDocument& doc) {
     std::vector<std::string> lines;
     for (int64_t i = 0; i < doc.LineCount(); ++i) {
-        lines.emplace_back(doc.Bytes().substr(static_cast<size_t>(doc.LineStart(i)),
-                                              static_cast<size_t>(doc.LineEnd(i) - doc.LineStart(i))));
+        lines.emplace_back(
+            doc.Bytes().substr(static_cast<size_t>(doc.LineStart(i)),
+                               static_cast<size_t>(doc.LineEnd(i) - doc.LineStart(i))));
     }
     return lines;
 }
@@ -29,10 +30,10 @@ TEST(TextDocument, LinesEndInLfCrLfOrCr) {
     const auto doc = TextDocument::FromText("a\nbb\r\nccc\rd\r\r\n\nlast");
     EXPECT_EQ(Lines(*doc), (Strings{"a", "bb", "ccc", "d", "", "", "last"}));
     EXPECT_EQ(doc->LineOf(0), 0);
-    EXPECT_EQ(doc->LineOf(2), 1);   // "bb"
-    EXPECT_EQ(doc->LineOf(5), 1);   // its LF
+    EXPECT_EQ(doc->LineOf(2), 1);  // "bb"
+    EXPECT_EQ(doc->LineOf(5), 1);  // its LF
     EXPECT_EQ(doc->LineOf(6), 2);
-    EXPECT_EQ(doc->LineOf(23), 6);  // past the end: the last line
+    EXPECT_EQ(doc->LineOf(23), 6);     // past the end: the last line
     EXPECT_EQ(doc->LongestLine(), 4);  // "bb" and its CR LF, "ccc" and its CR, "last"
     EXPECT_EQ(Lines(*TextDocument::FromText("")), Strings{""});
     EXPECT_EQ(Lines(*TextDocument::FromText("x\n")), (Strings{"x", ""}));

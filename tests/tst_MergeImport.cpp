@@ -8,7 +8,6 @@
 #include <QRadioButton>
 #include <QtTest>
 
-
 #include "AgentFactory.h"
 #include "CommandForms.h"
 #include "CommandWindowFixture.h"
@@ -121,18 +120,17 @@ void tst_MergeImport::importOperatorRunSendsEachPointAndRecords() {
     QCOMPARE(Posts(), (QStringList{"CommandPost BM INTERNAL,1.5000,2.0000,-3.2500 -> 1",
                                    "CommandPost BM INTERNAL,10.0000,20.0000,30.0000 -> 2"}));
     QCOMPARE(units.asked, QStringList{QString()});  // the dialog keeps its own caption
-    QCOMPARE(host->instructions,
-             QStringList{QStringLiteral("AG Tervane.Import ") + in + QStringLiteral(" /M,INTERNAL")});
+    QCOMPARE(host->instructions, QStringList{QStringLiteral("AG Tervane.Import ") + in +
+                                             QStringLiteral(" /M,INTERNAL")});
     QVERIFY(messages.isEmpty());
 }
 
 void tst_MergeImport::importPlaybackTakesTheCommandLine() {
     const QString in = WriteFile(QStringLiteral("Part1.csv"), "1,2,3\r\n");
-    Scan().StatusVisible = true;
     auto* form = StartAgent<frmImport>("Tervane.Import", in + QStringLiteral(" /i,users"));
     QVERIFY(QTest::qWaitFor([&] { return host->completions > 0; }));
     QVERIFY(!form->isVisible());
-    QVERIFY(!Scan().StatusVisible);
+    QCOMPARE(fileUi.shown, 0);
     QCOMPARE(Posts(), QStringList{"CommandPost BM 25.4000,50.8000,76.2000 -> 1"});
     QVERIFY(units.asked.isEmpty());
     QVERIFY(host->instructions.isEmpty());
@@ -156,8 +154,9 @@ void tst_MergeImport::importBrowseFillsTheBox() {
     QVERIFY(!request.save);
     QCOMPARE(request.flags, 4100);
     QCOMPARE(request.fileName, QStringLiteral("/data/typed.csv"));
-    QCOMPARE(request.filter, QStringLiteral("CSV (*.csv)|*.csv|CADL (*.cdl)|*.cdl|DXF (*.dxf)|"
-                                            "*.dxf|IGES (*.igs)|*.igs|NCC (*.nc;*.ncc)|*.nc;*.ncc"));
+    QCOMPARE(request.filter,
+             QStringLiteral("CSV (*.csv)|*.csv|CADL (*.cdl)|*.cdl|DXF (*.dxf)|"
+                            "*.dxf|IGES (*.igs)|*.igs|NCC (*.nc;*.ncc)|*.nc;*.ncc"));
 }
 
 void tst_MergeImport::importTypedNameRunsInTheFolderLastBrowsed() {
@@ -173,8 +172,8 @@ void tst_MergeImport::importTypedNameRunsInTheFolderLastBrowsed() {
     emit form->cmdOk->clicked();
     QVERIFY(QTest::qWaitFor([&] { return host->completions > 0; }));
     QCOMPARE(Posts(), QStringList{"CommandPost BM 2.0000,2.0000,2.0000 -> 1"});
-    QCOMPARE(host->instructions,
-             QStringList{QStringLiteral("AG Tervane.Import ") + typed + QStringLiteral(" /M,USER")});
+    QCOMPARE(host->instructions, QStringList{QStringLiteral("AG Tervane.Import ") + typed +
+                                             QStringLiteral(" /M,USER")});
 }
 
 void tst_MergeImport::importHostEndsTheCommandDuringAPoint_data() {
@@ -278,11 +277,9 @@ void tst_MergeImport::mergeOkNeedsThreeBoxesAndTwoSources() {
         bool ready;
     };
     const Case cases[] = {
-        {"/s/a.csv", "/s/b.csv", "/s/c.csv", true},
-        {"/s/a.csv", "/s/a.csv", "/s/c.csv", false},
+        {"/s/a.csv", "/s/b.csv", "/s/c.csv", true}, {"/s/a.csv", "/s/a.csv", "/s/c.csv", false},
         {"/s/a.csv", "/s/A.csv", "/s/c.csv", true},  // letter case counts
-        {"/s/a.csv", "/s/b.csv", "", false},
-        {"", "/s/b.csv", "/s/c.csv", false},
+        {"/s/a.csv", "/s/b.csv", "", false},        {"", "/s/b.csv", "/s/c.csv", false},
         {"/s/a.csv", "/s/b.csv", "/s/a.csv", true},  // C is not compared
     };
     for (const Case& c : cases) {
@@ -327,8 +324,8 @@ void tst_MergeImport::mergeOperatorRunWritesAndRecords() {
     QVERIFY(QTest::qWaitFor([&] { return host->completions > 0; }));
     QCOMPARE(ReadAll(c), std::string(" 25.4, 50.8, 76.2\r\n 101.6, 127, 152.4\r\n"));
     QCOMPARE(units.asked, (QStringList{a, b}));
-    QCOMPARE(host->instructions, QStringList{QStringLiteral("AG Tervane.Merge %1 /I,%2 /I,%3")
-                                                 .arg(a, b, c)});
+    QCOMPARE(host->instructions,
+             QStringList{QStringLiteral("AG Tervane.Merge %1 /I,%2 /I,%3").arg(a, b, c)});
     QVERIFY(messages.isEmpty());
 }
 
@@ -348,9 +345,8 @@ void tst_MergeImport::mergeBrowsePresetsTheFilter() {
     QCOMPARE(save.flags, 6);
     QCOMPARE(save.filterIndex, 5);
     QCOMPARE(save.fileName, QStringLiteral("/s/out.ncc"));
-    QCOMPARE(save.filter,
-             QStringLiteral("CSV  (*.csv)|*.csv|CADL (*.cdl)|*.cdl|DXF  (*.dxf)|*.dxf|"
-                            "IGES (*.igs)|*.igs|NCC  (*.nc;*.ncc)|*.nc;*.ncc"));
+    QCOMPARE(save.filter, QStringLiteral("CSV  (*.csv)|*.csv|CADL (*.cdl)|*.cdl|DXF  (*.dxf)|*.dxf|"
+                                         "IGES (*.igs)|*.igs|NCC  (*.nc;*.ncc)|*.nc;*.ncc"));
     const FileDialogRequest& open = fileDialogs.requests[1];
     QVERIFY(!open.save);
     QCOMPARE(open.flags, 4100);

@@ -182,12 +182,11 @@ void tst_OutputTo::playbackConverts() {
         WriteFile(QStringLiteral("Mdata/Inch/Scan.csv"), "1,2,3\r\n10,-0.5,0\r\n");
     const QString output = Path(QStringLiteral("Mdata/Out.csv"));
     QFile::remove(output);
-    Scan().StatusVisible = true;
     Play(input + switchText + u',' + output);
     QCOMPARE(ReadAll(output), expected);
     QVERIFY(messages.isEmpty());
     QVERIFY(host->instructions.isEmpty());
-    QCOMPARE(Scan().StatusVisible, false);  // playback shows no status window
+    QCOMPARE(fileUi.shown, 0);  // playback shows no status window
     QVERIFY(host->calls.filter(QStringLiteral("CommandPost")).isEmpty());
 }
 
@@ -357,7 +356,7 @@ void tst_OutputTo::operatorRunLeavesInstructionThatPlaysBack() {
     QVERIFY(QTest::qWaitFor([&] { return form->isVisible(); }));
     QVERIFY(QTest::qWaitFor([&] { return form->Run().ProbeRadius == 1.5; }));
     QVERIFY(form->Run().Interactive);
-    QVERIFY(Scan().StatusVisible);
+    QVERIFY(form->Run().ShowsStatus());
     QCOMPARE(form->windowTitle(), Text(ids::kOutputToCaption));
     QCOMPARE(form->cmdOk->text(), Text(ids::kButtonOk));
     QVERIFY(!form->cmdOk->isEnabled());

@@ -33,11 +33,12 @@ private:
         return path;
     }
 
-    FileContext Files() { return FileContext{points, fileUi}; }
+    FileContext Files() { return FileContext{points, fileUi, showStatus}; }
 
     QTemporaryDir dir;
     ScanPointSet points;
     QtFileUi fileUi;
+    bool showStatus = true;
     struct Shown {
         QString text, title;
         int style;
@@ -60,8 +61,7 @@ void tst_StatusWindow::initTestCase() {
 
 void tst_StatusWindow::init() {
     messages.clear();
-    points.ReplacePoints = true;
-    points.StatusVisible = true;
+    showStatus = true;
 }
 
 void tst_StatusWindow::cleanup() {
@@ -102,7 +102,7 @@ void tst_StatusWindow::readShowsStatusThenDestroysWindow() {
     });
     probe.start(0);
     StatusForm()->setWindowTitle(QStringLiteral("Converting"));
-    QCOMPARE(ReadCSV(path.toStdString(), false, false, std::nullopt, Files()), int16_t{0});
+    QCOMPARE(ReadCSV({.path = path.toStdString()}, Files()), int16_t{0});
     probe.stop();
     QVERIFY(sawVisibleWindow);
     QCOMPARE(seenStatus, QStringLiteral("Reading ") +
@@ -118,7 +118,7 @@ void tst_StatusWindow::readShowsStatusThenDestroysWindow() {
 
 void tst_StatusWindow::failedReadHidesWindowAndReportsError() {
     const QString path = WriteFile(QStringLiteral("bad.csv"), "1,2,x\n");
-    QCOMPARE(ReadCSV(path.toStdString(), false, false, std::string("Converting"), Files()),
+    QCOMPARE(ReadCSV({.path = path.toStdString(), .caption = std::string("Converting")}, Files()),
              int16_t{-1});
     QVERIFY(ExistingStatusForm() != nullptr);
     QVERIFY(!ExistingStatusForm()->isVisible());
@@ -131,11 +131,10 @@ void tst_StatusWindow::failedReadHidesWindowAndReportsError() {
 }
 
 void tst_StatusWindow::hiddenStatusShowsNoWindow() {
-    points.StatusVisible = false;
-    QCOMPARE(WriteCSV(dir.filePath(QStringLiteral("o.csv")).toStdString(), std::nullopt, Files()),
+    showStatus = false;
+    QCOMPARE(WriteCSV({.path = dir.filePath(QStringLiteral("o.csv")).toStdString()}, Files()),
              int16_t{0});
-    QCOMPARE(ReadCSV(dir.filePath(QStringLiteral("none.csv")).toStdString(), false, false,
-                     std::nullopt, Files()),
+    QCOMPARE(ReadCSV({.path = dir.filePath(QStringLiteral("none.csv")).toStdString()}, Files()),
              int16_t{-1});
     QVERIFY(!ExistingStatusForm() || !ExistingStatusForm()->isVisible());
     QCOMPARE(messages.size(), 1);

@@ -22,9 +22,8 @@ namespace {
 // Runs `answer` on the units dialog once it is up.
 void WhenAsked(std::function<void(frmUnits*)> answer) {
     QTimer::singleShot(0, [answer] {
-        QVERIFY(QTest::qWaitFor([] {
-            return qobject_cast<frmUnits*>(QApplication::activeModalWidget()) != nullptr;
-        }));
+        QVERIFY(QTest::qWaitFor(
+            [] { return qobject_cast<frmUnits*>(QApplication::activeModalWidget()) != nullptr; }));
         auto* dialog = qobject_cast<frmUnits*>(QApplication::activeModalWidget());
         QVERIFY(QTest::qWaitForWindowActive(dialog));
         answer(dialog);

@@ -30,7 +30,7 @@ void ImportRun::LoadTexts() {
 }
 
 ImportRun::Mode ImportRun::FromCommandLine(const QString& commandLine) {
-    files_.points.StatusVisible = commandLine.isEmpty();
+    files_.showStatus = commandLine.isEmpty();
     Interactive = false;
     commandLine_ = commandLine;
     try {
@@ -85,8 +85,6 @@ std::optional<ImportRun::Outcome> ImportRun::Check() const {
 ImportRun::Outcome ImportRun::Import(bool insertInstruction) {
     const RunGate::Hold hold;
     try {
-        files_.points.ReplacePoints = true;
-        files_.ui.SetStatusCaption(statusCaption_.toStdString());
         const FileFormat* format = ScanFormatOf(ImportFile);
         if (!format) {
             dialogue_.Message(msgBadType_, kCritical, QString());
@@ -105,9 +103,11 @@ ImportRun::Outcome ImportRun::Import(bool insertInstruction) {
                 return Outcome::Gone;
             }
         }
-        const bool read =
-            ReadByExtension({ImportFile.toStdString(), inchesWanted, FileInches, std::nullopt},
-                            files_) == 0;
+        const bool read = ReadByExtension({.path = ImportFile.toStdString(),
+                                           .inchesWanted = inchesWanted,
+                                           .fileInches = FileInches,
+                                           .caption = statusCaption_.toStdString()},
+                                          files_) == 0;
         if (dialogue_.Gone()) {
             return Outcome::Gone;
         }
@@ -139,7 +139,7 @@ ImportRun::Outcome ImportRun::Import(bool insertInstruction) {
 
 ImportRun::Outcome ImportRun::SendPoints() {
     ScanPointSet& points = files_.points;
-    if (points.StatusVisible) {
+    if (files_.showStatus) {
         files_.ui.SetStatusCaption(statusCaption_.toStdString());
         files_.ui.ShowStatus(statusLine_.toStdString());
     }

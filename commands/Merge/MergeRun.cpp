@@ -33,7 +33,7 @@ void MergeRun::LoadTexts() {
 }
 
 MergeRun::Mode MergeRun::FromCommandLine(const QString& commandLine) {
-    files_.points.StatusVisible = commandLine.isEmpty();
+    files_.showStatus = commandLine.isEmpty();
     Interactive = false;
     commandLine_ = commandLine;
     try {
@@ -132,7 +132,8 @@ std::optional<MergeRun::Outcome> MergeRun::Check(const QString& a, const QString
     return std::nullopt;
 }
 
-bool MergeRun::ReadSource(const QString& file, bool& inches, const FileFormat& format) {
+bool MergeRun::ReadSource(const QString& file, bool& inches, const FileFormat& format,
+                          bool append) {
     const bool inchesWanted = dialogue_.HostInches();
     if (Interactive && !format.statesUnits) {
         inches = inchesWanted;
@@ -141,8 +142,12 @@ bool MergeRun::ReadSource(const QString& file, bool& inches, const FileFormat& f
             return false;
         }
     }
-    files_.ui.SetStatusCaption(StatusCaption.toStdString());
-    return ReadByExtension({file.toStdString(), inchesWanted, inches, std::nullopt}, files_) == 0;
+    return ReadByExtension({.path = file.toStdString(),
+                            .inchesWanted = inchesWanted,
+                            .fileInches = inches,
+                            .append = append,
+                            .caption = StatusCaption.toStdString()},
+                           files_) == 0;
 }
 
 MergeRun::Outcome MergeRun::Merge(bool insertInstruction) {
@@ -161,22 +166,21 @@ MergeRun::Outcome MergeRun::Merge(bool insertInstruction) {
             const QString& file;
             bool& inches;
             const FileFormat& format;
-        } sources[] = {{FileA, FileAInches, *formatA}, {FileB, FileBInches, *formatB}};
-        files_.points.ReplacePoints = true;
+            bool append;
+        } sources[] = {{FileA, FileAInches, *formatA, false}, {FileB, FileBInches, *formatB, true}};
         for (const auto& source : sources) {
-            const bool read = ReadSource(source.file, source.inches, source.format);
+            const bool read = ReadSource(source.file, source.inches, source.format, source.append);
             if (dialogue_.Gone()) {
                 return Outcome::Gone;
             }
             if (!read) {
                 return Failed(Outcome::Fix);
             }
-            files_.points.ReplacePoints = false;
         }
-        files_.ui.SetStatusCaption(StatusCaption.toStdString());
-        const bool written =
-            WriteByExtension({FileC.toStdString(), dialogue_.HostInches(), 0, std::nullopt},
-                             files_) == 0;
+        const bool written = WriteByExtension({.path = FileC.toStdString(),
+                                               .inches = dialogue_.HostInches(),
+                                               .caption = StatusCaption.toStdString()},
+                                              files_) == 0;
         if (dialogue_.Gone()) {
             return Outcome::Gone;
         }

@@ -63,9 +63,10 @@ private:
     // Asks for the units of a source of a known format without a switch that records none.
     // False when the window went meanwhile.
     bool AskMissingUnits(char unitsSwitch, const QString& file, bool& inches);
-    // Reads one source in the host's units; asks the operator for its units first when it
-    // records none. False when the read failed.
-    bool ReadSource(const QString& file, bool& inches, const FileFormat& format);
+    // Reads one source in the host's units, after the points read before when `append` is
+    // set; asks the operator for its units first when it records none. False when the read
+    // failed.
+    bool ReadSource(const QString& file, bool& inches, const FileFormat& format, bool append);
     Outcome Failed(Outcome operatorOutcome) const;
 
     QString msgBadType_, msgNotRecordable_;

@@ -40,7 +40,7 @@ void OutputToRun::LoadTexts() {
 }
 
 OutputToRun::Mode OutputToRun::FromCommandLine(const QString& commandLine) {
-    files_.points.StatusVisible = commandLine.isEmpty();
+    files_.showStatus = commandLine.isEmpty();
     Interactive = false;
     commandLine_ = commandLine;
     try {
@@ -166,8 +166,6 @@ std::optional<OutputToRun::Outcome> OutputToRun::Check(const QString& inputBox,
 OutputToRun::Outcome OutputToRun::Convert(bool insertInstruction) {
     const RunGate::Hold hold;
     try {
-        files_.points.ReplacePoints = true;
-        files_.ui.SetStatusCaption(StatusCaption.toStdString());
         const FileFormat* input = FormatOf(InputFile);
         const bool inchesWanted = dialogue_.HostInches();
         if (Interactive && input->Readable() && !input->statesUnits) {
@@ -180,9 +178,11 @@ OutputToRun::Outcome OutputToRun::Convert(bool insertInstruction) {
         // A format that is written only has nothing to read: the run stops as after a failed
         // read, without a message.
         const bool read =
-            input->Readable() &&
-            ReadByExtension({InputFile.toStdString(), inchesWanted, FileInches, std::nullopt},
-                            files_) == 0;
+            input->Readable() && ReadByExtension({.path = InputFile.toStdString(),
+                                                  .inchesWanted = inchesWanted,
+                                                  .fileInches = FileInches,
+                                                  .caption = StatusCaption.toStdString()},
+                                                 files_) == 0;
         if (dialogue_.Gone()) {
             return Outcome::Gone;
         }
@@ -190,10 +190,10 @@ OutputToRun::Outcome OutputToRun::Convert(bool insertInstruction) {
             return Interactive ? Outcome::FixInput : Outcome::End;
         }
 
-        // The reader destroyed the status window.
-        files_.ui.SetStatusCaption(StatusCaption.toStdString());
-        const bool written = WriteByExtension({OutputFile.toStdString(), dialogue_.HostInches(),
-                                               ProbeRadius, std::nullopt},
+        const bool written = WriteByExtension({.path = OutputFile.toStdString(),
+                                               .inches = dialogue_.HostInches(),
+                                               .probeRadius = ProbeRadius,
+                                               .caption = StatusCaption.toStdString()},
                                               files_) == 0;
         if (dialogue_.Gone()) {
             return Outcome::Gone;
