@@ -295,7 +295,10 @@ TEST_P(Failures, ReturnToTheDialogOrEndAndRecordNothing) {
     EXPECT_EQ(ui.errors.size(), row.readerErrors);
 }
 
-const std::string kBadType = "Message 16 Merge: " + Text(ids::kMergeBadType);
+// The formats named as the table lists them.
+const std::string kBadType =
+    "Message 16 Merge: Only these files can be merged: CSV, CADKey CADL, AutoCAD DXF, IGES, "
+    "NC/NCC.";
 
 INSTANTIATE_TEST_SUITE_P(Rows, Failures,
                          testing::Values(FailureRow{"MissingAReturnsToTheDialog", true, "none.csv",

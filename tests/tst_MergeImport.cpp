@@ -155,8 +155,8 @@ void tst_MergeImport::importBrowseFillsTheBox() {
     QCOMPARE(request.flags, 4100);
     QCOMPARE(request.fileName, QStringLiteral("/data/typed.csv"));
     QCOMPARE(request.filter,
-             QStringLiteral("CSV (*.csv)|*.csv|CADL (*.cdl)|*.cdl|DXF (*.dxf)|"
-                            "*.dxf|IGES (*.igs)|*.igs|NCC (*.nc;*.ncc)|*.nc;*.ncc"));
+             QStringLiteral("CSV (*.csv)|*.csv|CADKey CADL (*.cdl)|*.cdl|AutoCAD DXF (*.dxf)|"
+                            "*.dxf|IGES (*.igs)|*.igs|NC/NCC (*.nc;*.ncc)|*.nc;*.ncc"));
 }
 
 void tst_MergeImport::importTypedNameRunsInTheFolderLastBrowsed() {
@@ -345,8 +345,9 @@ void tst_MergeImport::mergeBrowsePresetsTheFilter() {
     QCOMPARE(save.flags, 6);
     QCOMPARE(save.filterIndex, 5);
     QCOMPARE(save.fileName, QStringLiteral("/s/out.ncc"));
-    QCOMPARE(save.filter, QStringLiteral("CSV  (*.csv)|*.csv|CADL (*.cdl)|*.cdl|DXF  (*.dxf)|*.dxf|"
-                                         "IGES (*.igs)|*.igs|NCC  (*.nc;*.ncc)|*.nc;*.ncc"));
+    QCOMPARE(save.filter,
+             QStringLiteral("CSV (*.csv)|*.csv|CADKey CADL (*.cdl)|*.cdl|AutoCAD DXF (*.dxf)|"
+                            "*.dxf|IGES (*.igs)|*.igs|NC/NCC (*.nc;*.ncc)|*.nc;*.ncc"));
     const FileDialogRequest& open = fileDialogs.requests[1];
     QVERIFY(!open.save);
     QCOMPARE(open.flags, 4100);

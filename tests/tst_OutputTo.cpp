@@ -679,7 +679,7 @@ void tst_OutputTo::browseFollowsClicksAndKeepsBoxesOnCancel() {
     QCOMPARE(fileDialogs.requests[0].flags, 4100);
     QCOMPARE(fileDialogs.requests[0].fileName, QStringLiteral("/data/in.csv"));
     QCOMPARE(NameFilters(fileDialogs.requests[0].filter).last(),
-             QStringLiteral("NCC (*.nc *.ncc)"));
+             QStringLiteral("NC/NCC (*.nc *.ncc)"));
     QCOMPARE(form->txtInput->text(), QStringLiteral("/data/in.csv"));  // cancelled
     // A double click into the output box opens the save dialog on its format's entry.
     fileDialogs.answers = {QStringLiteral("/elsewhere/chosen.igs")};

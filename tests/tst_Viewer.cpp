@@ -180,9 +180,9 @@ void tst_Viewer::openShowsTheFileReadOnly() {
     QCOMPARE(fileDialogs.requests.size(), 1);
     QCOMPARE(fileDialogs.requests[0].flags, 4100);
     QCOMPARE(fileDialogs.requests[0].filter,
-             QStringLiteral("CSV (*.csv)|*.csv|DXF (*.dxf)|*.dxf|IGES (*.igs)|*.igs|IQ-ASCII "
-                            "(*.dat)|*.dat|CADL (*.cdl)|*.cdl|Target (*.trg)|*.trg|NC/NCC "
-                            "(*.nc;*.ncc)|*.nc;*.ncc"));
+             QStringLiteral("CSV (*.csv)|*.csv|CADKey CADL (*.cdl)|*.cdl|AutoCAD DXF (*.dxf)|"
+                            "*.dxf|IGES (*.igs)|*.igs|NC/NCC (*.nc;*.ncc)|*.nc;*.ncc|Target "
+                            "(*.trg)|*.trg|IQ-ASCII (*.dat)|*.dat"));
     const TextDocument* doc = viewer->RichTextBox1->Document();
     doc->WaitComplete();
     QCOMPARE(doc->Bytes(), std::string_view("1,2,3\r\n4,5,6\r\n"));

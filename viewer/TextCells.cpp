@@ -53,7 +53,8 @@ int64_t PlainRun(const char* p, const char* end) {
     while (end - p >= 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         // Signed: bytes from 0x80 up are negative, so not above 0x1F.
-        const __m128i printable = _mm_andnot_si128(_mm_cmpeq_epi8(v, del), _mm_cmpgt_epi8(v, space));
+        const __m128i printable =
+            _mm_andnot_si128(_mm_cmpeq_epi8(v, del), _mm_cmpgt_epi8(v, space));
         const int mask = _mm_movemask_epi8(printable);
         if (mask != 0xFFFF) {
             return (p - start) + __builtin_ctz(static_cast<unsigned>(~mask));
@@ -61,7 +62,8 @@ int64_t PlainRun(const char* p, const char* end) {
         p += 16;
     }
 #endif
-    while (p < end && static_cast<unsigned char>(*p) >= 0x20 && static_cast<unsigned char>(*p) < 0x7F) {
+    while (p < end && static_cast<unsigned char>(*p) >= 0x20 &&
+           static_cast<unsigned char>(*p) < 0x7F) {
         ++p;
     }
     return p - start;
@@ -71,7 +73,8 @@ int64_t PlainRun(const char* p, const char* end) {
 
 int64_t NextCell(std::string_view text, int64_t offset) {
     const int64_t size = static_cast<int64_t>(text.size());
-    const int length = SequenceLength(static_cast<unsigned char>(text[static_cast<size_t>(offset)]));
+    const int length =
+        SequenceLength(static_cast<unsigned char>(text[static_cast<size_t>(offset)]));
     int64_t end = offset + 1;
     while (end < offset + length && end < size &&
            IsContinuation(static_cast<unsigned char>(text[static_cast<size_t>(end)]))) {

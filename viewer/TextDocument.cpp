@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <new>
 #include <cstring>
+#include <new>
 
 #include "LineEnd.h"
 
@@ -26,8 +26,8 @@ char* AllocateBuffer(int64_t bytes) {
     if (bytes < static_cast<int64_t>(kHugePage)) {
         return static_cast<char*>(std::malloc(static_cast<size_t>(std::max<int64_t>(bytes, 1))));
     }
-    const size_t size = (static_cast<size_t>(std::max<int64_t>(bytes, 1)) + kHugePage - 1) /
-                        kHugePage * kHugePage;
+    const size_t size =
+        (static_cast<size_t>(std::max<int64_t>(bytes, 1)) + kHugePage - 1) / kHugePage * kHugePage;
     void* buffer = std::aligned_alloc(kHugePage, size);
     if (buffer) {
         ::madvise(buffer, size, MADV_HUGEPAGE);
@@ -101,8 +101,8 @@ TextDocument::~TextDocument() {
 void TextDocument::Load(int fd) {
     int64_t done = 0;
     while (done < size_ && !stop_.load(std::memory_order_relaxed)) {
-        const ssize_t n = ::read(fd, data_.get() + done,
-                                 static_cast<size_t>(std::min(kChunk, size_ - done)));
+        const ssize_t n =
+            ::read(fd, data_.get() + done, static_cast<size_t>(std::min(kChunk, size_ - done)));
         if (n < 0 && errno == EINTR) {
             continue;
         }

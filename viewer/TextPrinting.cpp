@@ -21,7 +21,8 @@ bool PrintText(QPrinter& printer, const TextDocument& document, int64_t from, in
     const QFontMetrics metrics = painter.fontMetrics();
     const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
     const int lineHeight = std::max(1, metrics.lineSpacing());
-    const int64_t columns = std::max(1, page.width() / std::max(1, metrics.horizontalAdvance(u'M')));
+    const int64_t columns =
+        std::max(1, page.width() / std::max(1, metrics.horizontalAdvance(u'M')));
     const int rows = std::max(1, page.height() / lineHeight);
     const std::string_view text = document.Bytes();
     to = std::min<int64_t>(to, static_cast<int64_t>(text.size()));

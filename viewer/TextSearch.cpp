@@ -53,12 +53,13 @@ const char* FindEither(const char* p, const char* end, char a, char b) {
 // The next candidate match at or after `p` whose bytes equal the needle's, case folded or not.
 const char* NextMatch(const char* p, const char* last, std::string_view needle, bool matchCase) {
     if (matchCase) {
-        const void* found =
-            ::memmem(p, static_cast<size_t>(last - p) + needle.size(), needle.data(), needle.size());
+        const void* found = ::memmem(p, static_cast<size_t>(last - p) + needle.size(),
+                                     needle.data(), needle.size());
         return found ? static_cast<const char*>(found) : nullptr;
     }
     const char lower = static_cast<char>(Fold(needle[0]));
-    const char upper = lower >= 'a' && lower <= 'z' ? static_cast<char>(lower - ('a' - 'A')) : lower;
+    const char upper =
+        lower >= 'a' && lower <= 'z' ? static_cast<char>(lower - ('a' - 'A')) : lower;
     for (;;) {
         p = FindEither(p, last + 1, lower, upper);
         if (p > last) {

@@ -13,6 +13,7 @@
 #include "FileDialogs.h"
 #include "FindState.h"
 #include "FormSetup.h"
+#include "FormatTable.h"
 #include "Help.h"
 #include "KeyStates.h"
 #include "MessageBox.h"
@@ -27,10 +28,6 @@
 
 namespace tervane {
 namespace {
-
-const char* const kOpenFilter =
-    "CSV (*.csv)|*.csv|DXF (*.dxf)|*.dxf|IGES (*.igs)|*.igs|IQ-ASCII (*.dat)|*.dat|"
-    "CADL (*.cdl)|*.cdl|Target (*.trg)|*.trg|NC/NCC (*.nc;*.ncc)|*.nc;*.ncc";
 
 // "Courier New" 11 where it is installed, else the system's fixed-pitch font at that size.
 QFont ViewerFont() {
@@ -201,7 +198,8 @@ bool frmFileViewer::OpenFile(const QString& path) {
 void frmFileViewer::mnuFOpen_Click() {
     HandlerScope scope(this);
     FileDialogRequest request;
-    request.filter = QString::fromLatin1(kOpenFilter);
+    // Every format of the table, in its order.
+    request.filter = QString::fromStdString(FormatFilter());
     request.flags = kFileMustExist | kHideReadOnly;
     request.fileName = FileName;
     const std::optional<QString> chosen = CurrentFileDialogs().Show(this, request);

@@ -10,17 +10,11 @@
 #include "FileDialogs.h"
 #include "FileServices.h"
 #include "FormSetup.h"
+#include "ScanFormats.h"
 #include "StringRes.h"
 #include "TextIds.h"
 
 namespace tervane {
-namespace {
-
-const char* const kFilter =
-    "CSV (*.csv)|*.csv|CADL (*.cdl)|*.cdl|DXF (*.dxf)|*.dxf|IGES (*.igs)|*.igs|"
-    "NCC (*.nc;*.ncc)|*.nc;*.ncc";
-
-}  // namespace
 
 frmImport::frmImport()
     : CommandWindow(QStringLiteral("frmImport"), 27012), run_(*this, DefaultFileContext()) {
@@ -100,7 +94,7 @@ void frmImport::txtImportFile_LostFocus() {
 
 void frmImport::Browse() {
     FileDialogRequest request;
-    request.filter = QString::fromLatin1(kFilter);
+    request.filter = ScanFormatFilter();
     request.flags = kFileMustExist | kHideReadOnly;
     if (const std::optional<QString> chosen = BrowseInto(txtImportFile, request)) {
         run_.ImportFile = *chosen;

@@ -28,7 +28,7 @@ MergeRun::MergeRun(CommandDialogue& dialogue, FileContext files) : CommandRun(di
 void MergeRun::LoadTexts() {
     DialogTitle = GetResString(ids::kMergeCaption);
     StatusCaption = GetResString(ids::kMergeStatusCaption);
-    msgBadType_ = GetResString(ids::kMergeBadType);
+    msgBadType_ = FormatResString(ids::kMergeBadType, {ScanFormatNames()});
     msgNotRecordable_ = GetResString(ids::kNotRecordable);
 }
 

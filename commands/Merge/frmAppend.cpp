@@ -7,24 +7,18 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-#include <iterator>
+#include <algorithm>
 #include <string>
 
 #include "FileDialogs.h"
 #include "FileServices.h"
 #include "FormSetup.h"
+#include "ScanFormats.h"
 #include "StringRes.h"
 #include "TextIds.h"
 
 namespace tervane {
 namespace {
-
-const char* const kFilter =
-    "CSV  (*.csv)|*.csv|CADL (*.cdl)|*.cdl|DXF  (*.dxf)|*.dxf|IGES (*.igs)|*.igs|"
-    "NCC  (*.nc;*.ncc)|*.nc;*.ncc";
-// The filter's entry (from 1) for each extension of a destination.
-const char* const kFilterExtensions[] = {"csv", "cdl", "dxf", "igs", "nc", "ncc"};
-constexpr int kFilterEntries[] = {1, 2, 3, 4, 5, 5};
 
 QLabel* FileLabel(const char* caption, QWidget* frame, int top) {
     auto* label = PlaceInTwips(new QLabel(QString::fromLatin1(caption), frame), 120, top, 255, 255);
@@ -133,17 +127,11 @@ bool frmAppend::UpdateOkButton() {
 
 void frmAppend::Browse(QLineEdit* box) {
     FileDialogRequest request;
-    request.filter = QString::fromLatin1(kFilter);
+    request.filter = ScanFormatFilter();
     if (box == txtFileC) {
         request.save = true;
         request.flags = kOverwritePrompt | kHideReadOnly;
-        filterIndex_ = 1;
-        const std::string extension = FileExtension(box->text().toStdString());
-        for (size_t i = 0; i < std::size(kFilterExtensions); ++i) {
-            if (extension == kFilterExtensions[i]) {
-                filterIndex_ = kFilterEntries[i];
-            }
-        }
+        filterIndex_ = std::max(1, FilterIndexOfPath(request.filter, box->text()));
     } else {
         request.flags = kFileMustExist | kHideReadOnly;
     }

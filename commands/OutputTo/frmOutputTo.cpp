@@ -11,34 +11,16 @@
 #include "FileDialogs.h"
 #include "FileServices.h"
 #include "FormSetup.h"
+#include "ScanFormats.h"
 #include "StringRes.h"
 #include "TextIds.h"
 
 namespace tervane {
 namespace {
 
-struct FormatEntry {
-    const char* text;
-    const char* extension;
-};
-const FormatEntry kFormatList[] = {
-    {"CSV (*.csv)", "csv"},
-    {"CADKey CADL (*.cdl)", "cdl"},
-    {"AutoCAD DFX (*.dxf)", "dxf"},
-    {"IGES (*.igs)", "igs"},
-    {"NC (*.nc)", "nc"},
-    {"NCC (*.ncc)", "ncc"},
-    {"IQ-ASCII (*.dat)", "dat"},
-};
-
-const char* const kInputFilter =
-    "CSV (*.csv)|*.csv|CADKey CADL (*.cdl)|*.cdl|AutoCAD DXF (*.dxf)|*.dxf|IGES (*.igs)|*.igs|"
-    "NCC (*.nc;*.ncc)|*.nc;*.ncc";
-const char* const kOutputFilter =
-    "CSV (*.csv)|*.csv|CADKey CADL (*.cdl)|*.cdl|AutoCAD DXF (*.dxf)|*.dxf|IGES (*.igs)|*.igs|"
-    "NCC (*.nc)|*.nc|NCC (*.ncc)|*.ncc|IQ-ASCII (*.dat)|*.dat";
-// The output filter's entry (from 1) for each extension.
-const char* const kOutputFilterExtensions[] = {"csv", "cdl", "dxf", "igs", "nc", "ncc", "dat"};
+// Where the extension and the help text of a format list entry are kept.
+constexpr int kExtensionRole = Qt::UserRole;
+constexpr int kHelpTextRole = Qt::UserRole + 1;
 
 // Where the file name of `path` starts: after its last folder separator.
 qsizetype NameStart(const QString& path) {
@@ -112,8 +94,10 @@ frmOutputTo::~frmOutputTo() = default;
 
 void frmOutputTo::FillFormatList() {
     lstFormat->clear();
-    for (const FormatEntry& entry : kFormatList) {
-        lstFormat->addItem(QString::fromLatin1(entry.text));
+    for (const OutputChoice& choice : OutputChoices()) {
+        auto* item = new QListWidgetItem(choice.text, lstFormat);
+        item->setData(kExtensionRole, choice.extension);
+        item->setData(kHelpTextRole, choice.helpText);
     }
 }
 
@@ -131,13 +115,15 @@ void frmOutputTo::LoadTexts() {
     lblFormat->setText(GetResString(ids::kOutputToFormatLabel));
     lstFormat->setToolTip(GetResString(ids::kOutputToFormatTip));
     chkInsertPartProg->setText(GetResString(ids::kInsertIntoPartProgram));
+    for (int row = 0; row < lstFormat->count(); ++row) {
+        QListWidgetItem* item = lstFormat->item(row);
+        item->setToolTip(GetResString(item->data(kHelpTextRole).toInt()));
+    }
 }
 
-QString frmOutputTo::FormatExtension(int index) {
-    if (index < 0 || index >= static_cast<int>(std::size(kFormatList))) {
-        return QString();
-    }
-    return QString::fromLatin1(kFormatList[index].extension);
+QString frmOutputTo::FormatExtension(int index) const {
+    const QListWidgetItem* item = lstFormat->item(index);
+    return item ? item->data(kExtensionRole).toString() : QString();
 }
 
 bool frmOutputTo::eventFilter(QObject* watched, QEvent* event) {
@@ -239,7 +225,7 @@ void frmOutputTo::cmdBrowse_Click() {
 
 void frmOutputTo::BrowseInput() {
     FileDialogRequest request;
-    request.filter = QString::fromLatin1(kInputFilter);
+    request.filter = ScanFormatFilter();
     request.flags = kFileMustExist | kHideReadOnly;
     BrowseInto(txtInput, request);
 }
@@ -247,12 +233,9 @@ void frmOutputTo::BrowseInput() {
 void frmOutputTo::BrowseOutput() {
     FileDialogRequest request;
     request.save = true;
-    request.filter = QString::fromLatin1(kOutputFilter);
-    const std::string extension = FileExtension(txtOutput->text().toStdString());
-    for (int i = 0; i < static_cast<int>(std::size(kOutputFilterExtensions)); ++i) {
-        if (extension == kOutputFilterExtensions[i]) {
-            request.filterIndex = i + 1;
-        }
+    request.filter = OutputFilter();
+    if (const int index = FilterIndexOfPath(request.filter, txtOutput->text()); index > 0) {
+        request.filterIndex = index;
     }
     request.flags = kOverwritePrompt | kHideReadOnly;
     BrowseInto(txtOutput, request);

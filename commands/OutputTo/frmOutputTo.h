@@ -24,7 +24,7 @@ public:
     OutputToRun& Run() { return run_; }
 
     // The extension of list entry `index` ("csv"); empty for none.
-    static QString FormatExtension(int index);
+    QString FormatExtension(int index) const;
 
     enum class BrowseBox { None, Input, Output };
     BrowseBox BrowseTarget = BrowseBox::None;

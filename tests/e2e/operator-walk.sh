@@ -110,7 +110,7 @@ sleep 0.3
 xdotool type --delay 20 "$work/scan"
 xdotool key Tab                       # into the output box: the input gains ".csv"
 xdotool key Tab                       # into the format list
-xdotool key Home Down Down Return     # "AutoCAD DFX (*.dxf)": the output name follows
+xdotool key Home Down Down Return     # "AutoCAD DXF (*.dxf)": the output name follows
 xdotool key shift+Tab                 # back into the output box ...
 xdotool key shift+Tab                 # ... and out of it, which updates OK
 sleep 0.2

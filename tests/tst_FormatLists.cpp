@@ -1,0 +1,165 @@
+// The formats as the windows offer them and as the README lists them, against the format
+// table: a window that names a format the table does not hold, or a format that no window
+// offers, fails here.
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
+#include <QtTest>
+
+#include <fstream>
+#include <sstream>
+
+#include "AgentFactory.h"
+#include "CommandWindowFixture.h"
+#include "FormatTable.h"
+#include "ViewerForms.h"
+#include "frmAppend.h"
+#include "frmFileViewer.h"
+#include "frmImport.h"
+#include "frmOutputTo.h"
+
+using namespace tervane;
+
+namespace {
+
+QString Label(const FileFormat& format) {
+    return QString::fromUtf8(format.label.data(), format.label.size());
+}
+
+QStringList Extensions(const FileFormat& format) {
+    QStringList extensions;
+    for (const std::string_view e : format.extensions) {
+        extensions << QString::fromUtf8(e.data(), e.size());
+    }
+    return extensions;
+}
+
+}  // namespace
+
+class tst_FormatLists : public test::CommandWindowFixture {
+    Q_OBJECT
+private slots:
+    void init() {
+        SetUpServices();
+        const FormFactories viewer = ViewerForms();
+        for (auto it = viewer.begin(); it != viewer.end(); ++it) {
+            RegisterForm(it.key(), it.value());
+        }
+    }
+    void cleanup() { TearDownServices(); }
+
+    void windowsOfferExactlyTheTable();
+    void readmeTableListsTheTable();
+
+private:
+    template <class Form>
+    Form* Start(const char* progId) {
+        agent = CreateAgent(QString::fromLatin1(progId));
+        host->CompleteLater(agent);
+        agent->Initialize(host, QString());
+        auto* form = static_cast<Form*>(agent->Form());
+        QCoreApplication::sendPostedEvents();
+        return form;
+    }
+    // Every entry a window offered: "NC/NCC (*.nc;*.ncc)" and the like.
+    QStringList entries_;
+    void TakeFilters() {
+        for (const FileDialogRequest& request : fileDialogs.requests) {
+            const QStringList pieces = request.filter.split(u'|');
+            for (qsizetype i = 0; i + 1 < pieces.size(); i += 2) {
+                entries_ << pieces[i];
+            }
+        }
+        fileDialogs.requests.clear();
+    }
+};
+
+void tst_FormatLists::windowsOfferExactlyTheTable() {
+    fileDialogs.answers = {std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                           std::nullopt, std::nullopt, std::nullopt};
+
+    auto* outputTo = Start<frmOutputTo>("Tervane.OutputTo");
+    QVERIFY(QTest::qWaitFor([&] { return outputTo->isVisible(); }));
+    for (int row = 0; row < outputTo->lstFormat->count(); ++row) {
+        entries_ << outputTo->lstFormat->item(row)->text();
+        QVERIFY2(!outputTo->lstFormat->item(row)->toolTip().isEmpty(),
+                 qPrintable(outputTo->lstFormat->item(row)->text()));
+    }
+    QTest::mouseDClick(outputTo->txtInput, Qt::LeftButton);
+    QTest::mouseDClick(outputTo->txtOutput, Qt::LeftButton);
+    TakeFilters();
+    EndAgent();
+
+    auto* merge = Start<frmAppend>("Tervane.Merge");
+    QVERIFY(QTest::qWaitFor([&] { return merge->isVisible(); }));
+    QTest::mouseDClick(merge->txtFileA, Qt::LeftButton);
+    QTest::mouseDClick(merge->txtFileC, Qt::LeftButton);
+    TakeFilters();
+    EndAgent();
+
+    auto* import = Start<frmImport>("Tervane.Import");
+    QVERIFY(QTest::qWaitFor([&] { return import->isVisible(); }));
+    QTest::mouseDClick(import->txtImportFile, Qt::LeftButton);
+    TakeFilters();
+    EndAgent();
+
+    auto* viewer = Start<frmFileViewer>("Tervane.FileViewer");
+    viewer->mnuFOpen_Click();
+    TakeFilters();
+    EndAgent();
+
+    QVERIFY(entries_.size() > 20);
+    // "Name (*.a;*.b)": the name is the format's label, or for a format of several
+    // extensions, one extension's own entry in capitals.
+    const QRegularExpression entry(QStringLiteral(R"(^(.+) \((\*\.\w+(?:;\*\.\w+)*)\)$)"));
+    QSet<QString> offered;
+    for (const QString& text : entries_) {
+        const QRegularExpressionMatch m = entry.match(text);
+        QVERIFY2(m.hasMatch(), qPrintable(text));
+        const QStringList patterns = m.captured(2).split(u';');
+        const FileFormat* format = FindFormat(patterns[0].mid(2).toStdString());
+        QVERIFY2(format, qPrintable(text + QStringLiteral(": no format of the table")));
+        QStringList names{Label(*format)};
+        if (format->extensions.size() > 1 && patterns.size() == 1) {
+            names = {patterns[0].mid(2).toUpper()};
+        }
+        QVERIFY2(names.contains(m.captured(1)), qPrintable(text));
+        for (const QString& pattern : patterns) {
+            QCOMPARE(FindFormat(pattern.mid(2).toStdString()), format);
+            offered << pattern.mid(2);
+        }
+    }
+    QSet<QString> table;
+    for (const FileFormat* format : Formats()) {
+        for (const QString& e : Extensions(*format)) {
+            table << e;
+        }
+    }
+    QCOMPARE(offered, table);
+}
+
+void tst_FormatLists::readmeTableListsTheTable() {
+    std::ifstream in(TERVANE_SOURCE_DIR "/README.md");
+    QVERIFY(in.good());
+    std::stringstream text;
+    text << in.rdbuf();
+    const QStringList lines = QString::fromStdString(text.str()).split(u'\n');
+    const qsizetype header =
+        lines.indexOf(QRegularExpression(QStringLiteral(R"(^\| Format \|.*)")));
+    QVERIFY(header >= 0);
+    QStringList rows;
+    for (qsizetype i = header + 2; i < lines.size() && lines[i].startsWith(u'|'); ++i) {
+        const QStringList cells = lines[i].split(u'|');
+        rows << cells[1].trimmed() + u' ' + cells[2].trimmed().remove(u'`');
+    }
+    QStringList expected;
+    for (const FileFormat* format : Formats()) {
+        expected << Label(*format) + u' ' + Extensions(*format).join(QStringLiteral(", "));
+    }
+    QCOMPARE(rows, expected);
+}
+
+QTEST_MAIN(tst_FormatLists)
+#include "tst_FormatLists.moc"
