@@ -125,6 +125,52 @@ int GridRows(const Insert& insert) {
     return insert.rowSpacing == 0 ? 1 : std::max(insert.rows, 1);
 }
 
+// One group code and its value, the two lines every piece of a DXF file is made of.
+struct GroupPair {
+    int code = 0;
+    std::string_view value;  // valid until the next pair is read
+    int64_t line = 0;        // the code's line; the value stands on the next
+};
+
+// Reads a text DXF file as group code and value pairs, refusing what is none.
+class GroupPairs {
+public:
+    GroupPairs(TextInput& in, const std::string& path) : in_(in), path_(path) {}
+
+    // The next pair; false at the end of the file (blank lines after the last pair included).
+    bool Next(GroupPair& pair) {
+        std::string_view text;
+        if (!in_.NextLine(text)) {
+            return false;
+        }
+        pair.line = in_.Line() - 1;
+        const std::string_view codeText = TrimBlanks(text);
+        if (pair.line == 1 && text.starts_with("AutoCAD Binary DXF")) {
+            throw LineError(kErrUnreadableKind, "Binary DXF files are not read", 1, path_);
+        }
+        const auto res =
+            std::from_chars(codeText.data(), codeText.data() + codeText.size(), pair.code);
+        if (codeText.empty() || res.ec != std::errc() ||
+            res.ptr != codeText.data() + codeText.size()) {
+            if (codeText.empty() && in_.AtEnd()) {
+                return false;
+            }
+            throw LineError(kErrNotANumber, "Not a group code: \"" + Excerpt(text) + "\"",
+                            pair.line, path_);
+        }
+        if (!in_.NextLine(pair.value)) {
+            throw LineError(kErrEndInsidePoint,
+                            "Unexpected end of file: no value after the group code", pair.line,
+                            path_);
+        }
+        return true;
+    }
+
+private:
+    TextInput& in_;
+    const std::string& path_;
+};
+
 }  // namespace
 
 int16_t ReadDXF(const ReadRequest& request, FileContext ctx) {
@@ -275,30 +321,12 @@ int16_t ReadDXF(const ReadRequest& request, FileContext ctx) {
             }
         };
 
-        std::string_view text;
-        while (in.NextLine(text)) {
-            const int64_t codeLine = in.Line() - 1;
-            const std::string_view codeText = TrimBlanks(text);
-            if (codeLine == 1 && text.starts_with("AutoCAD Binary DXF")) {
-                throw LineError(kErrUnreadableKind, "Binary DXF files are not read", 1,
-                                request.path);
-            }
-            int code = 0;
-            const auto res =
-                std::from_chars(codeText.data(), codeText.data() + codeText.size(), code);
-            if (codeText.empty() || res.ec != std::errc() ||
-                res.ptr != codeText.data() + codeText.size()) {
-                if (codeText.empty() && in.AtEnd()) {
-                    break;  // blank lines after the last pair
-                }
-                throw LineError(kErrNotANumber, "Not a group code: \"" + Excerpt(text) + "\"",
-                                codeLine, request.path);
-            }
-            if (!in.NextLine(text)) {
-                throw LineError(kErrEndInsidePoint,
-                                "Unexpected end of file: no value after the group code", codeLine,
-                                request.path);
-            }
+        GroupPairs pairs(in, request.path);
+        GroupPair pair;
+        while (pairs.Next(pair)) {
+            const int code = pair.code;
+            const std::string_view text = pair.value;
+            const int64_t codeLine = pair.line;
             const int64_t valueLine = codeLine + 1;
             if (code == 0) {
                 close();
