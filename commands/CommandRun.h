@@ -1,13 +1,17 @@
 // What the runs of the commands share: the dialogue they ask, the point set and user interface
-// they read and write with, and what a command line asks for.
+// they read and write with, what a command line asks for, what the window does after a run,
+// and the one place where a command that went during a question is caught.
 #pragma once
 
 #include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
 
 #include "CommandDialogue.h"
 #include "FileServices.h"
-
-#include <cstdint>
+#include "HostInterfaces.h"
 
 namespace tervane {
 
@@ -19,24 +23,105 @@ enum class CommandMode {
     Gone,      // the window was unloaded, or the command ended, meanwhile
 };
 
+// What the window does after a check or a run.
+struct Outcome {
+    enum class Kind {
+        Done,  // finished: end the command
+        Fix,   // back to the dialog, the operator corrects `box`
+        End,   // end the command
+        Gone,  // the window was unloaded or the command ended meanwhile: nothing more
+        Wait,  // another command's run is active: try again once it has ended
+    };
+    static constexpr int kNoBox = -1;
+
+    Kind kind = Kind::Done;
+    int box = kNoBox;  // for Fix: the place of the box in the window's list, or kNoBox
+
+    friend bool operator==(const Outcome&, const Outcome&) = default;
+};
+
+// Thrown after any question to the dialogue once the command is gone; the run's entry points
+// turn it into Gone.
+struct CommandGone {};
+
 class CommandRun {
 public:
     using Mode = CommandMode;
 
+    virtual ~CommandRun() = default;
+
+    bool Interactive = false;  // the operator drives the run
+
     // True when the run shows the status window: the operator drives it.
     bool ShowsStatus() const { return files_.showStatus; }
+
+    // Checks the text of the window's boxes, in the window's order, before a run: nothing
+    // when the run may go on.
+    virtual std::optional<Outcome> Check(const QStringList& boxes) = 0;
+    // Reads, writes or sends; after an operator run, hands the instruction to the host when
+    // `insertInstruction` is set.
+    virtual Outcome Run(bool insertInstruction) = 0;
 
 protected:
     CommandRun(CommandDialogue& dialogue, FileContext files) : dialogue_(dialogue), files_(files) {}
 
-    // Shows `text` with the message box's default style and title, then ends the command;
-    // Gone when the window went before or during the message.
+    // The dialogue's questions; each throws CommandGone when the command went meanwhile.
+    bool HostInches();
+    double ProbeDiameter();
+    void AskUnits(bool& fileInches, const QString& fileName);
+    void Message(const QString& text, int style, const QString& title);
+    bool SendCommand(const QString& command);
+    void SaveInstruction(const QString& instruction);
+    void ThrowIfGone() const;
+
+    // Runs a step that decides the mode: a host error is shown and ends the command.
+    template <class Step>
+    Mode Decide(Step&& step) {
+        return Guard(Mode::Gone, [&] {
+            try {
+                return step();
+            } catch (const HostError& e) {
+                return Fail(HostErrorText(e));
+            }
+        });
+    }
+    // Runs a check or a run: a host error is reported and ends the command.
+    template <class Step>
+    Outcome Carry(Step&& step) {
+        return Guard(Outcome{Outcome::Kind::Gone}, [&] {
+            try {
+                return step();
+            } catch (const HostError& e) {
+                ThrowIfGone();
+                ReportHostError(e);
+                return Outcome{Outcome::Kind::End};
+            }
+        });
+    }
+    template <class Result, class Step>
+    static Result Guard(Result gone, Step&& step) {
+        try {
+            return step();
+        } catch (const CommandGone&) {
+            return gone;
+        }
+    }
+
+    // Shows `text` with the message box's default style and title, then ends the command.
     Mode Fail(const QString& text);
     // Refuses an instruction the command cannot carry out: a critical message quotes it ("AG
     // Tervane." `className`, a blank, `commandLine`), says what is wrong (`reason`) and the
-    // form it takes (text `formId`), then the command ends; Gone as for Fail.
+    // form it takes (text `formId`), then the command ends.
     Mode Refuse(const QString& className, const QString& commandLine, const QString& reason,
                 int32_t formId, const QString& title);
+    // A failed check or run: back to `box` for the operator, or the end of a playback.
+    Outcome Fix(int box = Outcome::kNoBox) const;
+    // Hands `instruction` to the host when every path is recordable; else says why not.
+    void Record(const QString& instruction, const QStringList& paths, const QString& title);
+
+    // How a host error reads in a message, and how a run reports one.
+    virtual QString HostErrorText(const HostError& e) const { return e.Text(); }
+    virtual void ReportHostError(const HostError& e);
 
     CommandDialogue& dialogue_;
     FileContext files_;

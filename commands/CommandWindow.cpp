@@ -75,7 +75,7 @@ CommandWindow::HostFolderScope::~HostFolderScope() {
     }
 }
 
-void CommandWindow::MakeAbsolute(std::initializer_list<QLineEdit*> boxes) {
+void CommandWindow::MakeAbsolute(const QList<QLineEdit*>& boxes) {
     for (QLineEdit* box : boxes) {
         const QString absolute = AbsolutePath(box->text());
         if (absolute != box->text()) {
@@ -107,8 +107,61 @@ void CommandWindow::FollowMode(CommandMode mode, QAbstractButton* ok,
     }
 }
 
-void CommandWindow::RetryWhenFree(QAbstractButton* ok) {
-    RunGate::WhenFree(this, [ok] { PostClick(ok); });
+void CommandWindow::SetRunParts(RunParts parts) {
+    parts_ = std::move(parts);
+    connect(parts_.ok, &QAbstractButton::clicked, this, &CommandWindow::cmdOk_Click);
+}
+
+void CommandWindow::cmdOk_Click() {
+    HandlerScope scope(this);
+    if (IsUnloaded()) {
+        return;
+    }
+    const HostFolderScope inHostFolder(*this);
+    CommandRun& run = *parts_.run;
+    if (run.Interactive) {
+        // The boxes as they stand, made absolute for the run and the instruction alike: Enter
+        // may press OK before a box has lost the focus.
+        MakeAbsolute(parts_.boxes);
+        TakeBoxes();
+    }
+    QStringList texts;
+    for (const QLineEdit* box : parts_.boxes) {
+        texts << box->text();
+    }
+    if (const std::optional<Outcome> failed = run.Check(texts)) {
+        return Follow(*failed);
+    }
+    hide();
+    Follow(run.Run(parts_.insertInstruction->isChecked()));
+}
+
+void CommandWindow::Follow(const Outcome& outcome) {
+    switch (outcome.kind) {
+        case Outcome::Kind::Fix:
+            show();
+            UpdateOkButton();
+            if (outcome.box != Outcome::kNoBox) {
+                parts_.boxes.value(outcome.box)->setFocus();
+            }
+            break;
+        case Outcome::Kind::Done:
+            if (parts_.showWhenDone && parts_.run->Interactive) {
+                show();
+            }
+            EndCommand();
+            break;
+        case Outcome::Kind::End:
+            EndCommand();
+            break;
+        case Outcome::Kind::Wait: {
+            QAbstractButton* ok = parts_.ok;
+            RunGate::WhenFree(this, [ok] { PostClick(ok); });
+            break;
+        }
+        case Outcome::Kind::Gone:
+            break;
+    }
 }
 
 bool CommandWindow::WithinWindow(const QEvent* event) {

@@ -60,8 +60,24 @@ protected:
     // Does what the command line asked once the dialog has settled: for playback `fill` puts
     // the files into the boxes and a click of `ok` is queued; End ends the command.
     void FollowMode(CommandMode mode, QAbstractButton* ok, const std::function<void()>& fill);
-    // Clicks `ok` again once the run that holds the gate has ended.
-    void RetryWhenFree(QAbstractButton* ok);
+    // What the OK click works with: the run, the boxes in the order its check takes them, the
+    // check box that asks for the instruction, and whether the dialog shows again once an
+    // operator's run has finished.
+    struct RunParts {
+        CommandRun* run;
+        QAbstractButton* ok;
+        QList<QLineEdit*> boxes;
+        QAbstractButton* insertInstruction;
+        bool showWhenDone;
+    };
+    void SetRunParts(RunParts parts);
+    // The OK click of every command window: the boxes taken, the run's check, the dialog
+    // hidden while the run goes, then what the outcome asks.
+    void cmdOk_Click();
+    // Before the check of an operator's run: puts the boxes' text into the run.
+    virtual void TakeBoxes() = 0;
+    // Enables OK when the boxes allow a run.
+    virtual void UpdateOkButton() = 0;
     // For one OK click: relative paths of a played instruction name files in the host's
     // folder, which is not this process's own when the agent serves a host on the bus. The
     // folder is entered only when no other run holds the gate (this click then waits anyway),
@@ -77,15 +93,18 @@ protected:
         QString previous_;
     };
     // Makes the text of each box absolute, before an operator's run.
-    void MakeAbsolute(std::initializer_list<QLineEdit*> boxes);
+    void MakeAbsolute(const QList<QLineEdit*>& boxes);
     // A focus event within the window, not one made by switching windows or opening a popup:
     // what a box's LostFocus means.
     static bool WithinWindow(const QEvent* event);
 
 private:
+    // Does what a check's or a run's outcome asks of the window.
+    void Follow(const Outcome& outcome);
     std::shared_ptr<ICommonData> RequireCommonData() const;
     tervane::Agent* RequireAgent() const;
 
+    RunParts parts_{};
     QString formName_;
     QString lastFolder_;  // the folder of the last file chosen in a file dialog
 };

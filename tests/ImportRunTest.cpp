@@ -4,32 +4,26 @@
 
 #include "FormatTable.h"
 #include "ImportRun.h"
-#include "PointSet.h"
-#include "RecordingFileUi.h"
 #include "RowName.h"
-#include "ScratchDir.h"
-#include "ScriptedDialogue.h"
+#include "RunFixture.h"
 #include "StringRes.h"
-#include "TextIds.h"
-#include "Texts.h"
 
 namespace tervane {
 namespace {
 
 using Mode = ImportRun::Mode;
-using Outcome = ImportRun::Outcome;
 using Calls = std::vector<std::string>;
+using test::kDone;
+using test::kEnd;
+using test::kGone;
+using test::kParts;
+using test::Text;
+const Outcome kFixFile = test::Fix(ImportRun::kFileBox);
 
-std::string Text(int32_t id) {
-    return test::TextOf(id).toStdString();
-}
-
-// The message that refuses an instruction, as the dialogue records it.
 std::string Refused(const std::string& line, const std::string& reason) {
-    return "Message 16 " + Text(ids::kImportCaption) + ": The instruction \"AG Tervane.Import " +
-           line + "\" cannot run: " + reason + " The form is: " + Text(ids::kImportInstructionForm);
+    return test::RefusedBy(ids::kImportCaption, "Import", line, reason,
+                           ids::kImportInstructionForm);
 }
-const std::string kParts = "its parts do not match the form.";
 
 struct CommandLineRow {
     std::string name;
@@ -46,14 +40,8 @@ void PrintTo(const CommandLineRow& row, std::ostream* os) {
     *os << row.name;
 }
 
-class CommandLines : public testing::TestWithParam<CommandLineRow> {
-protected:
-    test::LanguageScope english;
-    ScanPointSet points;
-    test::RecordingFileUi ui;
-    test::ScriptedDialogue dialogue;
-    ImportRun run{dialogue, FileContext{points, ui}};
-};
+class CommandLines : public test::RunFixture<ImportRun>,
+                     public testing::TestWithParam<CommandLineRow> {};
 
 TEST_P(CommandLines, DecideTheModeFileAndArray) {
     const CommandLineRow& row = GetParam();
@@ -160,13 +148,10 @@ INSTANTIATE_TEST_SUITE_P(
             {"Message 0 : 9-Subscript out of range: the command line has more than three parts"}}),
     test::RowName());
 
-TEST(ImportCommandLine, MissingCommonDataIsReportedAndEnds) {
-    const test::LanguageScope english;
-    ScanPointSet points;
-    test::RecordingFileUi ui;
-    test::ScriptedDialogue dialogue;
+class ImportAlone : public test::RunFixture<ImportRun>, public testing::Test {};
+
+TEST_F(ImportAlone, MissingCommonDataIsReportedAndEnds) {
     dialogue.commonDataMissing = true;
-    ImportRun run{dialogue, FileContext{points, ui}};
     EXPECT_EQ(run.FromCommandLine(QStringLiteral("/a.csv,USER")), Mode::End);
     EXPECT_EQ(dialogue.calls, (Calls{"HostInches",
                                      "Message 0 : 91-The host's common data object is not "
@@ -202,7 +187,8 @@ private:
     const std::string importing_ = test::TextOf(ids::kImportStatusReading).toStdString();
 };
 
-class Imports : public testing::TestWithParam<ImportRow> {
+class Imports : public test::RunFixture<ImportRun, ImportUi, true>,
+                public testing::TestWithParam<ImportRow> {
 protected:
     Imports() {
         scratch.WriteFile("part.csv", "1.5,2,-3.25\r\n10,20,30\r\n");
@@ -216,7 +202,6 @@ protected:
         igesPoints.ScanPoints(2, 1) = 6;
         test::RecordingFileUi igesUi;
         WriteByExtension({.path = scratch.PathOf("part.igs")}, FileContext{igesPoints, igesUi});
-        run.LoadTexts();
     }
     std::string Local(std::string text) const {
         const std::string dir = scratch.path.string();
@@ -226,13 +211,6 @@ protected:
         }
         return text;
     }
-
-    test::LanguageScope english;
-    test::ScratchDir scratch;
-    ScanPointSet points;
-    ImportUi ui;
-    test::ScriptedDialogue dialogue;
-    ImportRun run{dialogue, FileContext{points, ui, true}};
 };
 
 TEST_P(Imports, SendOnePointCommandEach) {
@@ -240,8 +218,8 @@ TEST_P(Imports, SendOnePointCommandEach) {
     run.Interactive = row.interactive;
     run.InternalArray = row.internal;
     run.ImportFile = QString::fromStdString(scratch.PathOf(row.file));
-    EXPECT_EQ(run.Check(), std::nullopt);
-    EXPECT_EQ(run.Import(row.insert), row.outcome);
+    EXPECT_EQ(run.Check({run.ImportFile}), std::nullopt);
+    EXPECT_EQ(run.Run(row.insert), row.outcome);
     Calls calls;
     for (const std::string& c : row.calls) {
         calls.push_back(Local(c));
@@ -250,8 +228,8 @@ TEST_P(Imports, SendOnePointCommandEach) {
     EXPECT_EQ(ui.progress, row.progress);
     const bool sent = std::count(ui.statusLines.begin(), ui.statusLines.end(),
                                  Text(ids::kImportStatusReading)) == 1;
-    EXPECT_EQ(sent, row.outcome == Outcome::Done);
-    EXPECT_EQ(ui.destroyed, 1 + (row.outcome == Outcome::Done ? 1 : 0))
+    EXPECT_EQ(sent, row.outcome == kDone);
+    EXPECT_EQ(ui.destroyed, 1 + (row.outcome == kDone ? 1 : 0))
         << "the status window goes after the read and after the sends";
 }
 
@@ -259,93 +237,80 @@ const std::string kBadType = "Message 16 : " + Text(ids::kImportBadType);
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, Imports,
-    testing::Values(ImportRow{"PlaybackIntoTheInternalArray",
-                              false,
-                              "part.csv",
-                              true,
-                              true,
-                              Outcome::Done,
-                              {"HostInches", "Send BM INTERNAL,1.5000,2.0000,-3.2500",
-                               "Send BM INTERNAL,10.0000,20.0000,30.0000"},
-                              {50, 100}},
-                    ImportRow{
-                        "OperatorMillimetresInternalKeepsTheInstruction",
-                        true,
-                        "part.csv",
-                        true,
-                        true,
-                        Outcome::Done,
-                        {"HostInches", "AskUnits  /M", "Send BM INTERNAL,38.1000,50.8000,-82.5500",
-                         "Send BM INTERNAL,254.0000,508.0000,762.0000",
-                         "SaveInstruction AG Tervane.Import DIR/part.csv /I,INTERNAL"},
-                        {50, 100}},
-                    ImportRow{"OperatorIgesUsersArrayHasNoSwitchAndNoQuestion",
-                              true,
-                              "part.igs",
-                              false,
-                              true,
-                              Outcome::Done,
-                              {"HostInches", "Send BM 4.0000,5.0000,6.0000",
-                               "SaveInstruction AG Tervane.Import DIR/part.igs,USER"},
-                              {100}},
-                    ImportRow{"EmptyFileSendsNothingButIsRecorded",
-                              true,
-                              "empty.csv",
-                              false,
-                              true,
-                              Outcome::Done,
-                              {"HostInches", "AskUnits  /M",
-                               "SaveInstruction AG Tervane.Import DIR/empty.csv /I,USER"},
-                              {}},
-                    ImportRow{"OperatorWithoutInstruction",
-                              true,
-                              "empty.csv",
-                              false,
-                              false,
-                              Outcome::Done,
-                              {"HostInches", "AskUnits  /M"},
-                              {}},
-                    ImportRow{"OperatorReadFailureReturnsToTheBox",
-                              true,
-                              "missing.csv",
-                              false,
-                              true,
-                              Outcome::FixFile,
-                              {"HostInches", "AskUnits  /M"},
-                              {}},
-                    ImportRow{"PlaybackReadFailureEnds",
-                              false,
-                              "missing.csv",
-                              false,
-                              true,
-                              Outcome::End,
-                              {"HostInches"},
-                              {}},
-                    ImportRow{"OperatorUnknownTypeReturnsToTheBox",
-                              true,
-                              "part.txt",
-                              false,
-                              true,
-                              Outcome::FixFile,
-                              {kBadType},
-                              {}},
-                    ImportRow{"PlaybackUnknownTypeEnds",
-                              false,
-                              "part.txt",
-                              false,
-                              true,
-                              Outcome::End,
-                              {kBadType},
-                              {}},
-                    ImportRow{"CommaInThePathIsNotRecorded",
-                              true,
-                              "a,b.csv",
-                              false,
-                              true,
-                              Outcome::Done,
-                              {"HostInches", "AskUnits  /M", "Send BM 25.4000,25.4000,25.4000",
-                               "Message 48 Import: " + Text(ids::kNotRecordable)},
-                              {100}}),
+    testing::Values(
+        ImportRow{"PlaybackIntoTheInternalArray",
+                  false,
+                  "part.csv",
+                  true,
+                  true,
+                  kDone,
+                  {"HostInches", "Send BM INTERNAL,1.5000,2.0000,-3.2500",
+                   "Send BM INTERNAL,10.0000,20.0000,30.0000"},
+                  {50, 100}},
+        ImportRow{"OperatorMillimetresInternalKeepsTheInstruction",
+                  true,
+                  "part.csv",
+                  true,
+                  true,
+                  kDone,
+                  {"HostInches", "AskUnits  /M", "Send BM INTERNAL,38.1000,50.8000,-82.5500",
+                   "Send BM INTERNAL,254.0000,508.0000,762.0000",
+                   "SaveInstruction AG Tervane.Import DIR/part.csv /I,INTERNAL"},
+                  {50, 100}},
+        ImportRow{"OperatorIgesUsersArrayHasNoSwitchAndNoQuestion",
+                  true,
+                  "part.igs",
+                  false,
+                  true,
+                  kDone,
+                  {"HostInches", "Send BM 4.0000,5.0000,6.0000",
+                   "SaveInstruction AG Tervane.Import DIR/part.igs,USER"},
+                  {100}},
+        ImportRow{"EmptyFileSendsNothingButIsRecorded",
+                  true,
+                  "empty.csv",
+                  false,
+                  true,
+                  kDone,
+                  {"HostInches", "AskUnits  /M",
+                   "SaveInstruction AG Tervane.Import DIR/empty.csv /I,USER"},
+                  {}},
+        ImportRow{"OperatorWithoutInstruction",
+                  true,
+                  "empty.csv",
+                  false,
+                  false,
+                  kDone,
+                  {"HostInches", "AskUnits  /M"},
+                  {}},
+        ImportRow{"OperatorReadFailureReturnsToTheBox",
+                  true,
+                  "missing.csv",
+                  false,
+                  true,
+                  kFixFile,
+                  {"HostInches", "AskUnits  /M"},
+                  {}},
+        ImportRow{
+            "PlaybackReadFailureEnds", false, "missing.csv", false, true, kEnd, {"HostInches"}, {}},
+        ImportRow{"OperatorUnknownTypeReturnsToTheBox",
+                  true,
+                  "part.txt",
+                  false,
+                  true,
+                  kFixFile,
+                  {kBadType},
+                  {}},
+        ImportRow{"PlaybackUnknownTypeEnds", false, "part.txt", false, true, kEnd, {kBadType}, {}},
+        ImportRow{"CommaInThePathIsNotRecorded",
+                  true,
+                  "a,b.csv",
+                  false,
+                  true,
+                  kDone,
+                  {"HostInches", "AskUnits  /M", "Send BM 25.4000,25.4000,25.4000",
+                   "Message 48 Import: " + Text(ids::kNotRecordable)},
+                  {100}}),
     test::RowName());
 
 class ImportSends : public Imports {};
@@ -354,7 +319,7 @@ TEST_F(ImportSends, ACancelledPointLetsTheRestGo) {
     run.ImportFile = QString::fromStdString(scratch.PathOf("part.csv"));
     int sent = 0;
     dialogue.onSend = [&](const QString&) { return ++sent != 1; };
-    EXPECT_EQ(run.Import(false), Outcome::Done);
+    EXPECT_EQ(run.Run(false), kDone);
     EXPECT_EQ(sent, 2);
     EXPECT_EQ(ui.progress, (std::vector<int>{50, 100}));
 }
@@ -366,7 +331,7 @@ TEST_F(ImportSends, AnEndedCommandStopsTheSendsAndRecordsNothing) {
         dialogue.gone = true;  // the host ended the command while the point was pending
         return false;
     };
-    EXPECT_EQ(run.Import(true), Outcome::Gone);
+    EXPECT_EQ(run.Run(true), kGone);
     EXPECT_EQ(dialogue.calls,
               (Calls{"HostInches", "AskUnits  /M", "Send BM 38.1000,50.8000,-82.5500"}));
     EXPECT_TRUE(ui.progress.empty());
@@ -374,11 +339,7 @@ TEST_F(ImportSends, AnEndedCommandStopsTheSendsAndRecordsNothing) {
     EXPECT_EQ(points.PointCount, 2);
 }
 
-TEST(ImportPointCommand, FormatsFourDecimalsForEitherArray) {
-    ScanPointSet points;
-    test::RecordingFileUi ui;
-    test::ScriptedDialogue dialogue;
-    ImportRun run{dialogue, FileContext{points, ui}};
+TEST_F(ImportAlone, PointCommandsHoldFourDecimalsForEitherArray) {
     EXPECT_EQ(run.PointCommand(1.5, 2, -3.25).toStdString(), "BM 1.5000,2.0000,-3.2500");
     run.InternalArray = true;
     EXPECT_EQ(run.PointCommand(0.00004, -1234567.89996, 0.00005).toStdString(),

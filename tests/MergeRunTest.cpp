@@ -6,32 +6,24 @@
 
 #include "FormatTable.h"
 #include "MergeRun.h"
-#include "PointSet.h"
-#include "RecordingFileUi.h"
 #include "RowName.h"
-#include "ScratchDir.h"
-#include "ScriptedDialogue.h"
+#include "RunFixture.h"
 #include "StringRes.h"
-#include "TextIds.h"
-#include "Texts.h"
 
 namespace tervane {
 namespace {
 
 using Mode = MergeRun::Mode;
-using Outcome = MergeRun::Outcome;
 using Calls = std::vector<std::string>;
+using test::kDone;
+using test::kEnd;
+using test::kParts;
+using test::Text;
+const Outcome kFix = test::Fix();
 
-std::string Text(int32_t id) {
-    return test::TextOf(id).toStdString();
-}
-
-// The message that refuses an instruction, as the dialogue records it.
 std::string Refused(const std::string& line, const std::string& reason) {
-    return "Message 16 " + Text(ids::kMergeCaption) + ": The instruction \"AG Tervane.Merge " +
-           line + "\" cannot run: " + reason + " The form is: " + Text(ids::kMergeInstructionForm);
+    return test::RefusedBy(ids::kMergeCaption, "Merge", line, reason, ids::kMergeInstructionForm);
 }
-const std::string kParts = "its parts do not match the form.";
 
 struct CommandLineRow {
     std::string name;
@@ -46,14 +38,8 @@ void PrintTo(const CommandLineRow& row, std::ostream* os) {
     *os << row.name;
 }
 
-class CommandLines : public testing::TestWithParam<CommandLineRow> {
-protected:
-    test::LanguageScope english;
-    ScanPointSet points;
-    test::RecordingFileUi ui;
-    test::ScriptedDialogue dialogue;
-    MergeRun run{dialogue, FileContext{points, ui}};
-};
+class CommandLines : public test::RunFixture<MergeRun>,
+                     public testing::TestWithParam<CommandLineRow> {};
 
 TEST_P(CommandLines, DecideTheModeFilesAndUnits) {
     const CommandLineRow& row = GetParam();
@@ -191,7 +177,7 @@ INSTANTIATE_TEST_SUITE_P(
     test::RowName());
 
 // The files a merge reads: a.csv (1, 2, 3) and b.igs (4, 5, 6) in millimetres.
-class Merges : public testing::Test {
+class Merges : public test::RunFixture<MergeRun>, public testing::Test {
 protected:
     Merges() {
         scratch.WriteFile("a.csv", "1,2,3\r\n");
@@ -202,7 +188,6 @@ protected:
         igesPoints.ScanPoints(2, 1) = 6;
         test::RecordingFileUi igesUi;
         WriteByExtension({.path = scratch.PathOf("b.igs")}, FileContext{igesPoints, igesUi});
-        run.LoadTexts();
     }
     QString Path(const std::string& name) const {
         return QString::fromStdString(scratch.PathOf(name));
@@ -223,13 +208,6 @@ protected:
         }
         return result;
     }
-
-    test::LanguageScope english;
-    test::ScratchDir scratch;
-    ScanPointSet points;
-    test::RecordingFileUi ui;
-    test::ScriptedDialogue dialogue;
-    MergeRun run{dialogue, FileContext{points, ui}};
 };
 
 using Points = std::vector<std::array<double, 3>>;
@@ -237,8 +215,8 @@ using Points = std::vector<std::array<double, 3>>;
 TEST_F(Merges, OperatorInchesCsvAndMillimetreIgesIntoIgesAndItsPlayback) {
     run.Interactive = true;
     Files("a.csv", "b.igs", "c.igs");
-    ASSERT_EQ(run.Check(run.FileA, run.FileB, run.FileC), std::nullopt);
-    EXPECT_EQ(run.Merge(true), Outcome::Done);
+    ASSERT_EQ(run.Check({run.FileA, run.FileB, run.FileC}), std::nullopt);
+    EXPECT_EQ(run.Run(true), kDone);
     EXPECT_EQ(PointsOf("c.igs"), (Points{{25.4, 50.8, 76.2}, {4, 5, 6}}));
     const std::string instruction = "AG Tervane.Merge " + scratch.PathOf("a.csv") + " /I," +
                                     scratch.PathOf("b.igs") + "," + scratch.PathOf("c.igs");
@@ -253,14 +231,14 @@ TEST_F(Merges, OperatorInchesCsvAndMillimetreIgesIntoIgesAndItsPlayback) {
     MergeRun again{dialogue, FileContext{points, ui}};
     again.LoadTexts();
     ASSERT_EQ(again.FromCommandLine(QString::fromStdString(instruction).mid(17)), Mode::Playback);
-    EXPECT_EQ(again.Merge(true), Outcome::Done);
+    EXPECT_EQ(again.Run(true), kDone);
     EXPECT_EQ(PointsOf("c.igs"), (Points{{25.4, 50.8, 76.2}, {4, 5, 6}}));
     EXPECT_EQ(dialogue.calls, (Calls{"HostInches", "HostInches", "HostInches", "HostInches"}));
 }
 
 TEST_F(Merges, TheDestinationMayNameASource) {
     Files("a.csv", "b.igs", "a.csv");
-    EXPECT_EQ(run.Merge(false), Outcome::Done);
+    EXPECT_EQ(run.Run(false), kDone);
     EXPECT_EQ(PointsOf("a.csv"), (Points{{1, 2, 3}, {4, 5, 6}}));
 }
 
@@ -283,7 +261,7 @@ TEST_P(Failures, ReturnToTheDialogOrEndAndRecordNothing) {
     const FailureRow& row = GetParam();
     run.Interactive = row.interactive;
     Files(row.a, row.b, row.c);
-    EXPECT_EQ(run.Merge(true), row.outcome);
+    EXPECT_EQ(run.Run(true), row.outcome);
     Calls messages;
     for (const std::string& call : dialogue.calls) {
         EXPECT_FALSE(call.starts_with("SaveInstruction")) << call;
@@ -302,34 +280,33 @@ const std::string kBadType =
 
 INSTANTIATE_TEST_SUITE_P(Rows, Failures,
                          testing::Values(FailureRow{"MissingAReturnsToTheDialog", true, "none.csv",
-                                                    "b.igs", "c.csv", Outcome::Fix, "", 1},
+                                                    "b.igs", "c.csv", kFix, "", 1},
                                          FailureRow{"DamagedBInPlaybackEnds", false, "a.csv",
-                                                    "bad.csv", "c.csv", Outcome::End, "", 1},
+                                                    "bad.csv", "c.csv", kEnd, "", 1},
                                          FailureRow{"FailedWriteReturnsToTheDialog", true, "a.csv",
-                                                    "b.igs", "no/such/c.csv", Outcome::Fix, "", 1},
+                                                    "b.igs", "no/such/c.csv", kFix, "", 1},
                                          FailureRow{"FailedWriteInPlaybackEnds", false, "a.csv",
-                                                    "b.igs", "no/such/c.csv", Outcome::End, "", 1},
+                                                    "b.igs", "no/such/c.csv", kEnd, "", 1},
                                          FailureRow{"UnknownSourceReadsNothing", true, "a.txt",
-                                                    "b.igs", "c.csv", Outcome::Fix, kBadType, 0},
+                                                    "b.igs", "c.csv", kFix, kBadType, 0},
                                          FailureRow{"UnknownDestinationReadsNothing", false,
-                                                    "a.csv", "b.igs", "c.dat", Outcome::End,
-                                                    kBadType, 0}),
+                                                    "a.csv", "b.igs", "c.dat", kEnd, kBadType, 0}),
                          test::RowName());
 
 TEST_F(Merges, CommaInAPathIsNotRecorded) {
     scratch.WriteFile("a,1.csv", "1,2,3\r\n");
     run.Interactive = true;
     Files("a,1.csv", "b.igs", "c.csv");
-    EXPECT_EQ(run.Merge(true), Outcome::Done);
+    EXPECT_EQ(run.Run(true), kDone);
     EXPECT_EQ(dialogue.calls.back(), "Message 48 Merge: " + Text(ids::kNotRecordable));
 }
 
 TEST_F(Merges, SameSourcesInPlaybackEndWithoutReading) {
     Files("a.csv", "a.csv", "c.csv");
-    EXPECT_EQ(run.Check(run.FileA, run.FileB, run.FileC), Outcome::End);
+    EXPECT_EQ(run.Check({run.FileA, run.FileB, run.FileC}), kEnd);
     run.Interactive = true;
-    EXPECT_EQ(run.Check(run.FileA, run.FileB, run.FileC), Outcome::Fix);
-    EXPECT_EQ(run.Check(run.FileA, Path("A.csv"), run.FileC), std::nullopt);  // case counts
+    EXPECT_EQ(run.Check({run.FileA, run.FileB, run.FileC}), kFix);
+    EXPECT_EQ(run.Check({run.FileA, Path("A.csv"), run.FileC}), std::nullopt);  // case counts
 }
 
 TEST_F(Merges, OperatorModeSendsTheProbeCommand) {

@@ -10,41 +10,35 @@
 #include <sstream>
 
 #include "OutputToRun.h"
-#include "PointSet.h"
-#include "RecordingFileUi.h"
 #include "RowName.h"
+#include "RunFixture.h"
 #include "RunGate.h"
-#include "ScratchDir.h"
-#include "ScriptedDialogue.h"
 #include "StringRes.h"
-#include "TextIds.h"
-#include "Texts.h"
 
 namespace tervane {
 namespace {
 
 namespace fs = std::filesystem;
 using Mode = OutputToRun::Mode;
-using Outcome = OutputToRun::Outcome;
+using test::kDone;
+using test::kEnd;
+using test::kGone;
+using test::kParts;
+using test::kWait;
+using test::Text;
+const Outcome kFixInput = test::Fix(OutputToRun::kInputBox);
+const Outcome kFixOutput = test::Fix(OutputToRun::kOutputBox);
 
-std::string Text(int32_t id) {
-    return test::TextOf(id).toStdString();
-}
-
-// The message that refuses an instruction, as the dialogue records it.
 std::string Refused(const std::string& line, const std::string& reason) {
-    return "Message 16 " + Text(ids::kOutputToCaption) +
-           ": The instruction \"AG Tervane.OutputTo " + line + "\" cannot run: " + reason +
-           " The form is: " + Text(ids::kOutputToInstructionForm);
+    return test::RefusedBy(ids::kOutputToCaption, "OutputTo", line, reason,
+                           ids::kOutputToInstructionForm);
 }
-const std::string kParts = "its parts do not match the form.";
 
-class RunFixture {
+class RunFixture : public test::RunFixture<OutputToRun> {
 protected:
     RunFixture() {
         scratch.WriteFile("in.csv", "1,2,3\r\n");
         scratch.WriteFile("in.nc", "G1 X1Y2Z3\r\n");
-        run.LoadTexts();
     }
 
     // Paths in the test's folder: "IN" and "OUT" in a row's text stand for it.
@@ -57,13 +51,6 @@ protected:
         }
         return text;
     }
-
-    test::LanguageScope english;
-    test::ScratchDir scratch;
-    ScanPointSet points;
-    test::RecordingFileUi ui;
-    test::ScriptedDialogue dialogue;
-    OutputToRun run{dialogue, FileContext{points, ui}};
 };
 
 struct CommandLineRow {
@@ -262,11 +249,11 @@ TEST_P(Conversions, CheckConvertAndTellTheWindow) {
     run.Interactive = row.interactive;
     run.InputFile = QString::fromStdString(Local(row.inputBox));
     run.OutputFile = QString::fromStdString(Local(row.outputBox));
-    const auto check = run.Check(row.inputBox.empty() ? QString() : run.InputFile,
-                                 row.outputBox.empty() ? QString() : run.OutputFile);
+    const auto check = run.Check({row.inputBox.empty() ? QString() : run.InputFile,
+                                  row.outputBox.empty() ? QString() : run.OutputFile});
     EXPECT_EQ(check, row.check);
     if (!check) {
-        EXPECT_EQ(run.Convert(row.insert), row.outcome);
+        EXPECT_EQ(run.Run(row.insert), row.outcome);
     }
     std::vector<std::string> calls;
     for (const std::string& c : row.calls) {
@@ -303,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "OUT.csv",
                                   false,
                                   std::nullopt,
-                                  Outcome::Done,
+                                  kDone,
                                   kMillimetres,
                                   {"HostInches", "HostInches"},
                                   {}},
@@ -313,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "OUT.csv",
                                   true,
                                   std::nullopt,
-                                  Outcome::Done,
+                                  kDone,
                                   kFromInches,
                                   {"HostInches", "AskUnits IN.csv /M", "HostInches",
                                    "SaveInstruction AG Tervane.OutputTo IN.csv /I,OUT.csv"},
@@ -324,7 +311,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "OUT.dxf",
                                   true,
                                   std::nullopt,
-                                  Outcome::Done,
+                                  kDone,
                                   "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n  0\r\nPOINT\r\n  8\r\n"
                                   "LEVEL_1\r\n  6\r\nCONTINUOUS\r\n 62\r\n3\r\n 10\r\n"
                                   "25.4000000000\r\n 20\r\n50.8000000000\r\n 30\r\n"
@@ -338,7 +325,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "OUT.csv",
                                   false,
                                   std::nullopt,
-                                  Outcome::Done,
+                                  kDone,
                                   kMillimetres,
                                   {"HostInches", "HostInches"},
                                   {}},
@@ -348,7 +335,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "OUT.csv",
                                   false,
                                   std::nullopt,
-                                  Outcome::Done,
+                                  kDone,
                                   kFromInches,
                                   {"HostInches", "AskUnits IN.csv /M", "HostInches"},
                                   {}},
@@ -357,8 +344,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   "",
                                   "OUT.csv",
                                   false,
-                                  Outcome::FixInput,
-                                  Outcome::Done,
+                                  kFixInput,
+                                  kDone,
                                   "",
                                   {"Message 16 Output To: " + Text(ids::kOutputToNoInput)},
                                   {}},
@@ -367,8 +354,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   "IN.csv",
                                   "",
                                   false,
-                                  Outcome::End,
-                                  Outcome::Done,
+                                  kEnd,
+                                  kDone,
                                   "",
                                   {"Message 16 Output To: " + Text(ids::kOutputToNoOutput)},
                                   {}},
@@ -377,8 +364,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   "IN.csv",
                                   "IN.csv",
                                   false,
-                                  Outcome::FixOutput,
-                                  Outcome::Done,
+                                  kFixOutput,
+                                  kDone,
                                   "",
                                   {"Message 16 Output To: " + Text(ids::kOutputToSameFile)},
                                   {}},
@@ -387,8 +374,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   "IN.txt",
                                   "OUT.csv",
                                   false,
-                                  Outcome::FixInput,
-                                  Outcome::Done,
+                                  kFixInput,
+                                  kDone,
                                   "",
                                   {},
                                   {}},
@@ -397,8 +384,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   "IN.csv",
                                   "OUT.trg",
                                   false,
-                                  Outcome::FixOutput,
-                                  Outcome::Done,
+                                  kFixOutput,
+                                  kDone,
                                   "",
                                   {"Message 16 : " + Text(ids::kOutputToBadOutput)},
                                   {}},
@@ -408,7 +395,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "OUT.csv",
                                   false,
                                   std::nullopt,
-                                  Outcome::FixInput,
+                                  kFixInput,
                                   "",
                                   {"HostInches"},
                                   {}},
@@ -418,7 +405,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "OUT.csv",
                                   false,
                                   std::nullopt,
-                                  Outcome::FixInput,
+                                  kFixInput,
                                   "",
                                   {"HostInches", "AskUnits IN-missing.csv /M"},
                                   {"ReadCSV: 2 - No such file or directory: IN-missing.csv"}},
@@ -428,7 +415,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "OUT/none/x.csv",
                                   true,
                                   std::nullopt,
-                                  Outcome::FixOutput,
+                                  kFixOutput,
                                   "",
                                   {"HostInches", "AskUnits IN.csv /M", "HostInches"},
                                   {"WriteCSV: 2 - No such file or directory: OUT/none/x.csv"}},
@@ -438,7 +425,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "OUT/none/x.cdl",
                                   false,
                                   std::nullopt,
-                                  Outcome::Done,
+                                  kDone,
                                   "",
                                   {"HostInches", "HostInches"},
                                   {"WriteCADL: 2 - No such file or directory: OUT/none/x.cdl"}}),
@@ -447,13 +434,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(RunAlone, WindowGoneDuringTheMessageStopsTheRun) {
     dialogue.goneAfterMessage = true;
     run.Interactive = true;
-    EXPECT_EQ(run.Check(QString(), QStringLiteral("/b.csv")), Outcome::Gone);
+    EXPECT_EQ(run.Check({QString(), QStringLiteral("/b.csv")}), kGone);
 }
 
 TEST_F(RunAlone, WaitWhileAnotherRunIsActive) {
     {
         const RunGate::Hold other;
-        EXPECT_EQ(run.Check(QStringLiteral("/a.csv"), QStringLiteral("/b.csv")), Outcome::Wait);
+        EXPECT_EQ(run.Check({QStringLiteral("/a.csv"), QStringLiteral("/b.csv")}), kWait);
     }
     EXPECT_TRUE(dialogue.calls.empty());
     EXPECT_FALSE(RunGate::Busy());

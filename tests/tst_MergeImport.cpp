@@ -286,7 +286,8 @@ void tst_MergeImport::mergeOkNeedsThreeBoxesAndTwoSources() {
         form->txtFileA->setText(QString::fromLatin1(c.a));
         form->txtFileB->setText(QString::fromLatin1(c.b));
         form->txtFileC->setText(QString::fromLatin1(c.c));
-        QCOMPARE(form->UpdateOkButton(), c.ready);
+        form->UpdateOkButton();
+        QCOMPARE(form->cmdOk->isEnabled(), c.ready);
         QCOMPARE(form->cmdOk->isEnabled(), c.ready);
     }
 }
@@ -319,7 +320,8 @@ void tst_MergeImport::mergeOperatorRunWritesAndRecords() {
     form->txtFileB->setText(b);
     form->txtFileC->setText(c);
     form->chkInsertPartProg->setChecked(true);
-    QVERIFY(form->UpdateOkButton());
+    form->UpdateOkButton();
+    QVERIFY(form->cmdOk->isEnabled());
     emit form->cmdOk->clicked();
     QVERIFY(QTest::qWaitFor([&] { return host->completions > 0; }));
     QCOMPARE(ReadAll(c), std::string(" 25.4, 50.8, 76.2\r\n 101.6, 127, 152.4\r\n"));

@@ -26,14 +26,13 @@ void ImportRun::LoadTexts() {
     statusCaption_ = GetResString(ids::kImportStatusCaption);
     statusLine_ = GetResString(ids::kImportStatusReading);
     msgBadType_ = GetResString(ids::kImportBadType);
-    msgNotRecordable_ = GetResString(ids::kNotRecordable);
 }
 
 ImportRun::Mode ImportRun::FromCommandLine(const QString& commandLine) {
     files_.showStatus = commandLine.isEmpty();
     Interactive = false;
     commandLine_ = commandLine;
-    try {
+    return Decide([&] {
         const QStringList parts =
             CutCommandLine(commandLine, kCommandLineParts, QStringLiteral("frmImport"));
         if (commandLine.isEmpty()) {
@@ -44,10 +43,12 @@ ImportRun::Mode ImportRun::FromCommandLine(const QString& commandLine) {
             return TwoPartForm(parts);
         }
         return RefuseInstruction(GetResString(ids::kInstructionParts));
-    } catch (const HostError& e) {
-        // This command's report joins number and description without blanks.
-        return Fail(QString::number(e.number) + u'-' + e.description);
-    }
+    });
+}
+
+QString ImportRun::HostErrorText(const HostError& e) const {
+    // This command's report joins number and description without blanks.
+    return QString::number(e.number) + u'-' + e.description;
 }
 
 ImportRun::Mode ImportRun::RefuseInstruction(const QString& reason) {
@@ -71,73 +72,62 @@ ImportRun::Mode ImportRun::TwoPartForm(const QStringList& parts) {
     } else {
         return RefuseInstruction(FormatResString(ids::kInstructionArray, {parts[1]}));
     }
-    FileInches = units.units ? units.units == 'I' : dialogue_.HostInches();
-    return dialogue_.Gone() ? Mode::Gone : Mode::Playback;
+    FileInches = units.units ? units.units == 'I' : HostInches();
+    return Mode::Playback;
 }
 
-std::optional<ImportRun::Outcome> ImportRun::Check() const {
+std::optional<Outcome> ImportRun::Check(const QStringList& boxes) {
+    if (Interactive && boxes.value(kFileBox).isEmpty()) {
+        return Outcome{Outcome::Kind::Fix, kFileBox};
+    }
     if (RunGate::Busy()) {
-        return Outcome::Wait;
+        return Outcome{Outcome::Kind::Wait};
     }
     return std::nullopt;
 }
 
-ImportRun::Outcome ImportRun::Import(bool insertInstruction) {
+Outcome ImportRun::Run(bool insertInstruction) {
     const RunGate::Hold hold;
-    try {
-        const FileFormat* format = ScanFormatOf(ImportFile);
-        if (!format) {
-            dialogue_.Message(msgBadType_, kCritical, QString());
-            files_.ui.DestroyStatus();
-            if (dialogue_.Gone()) {
-                return Outcome::Gone;
-            }
-            return Interactive ? Outcome::FixFile : Outcome::End;
-        }
-        const bool inchesWanted = dialogue_.HostInches();
-        if (Interactive && !format->statesUnits) {
-            FileInches = inchesWanted;
-            // No file name: the units dialog keeps its own frame caption.
-            dialogue_.AskUnits(FileInches, QString());
-            if (dialogue_.Gone()) {
-                return Outcome::Gone;
-            }
-        }
-        const bool read = ReadByExtension({.path = ImportFile.toStdString(),
-                                           .inchesWanted = inchesWanted,
-                                           .fileInches = FileInches,
-                                           .caption = statusCaption_.toStdString()},
-                                          files_) == 0;
-        if (dialogue_.Gone()) {
-            return Outcome::Gone;
-        }
-        if (read && SendPoints() == Outcome::Gone) {
-            files_.ui.DestroyStatus();
-            return Outcome::Gone;
-        }
-        files_.ui.DestroyStatus();
-        if (!read) {
-            return Interactive ? Outcome::FixFile : Outcome::End;
-        }
-        if (Interactive && insertInstruction) {
-            if (Recordable(ImportFile)) {
-                dialogue_.SaveInstruction(Instruction());
-            } else {
-                dialogue_.Message(msgNotRecordable_, kExclamation, DialogTitle);
-            }
-        }
-        return dialogue_.Gone() ? Outcome::Gone : Outcome::Done;
-    } catch (const HostError& e) {
-        files_.ui.DestroyStatus();
-        if (dialogue_.Gone()) {
-            return Outcome::Gone;
-        }
-        dialogue_.Message(e.Text(), kOkOnly, QString());
-        return dialogue_.Gone() ? Outcome::Gone : Outcome::End;
-    }
+    const Outcome outcome = Carry([&] { return Import(insertInstruction); });
+    // The status window goes after the read and the sends, and after any failure.
+    files_.ui.DestroyStatus();
+    return outcome;
 }
 
-ImportRun::Outcome ImportRun::SendPoints() {
+Outcome ImportRun::Import(bool insertInstruction) {
+    const FileFormat* format = ScanFormatOf(ImportFile);
+    if (!format) {
+        Message(msgBadType_, kCritical, QString());
+        return Fix(kFileBox);
+    }
+    const bool inchesWanted = HostInches();
+    if (Interactive && !format->statesUnits) {
+        FileInches = inchesWanted;
+        // No file name: the units dialog keeps its own frame caption.
+        AskUnits(FileInches, QString());
+    }
+    const bool read = ReadByExtension({.path = ImportFile.toStdString(),
+                                       .inchesWanted = inchesWanted,
+                                       .fileInches = FileInches,
+                                       .caption = statusCaption_.toStdString()},
+                                      files_) == 0;
+    ThrowIfGone();
+    if (!read) {
+        return Fix(kFileBox);
+    }
+    SendPoints();
+    if (Interactive && insertInstruction) {
+        Record(Instruction(), {ImportFile}, DialogTitle);
+    }
+    return Outcome{Outcome::Kind::Done};
+}
+
+void ImportRun::ReportHostError(const HostError& e) {
+    files_.ui.DestroyStatus();
+    CommandRun::ReportHostError(e);
+}
+
+void ImportRun::SendPoints() {
     ScanPointSet& points = files_.points;
     if (files_.showStatus) {
         files_.ui.SetStatusCaption(statusCaption_.toStdString());
@@ -147,13 +137,9 @@ ImportRun::Outcome ImportRun::SendPoints() {
     for (int32_t i = 1; i <= count; ++i) {
         // A point the host cancels or aborts leaves the rest to go; an ended command does not.
         const double* p = points.ScanPoints.Row(i);
-        dialogue_.SendCommand(PointCommand(p[0], p[1], p[2]));
-        if (dialogue_.Gone()) {
-            return Outcome::Gone;
-        }
+        SendCommand(PointCommand(p[0], p[1], p[2]));
         files_.ui.SetProgress(static_cast<int>(int64_t{i} * 100 / count));
     }
-    return Outcome::Done;
 }
 
 QString ImportRun::PointCommand(double x, double y, double z) const {

@@ -16,7 +16,6 @@ public:
 
     QString ImportFile;
     bool FileInches = false;     // the file's units when it has none of its own
-    bool Interactive = false;    // the operator drives the run
     bool InternalArray = false;  // true: the host's internal summation array; false: the user's
     QString DialogTitle;
 
@@ -26,18 +25,12 @@ public:
     // Decides the mode and, for playback, sets the file, its units and the array.
     Mode FromCommandLine(const QString& commandLine);
 
-    enum class Outcome {
-        Done,     // imported: the dialog shows again and the command ends
-        FixFile,  // the operator corrects the file box
-        End,      // end the command
-        Gone,     // the window was unloaded or the command ended meanwhile: nothing more
-        Wait,     // another command's run is active: try again once it has ended
-    };
-    // Nothing when the run may start now.
-    std::optional<Outcome> Check() const;
-    // Reads the file and sends every point to the host; after an operator run, hands the
-    // instruction to the host when `insertInstruction` is set.
-    Outcome Import(bool insertInstruction);
+    static constexpr int kFileBox = 0;
+
+    // Nothing when the run may start now; an operator's empty file box goes back to it.
+    std::optional<Outcome> Check(const QStringList& boxes) override;
+    // Reads the file and sends every point to the host.
+    Outcome Run(bool insertInstruction) override;
 
     // The host command that adds one point to the array chosen.
     QString PointCommand(double x, double y, double z) const;
@@ -48,10 +41,13 @@ private:
     Mode TwoPartForm(const QStringList& parts);
     Mode RefuseInstruction(const QString& reason);
 
-    QString commandLine_;  // the instruction played back
-    Outcome SendPoints();
+    Outcome Import(bool insertInstruction);
+    void SendPoints();
+    QString HostErrorText(const HostError& e) const override;
+    void ReportHostError(const HostError& e) override;
 
-    QString statusCaption_, statusLine_, msgBadType_, msgNotRecordable_;
+    QString commandLine_;  // the instruction played back
+    QString statusCaption_, statusLine_, msgBadType_;
 };
 
 }  // namespace tervane

@@ -46,7 +46,7 @@ frmImport::frmImport()
     cmdPost->setVisible(false);
 
     connect(cmdPost, &QPushButton::clicked, this, &frmImport::cmdPost_Click);
-    connect(cmdOk, &QPushButton::clicked, this, &frmImport::cmdOk_Click);
+    SetRunParts({&run_, cmdOk, {txtImportFile}, chkInsertPartProg, true});
     ConnectCancelAndHelp(cmdCancel, cmdHelp);
     connect(optInternal, &QRadioButton::toggled, this,
             [this](bool checked) { run_.InternalArray = checked; });
@@ -89,7 +89,7 @@ void frmImport::txtImportFile_LostFocus() {
     if (!txtImportFile->text().isEmpty()) {
         run_.ImportFile = txtImportFile->text();
     }
-    cmdOk->setEnabled(!txtImportFile->text().isEmpty());
+    UpdateOkButton();
 }
 
 void frmImport::Browse() {
@@ -123,51 +123,14 @@ void frmImport::cmdPost_Click() {
     });
 }
 
-void frmImport::cmdOk_Click() {
-    HandlerScope scope(this);
-    if (IsUnloaded()) {
-        return;
-    }
-    const HostFolderScope inHostFolder(*this);
-    if (run_.Interactive) {
-        // The box as it stands, made absolute for the run and the instruction alike: Enter may
-        // press OK before the box has lost the focus.
-        MakeAbsolute({txtImportFile});
-        if (txtImportFile->text().isEmpty()) {
-            cmdOk->setEnabled(false);
-            txtImportFile->setFocus();
-            return;
-        }
+void frmImport::TakeBoxes() {
+    if (!txtImportFile->text().isEmpty()) {
         run_.ImportFile = txtImportFile->text();
     }
-    if (const auto wait = run_.Check()) {
-        return Follow(*wait);
-    }
-    hide();
-    Follow(run_.Import(chkInsertPartProg->isChecked()));
 }
 
-void frmImport::Follow(ImportRun::Outcome outcome) {
-    switch (outcome) {
-        case ImportRun::Outcome::FixFile:
-            show();
-            txtImportFile->setFocus();
-            break;
-        case ImportRun::Outcome::Done:
-            if (run_.Interactive) {
-                show();
-            }
-            EndCommand();
-            break;
-        case ImportRun::Outcome::End:
-            EndCommand();
-            break;
-        case ImportRun::Outcome::Wait:
-            RetryWhenFree(cmdOk);
-            break;
-        case ImportRun::Outcome::Gone:
-            break;
-    }
+void frmImport::UpdateOkButton() {
+    cmdOk->setEnabled(!txtImportFile->text().isEmpty());
 }
 
 }  // namespace tervane

@@ -38,10 +38,10 @@ protected:
 private:
     void LoadTexts();
     void cmdPost_Click();
-    void cmdOk_Click();
+    void TakeBoxes() override;
+    void UpdateOkButton() override;
     void txtImportFile_LostFocus();
     void Browse();
-    void Follow(ImportRun::Outcome outcome);
 
     ImportRun run_;
 };

@@ -29,21 +29,17 @@ void MergeRun::LoadTexts() {
     DialogTitle = GetResString(ids::kMergeCaption);
     StatusCaption = GetResString(ids::kMergeStatusCaption);
     msgBadType_ = FormatResString(ids::kMergeBadType, {ScanFormatNames()});
-    msgNotRecordable_ = GetResString(ids::kNotRecordable);
 }
 
 MergeRun::Mode MergeRun::FromCommandLine(const QString& commandLine) {
     files_.showStatus = commandLine.isEmpty();
     Interactive = false;
     commandLine_ = commandLine;
-    try {
+    return Decide([&] {
         const QStringList parts =
             CutCommandLine(commandLine, kCommandLineParts, QStringLiteral("frmAppend"));
         const qsizetype commas = parts.size() - 1;
-        FileAInches = FileBInches = dialogue_.HostInches();
-        if (dialogue_.Gone()) {
-            return Mode::Gone;
-        }
+        FileAInches = FileBInches = HostInches();
         if (commandLine.isEmpty()) {
             Interactive = true;
             return Mode::Operator;
@@ -66,17 +62,12 @@ MergeRun::Mode MergeRun::FromCommandLine(const QString& commandLine) {
             return RefuseInstruction(GetResString(ids::kInstructionSameSources));
         }
         // A merge the run will refuse gets no questions first.
-        if (!ScanFormatOf(FileA) || !ScanFormatOf(FileB) || !ScanFormatOf(FileC)) {
-            return Mode::Playback;
-        }
-        if (!AskMissingUnits(switchA, FileA, FileAInches) ||
-            !AskMissingUnits(switchB, FileB, FileBInches)) {
-            return Mode::Gone;
+        if (ScanFormatOf(FileA) && ScanFormatOf(FileB) && ScanFormatOf(FileC)) {
+            AskMissingUnits(switchA, FileA, FileAInches);
+            AskMissingUnits(switchB, FileB, FileBInches);
         }
         return Mode::Playback;
-    } catch (const HostError& e) {
-        return Fail(e.Text());
-    }
+    });
 }
 
 MergeRun::Mode MergeRun::RefuseInstruction(const QString& reason) {
@@ -96,113 +87,83 @@ char MergeRun::TakeSwitch(const QString& part, QString& file, bool& inches,
     return units.units;
 }
 
-bool MergeRun::AskMissingUnits(char unitsSwitch, const QString& file, bool& inches) {
+void MergeRun::AskMissingUnits(char unitsSwitch, const QString& file, bool& inches) {
     // A source that records its own units needs no answer.
     if (!unitsSwitch && !ScanFormatOf(file)->statesUnits) {
-        dialogue_.AskUnits(inches, file);
+        AskUnits(inches, file);
     }
-    return !dialogue_.Gone();
 }
 
 MergeRun::Mode MergeRun::AwaitOperator() {
-    try {
-        dialogue_.SendCommand(QStringLiteral("PR"));
-        return dialogue_.Gone() ? Mode::Gone : Mode::Operator;
-    } catch (const HostError& e) {
-        return Fail(e.Text());
-    }
+    return Decide([&] {
+        SendCommand(QStringLiteral("PR"));
+        return Mode::Operator;
+    });
 }
 
 bool MergeRun::BoxesReady(const QString& a, const QString& b, const QString& c) {
     return !a.isEmpty() && !b.isEmpty() && !c.isEmpty() && a != b;
 }
 
-MergeRun::Outcome MergeRun::Failed(Outcome operatorOutcome) const {
-    return Interactive ? operatorOutcome : Outcome::End;
-}
-
-std::optional<MergeRun::Outcome> MergeRun::Check(const QString& a, const QString& b,
-                                                 const QString& c) {
+std::optional<Outcome> MergeRun::Check(const QStringList& boxes) {
     if (RunGate::Busy()) {
-        return Outcome::Wait;
+        return Outcome{Outcome::Kind::Wait};
     }
-    if (!BoxesReady(a, b, c)) {
-        return Failed(Outcome::Fix);
+    if (!BoxesReady(boxes.value(0), boxes.value(1), boxes.value(2))) {
+        return Fix();
     }
     return std::nullopt;
 }
 
 bool MergeRun::ReadSource(const QString& file, bool& inches, const FileFormat& format,
                           bool append) {
-    const bool inchesWanted = dialogue_.HostInches();
+    const bool inchesWanted = HostInches();
     if (Interactive && !format.statesUnits) {
         inches = inchesWanted;
-        dialogue_.AskUnits(inches, file);
-        if (dialogue_.Gone()) {
-            return false;
-        }
+        AskUnits(inches, file);
     }
-    return ReadByExtension({.path = file.toStdString(),
-                            .inchesWanted = inchesWanted,
-                            .fileInches = inches,
-                            .append = append,
-                            .caption = StatusCaption.toStdString()},
-                           files_) == 0;
+    const bool read = ReadByExtension({.path = file.toStdString(),
+                                       .inchesWanted = inchesWanted,
+                                       .fileInches = inches,
+                                       .append = append,
+                                       .caption = StatusCaption.toStdString()},
+                                      files_) == 0;
+    ThrowIfGone();
+    return read;
 }
 
-MergeRun::Outcome MergeRun::Merge(bool insertInstruction) {
+Outcome MergeRun::Run(bool insertInstruction) {
     const RunGate::Hold hold;
-    try {
-        const FileFormat* formatA = ScanFormatOf(FileA);
-        const FileFormat* formatB = ScanFormatOf(FileB);
-        const FileFormat* formatC = ScanFormatOf(FileC);
-        if (!formatA || !formatB || !formatC) {
-            // Said before anything is read, so that no half-done merge is left behind.
-            dialogue_.Message(msgBadType_, kCritical, DialogTitle);
-            return dialogue_.Gone() ? Outcome::Gone : Failed(Outcome::Fix);
-        }
-        // A into an empty set, then B, whose points follow A's.
-        const struct {
-            const QString& file;
-            bool& inches;
-            const FileFormat& format;
-            bool append;
-        } sources[] = {{FileA, FileAInches, *formatA, false}, {FileB, FileBInches, *formatB, true}};
-        for (const auto& source : sources) {
-            const bool read = ReadSource(source.file, source.inches, source.format, source.append);
-            if (dialogue_.Gone()) {
-                return Outcome::Gone;
-            }
-            if (!read) {
-                return Failed(Outcome::Fix);
-            }
-        }
-        const bool written = WriteByExtension({.path = FileC.toStdString(),
-                                               .inches = dialogue_.HostInches(),
-                                               .caption = StatusCaption.toStdString()},
-                                              files_) == 0;
-        if (dialogue_.Gone()) {
-            return Outcome::Gone;
-        }
-        if (!written) {
-            // Reported by the writer; nothing is recorded for a merge that left no file.
-            return Failed(Outcome::Fix);
-        }
-        if (Interactive && insertInstruction) {
-            if (Recordable(FileA) && Recordable(FileB) && Recordable(FileC)) {
-                dialogue_.SaveInstruction(Instruction());
-            } else {
-                dialogue_.Message(msgNotRecordable_, kExclamation, DialogTitle);
-            }
-        }
-        return dialogue_.Gone() ? Outcome::Gone : Outcome::Done;
-    } catch (const HostError& e) {
-        if (dialogue_.Gone()) {
-            return Outcome::Gone;
-        }
-        dialogue_.Message(e.Text(), kOkOnly, QString());
-        return dialogue_.Gone() ? Outcome::Gone : Outcome::End;
+    return Carry([&] { return Merge(insertInstruction); });
+}
+
+Outcome MergeRun::Merge(bool insertInstruction) {
+    const FileFormat* formatA = ScanFormatOf(FileA);
+    const FileFormat* formatB = ScanFormatOf(FileB);
+    const FileFormat* formatC = ScanFormatOf(FileC);
+    if (!formatA || !formatB || !formatC) {
+        // Said before anything is read, so that no half-done merge is left behind.
+        Message(msgBadType_, kCritical, DialogTitle);
+        return Fix();
     }
+    // A into an empty set, then B, whose points follow A's.
+    if (!ReadSource(FileA, FileAInches, *formatA, false) ||
+        !ReadSource(FileB, FileBInches, *formatB, true)) {
+        return Fix();
+    }
+    const bool written = WriteByExtension({.path = FileC.toStdString(),
+                                           .inches = HostInches(),
+                                           .caption = StatusCaption.toStdString()},
+                                          files_) == 0;
+    ThrowIfGone();
+    if (!written) {
+        // Reported by the writer; nothing is recorded for a merge that left no file.
+        return Fix();
+    }
+    if (Interactive && insertInstruction) {
+        Record(Instruction(), {FileA, FileB, FileC}, DialogTitle);
+    }
+    return Outcome{Outcome::Kind::Done};
 }
 
 QString MergeRun::Instruction() const {

@@ -18,7 +18,6 @@ public:
     QString FileA, FileB, FileC;
     bool FileAInches = false;  // the sources' units when they have none of their own
     bool FileBInches = false;
-    bool Interactive = false;  // the operator drives the run
     QString DialogTitle;
     QString StatusCaption;
 
@@ -35,18 +34,10 @@ public:
     // True when the three boxes may be merged: all hold text and A differs from B.
     static bool BoxesReady(const QString& a, const QString& b, const QString& c);
 
-    enum class Outcome {
-        Done,  // merged: the dialog shows again and the command ends
-        Fix,   // back to the dialog for the operator to correct
-        End,   // end the command
-        Gone,  // the window was unloaded or the command ended meanwhile: nothing more
-        Wait,  // another command's run is active: try again once it has ended
-    };
-    // Checks the boxes' text: nothing when the run may go on.
-    std::optional<Outcome> Check(const QString& a, const QString& b, const QString& c);
-    // Reads A from empty, appends B, writes C; after an operator run, hands the instruction to
-    // the host when `insertInstruction` is set.
-    Outcome Merge(bool insertInstruction);
+    // Checks the three boxes' text (A, B, C).
+    std::optional<Outcome> Check(const QStringList& boxes) override;
+    // Reads A from empty, appends B, writes C.
+    Outcome Run(bool insertInstruction) override;
 
     // The instruction that repeats this merge in playback.
     QString Instruction() const;
@@ -61,15 +52,14 @@ private:
 
     QString commandLine_;  // the instruction played back
     // Asks for the units of a source of a known format without a switch that records none.
-    // False when the window went meanwhile.
-    bool AskMissingUnits(char unitsSwitch, const QString& file, bool& inches);
+    void AskMissingUnits(char unitsSwitch, const QString& file, bool& inches);
     // Reads one source in the host's units, after the points read before when `append` is
     // set; asks the operator for its units first when it records none. False when the read
     // failed.
     bool ReadSource(const QString& file, bool& inches, const FileFormat& format, bool append);
-    Outcome Failed(Outcome operatorOutcome) const;
+    Outcome Merge(bool insertInstruction);
 
-    QString msgBadType_, msgNotRecordable_;
+    QString msgBadType_;
 };
 
 }  // namespace tervane

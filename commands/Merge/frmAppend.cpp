@@ -68,7 +68,7 @@ frmAppend::frmAppend()
     setTabOrder(cmdOk, cmdCancel);
     setTabOrder(cmdCancel, cmdHelp);
     connect(cmdPost, &QPushButton::clicked, this, &frmAppend::cmdPost_Click);
-    connect(cmdOk, &QPushButton::clicked, this, &frmAppend::cmdOk_Click);
+    SetRunParts({&run_, cmdOk, {txtFileA, txtFileB, txtFileC}, chkInsertPartProg, true});
     ConnectCancelAndHelp(cmdCancel, cmdHelp);
 
     // Load.
@@ -119,10 +119,8 @@ void frmAppend::Box_LostFocus(QLineEdit* box) {
     UpdateOkButton();
 }
 
-bool frmAppend::UpdateOkButton() {
-    const bool ready = MergeRun::BoxesReady(txtFileA->text(), txtFileB->text(), txtFileC->text());
-    cmdOk->setEnabled(ready);
-    return ready;
+void frmAppend::UpdateOkButton() {
+    cmdOk->setEnabled(MergeRun::BoxesReady(txtFileA->text(), txtFileB->text(), txtFileC->text()));
 }
 
 void frmAppend::Browse(QLineEdit* box) {
@@ -165,48 +163,10 @@ void frmAppend::cmdPost_Click() {
     });
 }
 
-void frmAppend::cmdOk_Click() {
-    HandlerScope scope(this);
-    if (IsUnloaded()) {
-        return;
-    }
-    const HostFolderScope inHostFolder(*this);
-    if (run_.Interactive) {
-        // The boxes as they stand, made absolute for the run and the instruction alike: Enter
-        // may press OK before a box has lost the focus.
-        MakeAbsolute({txtFileA, txtFileB, txtFileC});
-        run_.FileA = txtFileA->text();
-        run_.FileB = txtFileB->text();
-        run_.FileC = txtFileC->text();
-    }
-    if (const auto failed = run_.Check(txtFileA->text(), txtFileB->text(), txtFileC->text())) {
-        UpdateOkButton();
-        return Follow(*failed);
-    }
-    hide();
-    Follow(run_.Merge(chkInsertPartProg->isChecked()));
-}
-
-void frmAppend::Follow(MergeRun::Outcome outcome) {
-    switch (outcome) {
-        case MergeRun::Outcome::Fix:
-            show();
-            break;
-        case MergeRun::Outcome::Done:
-            if (run_.Interactive) {
-                show();
-            }
-            EndCommand();
-            break;
-        case MergeRun::Outcome::End:
-            EndCommand();
-            break;
-        case MergeRun::Outcome::Wait:
-            RetryWhenFree(cmdOk);
-            break;
-        case MergeRun::Outcome::Gone:
-            break;
-    }
+void frmAppend::TakeBoxes() {
+    run_.FileA = txtFileA->text();
+    run_.FileB = txtFileB->text();
+    run_.FileC = txtFileC->text();
 }
 
 }  // namespace tervane

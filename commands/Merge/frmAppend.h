@@ -33,8 +33,8 @@ public:
     QPushButton* cmdPost;
     QCheckBox* chkInsertPartProg;
 
-    // Enables OK exactly when all three boxes hold text and A differs from B; returns that.
-    bool UpdateOkButton();
+    // Enables OK exactly when all three boxes hold text and A differs from B.
+    void UpdateOkButton() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -42,12 +42,11 @@ protected:
 private:
     void LoadTexts();
     void cmdPost_Click();
-    void cmdOk_Click();
+    void TakeBoxes() override;
     // The box's text becomes its file member when there is any.
     void Box_LostFocus(QLineEdit* box);
     void Browse(QLineEdit* box);
     QString& MemberOf(QLineEdit* box);
-    void Follow(MergeRun::Outcome outcome);
 
     MergeRun run_;
     int filterIndex_ = 1;  // the file dialog's entry as it last had it

@@ -36,14 +36,13 @@ void OutputToRun::LoadTexts() {
     msgSameFile_ = GetResString(ids::kOutputToSameFile);
     msgBadOutput_ = GetResString(ids::kOutputToBadOutput);
     msgBadCommandLineOutput_ = GetResString(ids::kOutputToBadCommandLineOutput);
-    msgNotRecordable_ = GetResString(ids::kNotRecordable);
 }
 
 OutputToRun::Mode OutputToRun::FromCommandLine(const QString& commandLine) {
     files_.showStatus = commandLine.isEmpty();
     Interactive = false;
     commandLine_ = commandLine;
-    try {
+    return Decide([&] {
         const QStringList parts =
             CutCommandLine(commandLine, kCommandLineParts, QStringLiteral("frmOutputTo"));
         const qsizetype commas = parts.size() - 1;
@@ -58,9 +57,7 @@ OutputToRun::Mode OutputToRun::FromCommandLine(const QString& commandLine) {
             return FourPartForm(parts);
         }
         return RefuseInstruction(GetResString(ids::kInstructionParts));
-    } catch (const HostError& e) {
-        return Fail(e.Text());
-    }
+    });
 }
 
 OutputToRun::Mode OutputToRun::RefuseInstruction(const QString& reason) {
@@ -69,11 +66,10 @@ OutputToRun::Mode OutputToRun::RefuseInstruction(const QString& reason) {
 }
 
 OutputToRun::Mode OutputToRun::AwaitOperator() {
-    try {
-        return AskProbeRadius() ? Mode::Operator : Mode::Gone;
-    } catch (const HostError& e) {
-        return Fail(e.Text());
-    }
+    return Decide([&] {
+        AskProbeRadius();
+        return Mode::Operator;
+    });
 }
 
 OutputToRun::Mode OutputToRun::TwoPartForm(const QStringList& parts) {
@@ -88,14 +84,14 @@ OutputToRun::Mode OutputToRun::TwoPartForm(const QStringList& parts) {
     if (!Readable(InputFile)) {
         return RefuseInstruction(FormatResString(ids::kInstructionNotRead, {InputFile.trimmed()}));
     }
-    FileInches = units.units ? units.units == 'I' : dialogue_.HostInches();
+    FileInches = units.units ? units.units == 'I' : HostInches();
     const FileFormat* output = FormatOf(OutputFile);
     if (!output) {
-        dialogue_.Message(msgBadCommandLineOutput_, kCritical, QString());
-        return dialogue_.Gone() ? Mode::Gone : Mode::End;
+        Message(msgBadCommandLineOutput_, kCritical, QString());
+        return Mode::End;
     }
-    if (output->needsProbeRadius && !AskProbeRadius()) {
-        return Mode::Gone;
+    if (output->needsProbeRadius) {
+        AskProbeRadius();
     }
     return Mode::Playback;
 }
@@ -111,115 +107,92 @@ OutputToRun::Mode OutputToRun::FourPartForm(const QStringList& parts) {
     if (!output || !output->needsProbeRadius) {
         return RefuseInstruction(msgBadCommandLineOutput_);
     }
-    if (!AskProbeRadius()) {
-        return Mode::Gone;
-    }
+    AskProbeRadius();
     FileInches = false;
     return Mode::Playback;
 }
 
-bool OutputToRun::AskProbeRadius() {
-    const double diameter = dialogue_.ProbeDiameter();
-    if (dialogue_.Gone()) {
-        return false;
-    }
-    ProbeRadius = diameter * 0.5;
-    return true;
+void OutputToRun::AskProbeRadius() {
+    ProbeRadius = ProbeDiameter() * 0.5;
 }
 
-OutputToRun::Outcome OutputToRun::Failed(const QString& message, const QString& title,
-                                         Outcome operatorOutcome) {
+Outcome OutputToRun::Failed(const QString& message, const QString& title, int box) {
     if (!message.isNull()) {
-        dialogue_.Message(message, kCritical, title);
-        if (dialogue_.Gone()) {
-            return Outcome::Gone;
-        }
+        Message(message, kCritical, title);
     }
-    return Interactive ? operatorOutcome : Outcome::End;
+    return Fix(box);
 }
 
-std::optional<OutputToRun::Outcome> OutputToRun::Check(const QString& inputBox,
-                                                       const QString& outputBox) {
+std::optional<Outcome> OutputToRun::Check(const QStringList& boxes) {
     if (RunGate::Busy()) {
-        return Outcome::Wait;
+        return Outcome{Outcome::Kind::Wait};
     }
-    if (inputBox.isEmpty()) {
-        return Failed(msgNoInput_, DialogTitle, Outcome::FixInput);
-    }
-    if (outputBox.isEmpty()) {
-        return Failed(msgNoOutput_, DialogTitle, Outcome::FixOutput);
-    }
-    if (OutputFile == InputFile) {
-        return Failed(msgSameFile_, DialogTitle, Outcome::FixOutput);
-    }
-    const FileFormat* input = FormatOf(InputFile);
-    const FileFormat* output = FormatOf(OutputFile);
-    if (!input) {
-        return Failed(QString(), QString(), Outcome::FixInput);
-    }
-    if (!output || !CanWrite(*input, *output)) {
-        return Failed(msgBadOutput_, QString(), Outcome::FixOutput);
-    }
-    return std::nullopt;
+    return Guard(std::optional<Outcome>(Outcome{Outcome::Kind::Gone}),
+                 [&]() -> std::optional<Outcome> {
+                     if (boxes.value(kInputBox).isEmpty()) {
+                         return Failed(msgNoInput_, DialogTitle, kInputBox);
+                     }
+                     if (boxes.value(kOutputBox).isEmpty()) {
+                         return Failed(msgNoOutput_, DialogTitle, kOutputBox);
+                     }
+                     if (OutputFile == InputFile) {
+                         return Failed(msgSameFile_, DialogTitle, kOutputBox);
+                     }
+                     const FileFormat* input = FormatOf(InputFile);
+                     const FileFormat* output = FormatOf(OutputFile);
+                     if (!input) {
+                         return Failed(QString(), QString(), kInputBox);
+                     }
+                     if (!output || !CanWrite(*input, *output)) {
+                         return Failed(msgBadOutput_, QString(), kOutputBox);
+                     }
+                     return std::nullopt;
+                 });
 }
 
-OutputToRun::Outcome OutputToRun::Convert(bool insertInstruction) {
+Outcome OutputToRun::Run(bool insertInstruction) {
     const RunGate::Hold hold;
-    try {
-        const FileFormat* input = FormatOf(InputFile);
-        const bool inchesWanted = dialogue_.HostInches();
-        if (Interactive && input->Readable() && !input->statesUnits) {
-            FileInches = inchesWanted;
-            dialogue_.AskUnits(FileInches, InputFile);
-            if (dialogue_.Gone()) {
-                return Outcome::Gone;
-            }
-        }
-        // A format that is written only has nothing to read: the run stops as after a failed
-        // read, without a message.
-        const bool read =
-            input->Readable() && ReadByExtension({.path = InputFile.toStdString(),
-                                                  .inchesWanted = inchesWanted,
-                                                  .fileInches = FileInches,
-                                                  .caption = StatusCaption.toStdString()},
-                                                 files_) == 0;
-        if (dialogue_.Gone()) {
-            return Outcome::Gone;
-        }
-        if (!read) {
-            return Interactive ? Outcome::FixInput : Outcome::End;
-        }
+    return Carry([&] { return Convert(insertInstruction); });
+}
 
-        const bool written = WriteByExtension({.path = OutputFile.toStdString(),
-                                               .inches = dialogue_.HostInches(),
-                                               .probeRadius = ProbeRadius,
-                                               .caption = StatusCaption.toStdString()},
-                                              files_) == 0;
-        if (dialogue_.Gone()) {
-            return Outcome::Gone;
-        }
-        if (Interactive) {
-            if (!written) {
-                return Outcome::FixOutput;
-            }
-            if (insertInstruction) {
-                // Playback cuts an instruction at its commas and line ends: a path holding
-                // one would play back as another conversion, or none.
-                if (Recordable(InputFile) && Recordable(OutputFile)) {
-                    dialogue_.SaveInstruction(Instruction());
-                } else {
-                    dialogue_.Message(msgNotRecordable_, kExclamation, DialogTitle);
-                }
-            }
-        }
-        return Unless(Outcome::Done);
-    } catch (const HostError& e) {
-        if (dialogue_.Gone()) {
-            return Outcome::Gone;
-        }
-        dialogue_.Message(e.Text(), kCritical, QString());
-        return Unless(Outcome::End);
+Outcome OutputToRun::Convert(bool insertInstruction) {
+    const FileFormat* input = FormatOf(InputFile);
+    const bool inchesWanted = HostInches();
+    if (Interactive && input->Readable() && !input->statesUnits) {
+        FileInches = inchesWanted;
+        AskUnits(FileInches, InputFile);
     }
+    // A format that is written only has nothing to read: the run stops as after a failed
+    // read, without a message.
+    const bool read = input->Readable() && ReadByExtension({.path = InputFile.toStdString(),
+                                                            .inchesWanted = inchesWanted,
+                                                            .fileInches = FileInches,
+                                                            .caption = StatusCaption.toStdString()},
+                                                           files_) == 0;
+    ThrowIfGone();
+    if (!read) {
+        return Fix(kInputBox);
+    }
+    const bool written = WriteByExtension({.path = OutputFile.toStdString(),
+                                           .inches = HostInches(),
+                                           .probeRadius = ProbeRadius,
+                                           .caption = StatusCaption.toStdString()},
+                                          files_) == 0;
+    ThrowIfGone();
+    if (!Interactive) {
+        return Outcome{Outcome::Kind::Done};
+    }
+    if (!written) {
+        return Fix(kOutputBox);
+    }
+    if (insertInstruction) {
+        Record(Instruction(), {InputFile, OutputFile}, DialogTitle);
+    }
+    return Outcome{Outcome::Kind::Done};
+}
+
+void OutputToRun::ReportHostError(const HostError& e) {
+    Message(e.Text(), kCritical, QString());
 }
 
 QString OutputToRun::Instruction() const {

@@ -19,7 +19,6 @@ public:
     QString OutputFile;
     bool FileInches = false;  // the input file's units when it has none of its own
     double ProbeRadius = 0;
-    bool Interactive = false;  // the operator drives the run
     QString DialogTitle;
     QString StatusCaption;
 
@@ -32,37 +31,32 @@ public:
     // End after an error has been shown, or Gone.
     Mode AwaitOperator();
 
-    // What the window does after a run.
-    enum class Outcome {
-        Done,       // converted: end the command
-        FixInput,   // the operator corrects the input box
-        FixOutput,  // the operator corrects the output box
-        End,        // end the command
-        Gone,       // the window was unloaded meanwhile: nothing more
-        Wait,       // another command's run is active: try again once it has ended
-    };
-    // Checks the boxes' text and the files: nothing when the run may go on.
-    std::optional<Outcome> Check(const QString& inputBox, const QString& outputBox);
-    // Reads the input and writes the output; after an operator run, hands the instruction to
-    // the host when `insertInstruction` is set.
-    Outcome Convert(bool insertInstruction);
+    // The window's boxes, in the order Check takes them.
+    static constexpr int kInputBox = 0;
+    static constexpr int kOutputBox = 1;
+
+    // Checks the input and output boxes' text and the files.
+    std::optional<Outcome> Check(const QStringList& boxes) override;
+    // Reads the input and writes the output.
+    Outcome Run(bool insertInstruction) override;
 
     // The instruction that repeats this conversion in playback.
     QString Instruction() const;
 
 private:
-    // Asks the host for the probe and keeps half its diameter. False when the window went.
-    bool AskProbeRadius();
+    // Asks the host for the probe and keeps half its diameter.
+    void AskProbeRadius();
     Mode TwoPartForm(const QStringList& parts);
     Mode FourPartForm(const QStringList& parts);
     Mode RefuseInstruction(const QString& reason);
 
-    QString commandLine_;  // the instruction played back
-    Outcome Failed(const QString& message, const QString& title, Outcome operatorOutcome);
-    Outcome Unless(Outcome outcome) { return dialogue_.Gone() ? Outcome::Gone : outcome; }
+    Outcome Convert(bool insertInstruction);
+    // Shows `message` (none when null), then gives Fix(box).
+    Outcome Failed(const QString& message, const QString& title, int box);
+    void ReportHostError(const HostError& e) override;
 
-    QString msgNoInput_, msgNoOutput_, msgSameFile_, msgBadOutput_, msgBadCommandLineOutput_,
-        msgNotRecordable_;
+    QString commandLine_;  // the instruction played back
+    QString msgNoInput_, msgNoOutput_, msgSameFile_, msgBadOutput_, msgBadCommandLineOutput_;
 };
 
 }  // namespace tervane

@@ -61,7 +61,7 @@ frmOutputTo::frmOutputTo()
     cmdPost->setVisible(false);
 
     connect(cmdPost, &QPushButton::clicked, this, &frmOutputTo::cmdPost_Click);
-    connect(cmdOk, &QPushButton::clicked, this, &frmOutputTo::cmdOk_Click);
+    SetRunParts({&run_, cmdOk, {txtInput, txtOutput}, chkInsertPartProg, false});
     ConnectCancelAndHelp(cmdCancel, cmdHelp);
     // The file members follow their boxes whenever those hold text.
     connect(txtInput, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -269,43 +269,8 @@ void frmOutputTo::cmdPost_Click() {
     });
 }
 
-void frmOutputTo::cmdOk_Click() {
-    HandlerScope scope(this);
-    if (IsUnloaded()) {
-        return;
-    }
-    const HostFolderScope inHostFolder(*this);
-    if (run_.Interactive) {
-        // What the operator typed, made absolute for the run and the instruction alike.
-        MakeAbsolute({txtInput, txtOutput});
-    }
-    if (const auto failed = run_.Check(txtInput->text(), txtOutput->text())) {
-        return Follow(*failed);
-    }
-    hide();
-    Follow(run_.Convert(chkInsertPartProg->isChecked()));
-}
-
-void frmOutputTo::Follow(OutputToRun::Outcome outcome) {
-    switch (outcome) {
-        case OutputToRun::Outcome::FixInput:
-            show();
-            txtInput->setFocus();
-            break;
-        case OutputToRun::Outcome::FixOutput:
-            show();
-            txtOutput->setFocus();
-            break;
-        case OutputToRun::Outcome::Done:
-        case OutputToRun::Outcome::End:
-            EndCommand();
-            break;
-        case OutputToRun::Outcome::Wait:
-            RetryWhenFree(cmdOk);
-            break;
-        case OutputToRun::Outcome::Gone:
-            break;
-    }
+void frmOutputTo::TakeBoxes() {
+    // The file members follow their boxes already.
 }
 
 }  // namespace tervane

@@ -47,10 +47,10 @@ protected:
 
 private:
     void cmdPost_Click();
-    void cmdOk_Click();
     void LoadTexts();
     void FillFormatList();
-    void UpdateOkButton();
+    void TakeBoxes() override;
+    void UpdateOkButton() override;
     void ApplyFormat();
     void BrowseInput();
     void BrowseOutput();
@@ -58,8 +58,6 @@ private:
     // The operator left a file box for another control of this window.
     void txtInput_LostFocus();
     void txtOutput_LostFocus();
-    // Does what a run's outcome asks of the window.
-    void Follow(OutputToRun::Outcome outcome);
 
     OutputToRun run_;
     bool probePending_ = false;  // the host has not yet answered the probe question
