@@ -1,6 +1,7 @@
 #include "CommandRun.h"
 
 #include "CommandLine.h"
+#include "FormatTable.h"
 #include "MessageBox.h"
 #include "StringRes.h"
 #include "TextIds.h"
@@ -44,6 +45,18 @@ bool CommandRun::SendCommand(const QString& command) {
 void CommandRun::SaveInstruction(const QString& instruction) {
     dialogue_.SaveInstruction(instruction);
     ThrowIfGone();
+}
+
+bool CommandRun::Read(const ReadRequest& request) {
+    const bool read = ReadByExtension(request, files_) == 0;
+    ThrowIfGone();
+    return read;
+}
+
+bool CommandRun::Write(const WriteRequest& request) {
+    const bool written = WriteByExtension(request, files_) == 0;
+    ThrowIfGone();
+    return written;
 }
 
 CommandRun::Mode CommandRun::Fail(const QString& text) {

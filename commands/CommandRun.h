@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "CommandDialogue.h"
+#include "FileFormat.h"
 #include "FileServices.h"
 #include "HostInterfaces.h"
 
@@ -72,6 +73,10 @@ protected:
     void Message(const QString& text, int style, const QString& title);
     bool SendCommand(const QString& command);
     void SaveInstruction(const QString& instruction);
+    // Reads or writes a file by its extension, serving the window meanwhile: false when it
+    // failed (and was reported); throws CommandGone as the questions do.
+    bool Read(const ReadRequest& request);
+    bool Write(const WriteRequest& request);
     void ThrowIfGone() const;
 
     // Runs a step that decides the mode: a host error is shown and ends the command.

@@ -106,12 +106,10 @@ Outcome ImportRun::Import(bool insertInstruction) {
         // No file name: the units dialog keeps its own frame caption.
         AskUnits(FileInches, QString());
     }
-    const bool read = ReadByExtension({.path = ImportFile.toStdString(),
-                                       .inchesWanted = inchesWanted,
-                                       .fileInches = FileInches,
-                                       .caption = statusCaption_.toStdString()},
-                                      files_) == 0;
-    ThrowIfGone();
+    const bool read = Read({.path = ImportFile.toStdString(),
+                            .inchesWanted = inchesWanted,
+                            .fileInches = FileInches,
+                            .caption = statusCaption_.toStdString()});
     if (!read) {
         return Fix(kFileBox);
     }

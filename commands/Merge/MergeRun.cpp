@@ -122,14 +122,11 @@ bool MergeRun::ReadSource(const QString& file, bool& inches, const FileFormat& f
         inches = inchesWanted;
         AskUnits(inches, file);
     }
-    const bool read = ReadByExtension({.path = file.toStdString(),
-                                       .inchesWanted = inchesWanted,
-                                       .fileInches = inches,
-                                       .append = append,
-                                       .caption = StatusCaption.toStdString()},
-                                      files_) == 0;
-    ThrowIfGone();
-    return read;
+    return Read({.path = file.toStdString(),
+                 .inchesWanted = inchesWanted,
+                 .fileInches = inches,
+                 .append = append,
+                 .caption = StatusCaption.toStdString()});
 }
 
 Outcome MergeRun::Run(bool insertInstruction) {
@@ -151,11 +148,9 @@ Outcome MergeRun::Merge(bool insertInstruction) {
         !ReadSource(FileB, FileBInches, *formatB, true)) {
         return Fix();
     }
-    const bool written = WriteByExtension({.path = FileC.toStdString(),
-                                           .inches = HostInches(),
-                                           .caption = StatusCaption.toStdString()},
-                                          files_) == 0;
-    ThrowIfGone();
+    const bool written = Write({.path = FileC.toStdString(),
+                                .inches = HostInches(),
+                                .caption = StatusCaption.toStdString()});
     if (!written) {
         // Reported by the writer; nothing is recorded for a merge that left no file.
         return Fix();

@@ -164,21 +164,17 @@ Outcome OutputToRun::Convert(bool insertInstruction) {
     }
     // A format that is written only has nothing to read: the run stops as after a failed
     // read, without a message.
-    const bool read = input->Readable() && ReadByExtension({.path = InputFile.toStdString(),
-                                                            .inchesWanted = inchesWanted,
-                                                            .fileInches = FileInches,
-                                                            .caption = StatusCaption.toStdString()},
-                                                           files_) == 0;
-    ThrowIfGone();
+    const bool read = input->Readable() && Read({.path = InputFile.toStdString(),
+                                                 .inchesWanted = inchesWanted,
+                                                 .fileInches = FileInches,
+                                                 .caption = StatusCaption.toStdString()});
     if (!read) {
         return Fix(kInputBox);
     }
-    const bool written = WriteByExtension({.path = OutputFile.toStdString(),
-                                           .inches = HostInches(),
-                                           .probeRadius = ProbeRadius,
-                                           .caption = StatusCaption.toStdString()},
-                                          files_) == 0;
-    ThrowIfGone();
+    const bool written = Write({.path = OutputFile.toStdString(),
+                                .inches = HostInches(),
+                                .probeRadius = ProbeRadius,
+                                .caption = StatusCaption.toStdString()});
     if (!Interactive) {
         return Outcome{Outcome::Kind::Done};
     }
