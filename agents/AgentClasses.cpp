@@ -1,24 +1,28 @@
 #include "AgentClasses.h"
 
+#include "HelpIds.h"
+
 namespace tervane {
 
 const std::vector<AgentClass>& AgentClasses() {
     static const std::vector<AgentClass> classes = {
         {"Explore", "Tervane.Explore", "Tervane.Explore", "frmExplore", false, false,
          "{7AF9742B-F367-4758-B573-37459C6BAA9E}", "_Explore",
-         "{1BD975AF-1652-400C-82C6-DFFC10D7B2C6}", OperatorNeed::Never},
+         "{1BD975AF-1652-400C-82C6-DFFC10D7B2C6}", OperatorNeed::Never, help::kNoTopic},
         {"OutputTo", "Tervane.OutputTo", "Tervane.OuputTo", "frmOutputTo", true, true,
          "{7E58A84D-6641-4E6D-9DAC-DA9E59EA8138}", "_OutputTo",
-         "{0C094C4D-AB32-4924-9380-16FCDAA22B55}", OperatorNeed::ForEmptyCommandLine},
+         "{0C094C4D-AB32-4924-9380-16FCDAA22B55}", OperatorNeed::ForEmptyCommandLine,
+         help::kOutputTo},
         {"FileViewer", "Tervane.FileViewer", "Tervane.FileViewer", "frmFileViewer", true, false,
          "{B7A90EDC-F202-45E2-A7CC-E1DE706E3978}", "_FileViewer",
-         "{ED7A1741-98F3-4DE6-857D-D116A73842EF}", OperatorNeed::Always},
+         "{ED7A1741-98F3-4DE6-857D-D116A73842EF}", OperatorNeed::Always, help::kViewer},
         {"Merge", "Tervane.Merge", "Tervane.Merge", "frmAppend", true, true,
          "{E1370522-4EF0-495A-B9D0-8C799DEFFCF9}", "_Merge",
-         "{F0D139B9-0632-4A0B-B0E3-BEB4D2A02874}", OperatorNeed::ForEmptyCommandLine},
+         "{F0D139B9-0632-4A0B-B0E3-BEB4D2A02874}", OperatorNeed::ForEmptyCommandLine, help::kMerge},
         {"Import", "Tervane.Import", "Tervane.Import", "frmImport", true, true,
          "{7F9F002C-0BDA-4402-B6C5-2EF02D0C51DA}", "_Import",
-         "{8B9ACC6B-90C7-4C48-B7CF-BC23CE6DC89A}", OperatorNeed::ForEmptyCommandLine},
+         "{8B9ACC6B-90C7-4C48-B7CF-BC23CE6DC89A}", OperatorNeed::ForEmptyCommandLine,
+         help::kImport},
     };
     return classes;
 }

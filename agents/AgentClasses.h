@@ -9,7 +9,6 @@
 namespace tervane {
 
 inline const QString kTypeLibraryId = QStringLiteral("{D304948A-6DE8-4BC3-9A47-E54F0AD64600}");
-inline const QString kTypeLibraryName = QStringLiteral("Tervane");
 
 // When a command's window waits for an operator.
 enum class OperatorNeed {
@@ -29,6 +28,7 @@ struct AgentClass {
     QString interfaceName;  // "_OutputTo"
     QString interfaceId;
     OperatorNeed operatorNeed;
+    int helpTopic;  // the page Help and F1 open in the class's window; help::kNoTopic: none
 
     // True when a command started with `commandLine` waits for an operator.
     bool NeedsOperator(const QString& commandLine) const {

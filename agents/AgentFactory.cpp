@@ -2,6 +2,7 @@
 
 #include <QHash>
 
+#include <stdexcept>
 #include <utility>
 
 #include "Agent.h"
@@ -23,11 +24,29 @@ QHash<QString, CommonDataFactory>& CommonDataFactories() {
 
 }  // namespace
 
+namespace {
+
+// A window of a class the table does not hold would never open: a fault of the program.
+void RequireClass(const QString& className) {
+    for (const AgentClass& c : AgentClasses()) {
+        if (c.className == className) {
+            return;
+        }
+    }
+    throw std::invalid_argument("No agent class " + className.toStdString());
+}
+
+}  // namespace
+
 void RegisterForm(const QString& className, FormFactory factory) {
+    RequireClass(className);
     Forms()[className] = std::move(factory);
 }
 
 FormFactories SetForms(FormFactories forms) {
+    for (auto it = forms.cbegin(); it != forms.cend(); ++it) {
+        RequireClass(it.key());
+    }
     return std::exchange(Forms(), std::move(forms));
 }
 

@@ -16,6 +16,7 @@ class CommandForm;
 // The command windows, by their agent's class name ("OutputTo").
 using FormFactory = std::function<CommandForm*()>;
 using FormFactories = QHash<QString, FormFactory>;
+// Both throw std::invalid_argument for a class name the class table does not hold.
 void RegisterForm(const QString& className, FormFactory factory);
 // Replaces every registered window; returns those registered before.
 FormFactories SetForms(FormFactories forms);

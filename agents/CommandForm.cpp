@@ -14,6 +14,7 @@ void CommandForm::KeepAgent(tervane::Agent* agent, const QString& commandLine) {
     Agent = agent;
     CommonData = agent->Common();
     CommandLine = commandLine;
+    HelpContextID = agent->Class().helpTopic;
 }
 
 void CommandForm::StartCommand(tervane::Agent* agent, const QString& commandLine) {

@@ -33,6 +33,7 @@ public:
     QPointer<tervane::Agent> Agent;
     std::shared_ptr<ICommonData> CommonData;  // the agent's, taken once when started
     QString CommandLine;
+    int HelpContextID = 0;  // the help topic of the agent's class
 
     // Unloads the form: its unload handler runs once, the window closes, and the form is
     // deleted once none of its handlers is on the stack any more. Host calls and operator

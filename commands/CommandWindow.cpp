@@ -17,8 +17,7 @@
 
 namespace tervane {
 
-CommandWindow::CommandWindow(const QString& formName, int helpContext)
-    : HelpContextID(helpContext), formName_(formName) {
+CommandWindow::CommandWindow(const QString& formName) : formName_(formName) {
     setObjectName(formName);
 }
 

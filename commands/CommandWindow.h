@@ -26,13 +26,11 @@ class Agent;
 class CommandWindow : public CommandForm, public CommandDialogue {
     Q_OBJECT
 public:
-    // `formName` is the source of the errors the window raises ("frmOutputTo"); `helpContext`
-    // the window's help topic.
-    CommandWindow(const QString& formName, int helpContext);
+    // `formName` is the source of the errors the window raises ("frmOutputTo").
+    explicit CommandWindow(const QString& formName);
 
     // Keeps the agent, its common-data object and the command line.
     void Start(tervane::Agent* agent, const QString& commandLine) override;
-    int HelpContextID;
 
     bool HostInches() override;
     double ProbeDiameter() override;

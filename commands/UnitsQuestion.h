@@ -16,6 +16,19 @@ public:
     virtual void Invoke(bool& fileInches, const QString& fileName, QWidget* owner = nullptr) = 0;
 };
 
+// The operator answers in the units dialog, shown afresh for every question.
+class UnitsDialog : public UnitsQuestion {
+public:
+    void Invoke(bool& fileInches, const QString& fileName, QWidget* owner) override;
+};
+
+// Nobody to answer (an unattended host): the preselected units stand, and standard error says
+// so, as it does for the messages nobody sees.
+class UnattendedUnits : public UnitsQuestion {
+public:
+    void Invoke(bool& fileInches, const QString& fileName, QWidget* owner) override;
+};
+
 // The question the commands ask. Until the units dialog is installed it keeps the preset
 // units, the host's own.
 UnitsQuestion& CurrentUnitsQuestion();

@@ -3,6 +3,7 @@
 
 #include <QDialog>
 
+#include "HelpIds.h"
 #include "UnitsQuestion.h"
 
 class QGroupBox;
@@ -24,7 +25,7 @@ public:
     QRadioButton* optUnits[2];  // inches, millimetres
     QPushButton* cmdOK;
     QPushButton* cmdHelp;
-    int HelpContextID = 1029;
+    int HelpContextID = help::kUnits;
 
 protected:
     // The close box answers with the option selected, as OK does; there is no Cancel.
@@ -32,19 +33,6 @@ protected:
 
 private:
     bool inches_;
-};
-
-// The operator answers in the units dialog, shown afresh for every question.
-class UnitsDialog : public UnitsQuestion {
-public:
-    void Invoke(bool& fileInches, const QString& fileName, QWidget* owner) override;
-};
-
-// Nobody to answer (an unattended host): the preselected units stand, and standard error says
-// so, as it does for the messages nobody sees.
-class UnattendedUnits : public UnitsQuestion {
-public:
-    void Invoke(bool& fileInches, const QString& fileName, QWidget* owner) override;
 };
 
 }  // namespace tervane

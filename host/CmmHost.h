@@ -12,7 +12,7 @@
 
 #include "HostInterfaces.h"
 #include "Services.h"
-#include "frmUnits.h"
+#include "UnitsQuestion.h"
 
 namespace tervane {
 

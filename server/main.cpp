@@ -19,7 +19,7 @@
 #include "Services.h"
 #include "StatusWindow.h"
 #include "ViewerForms.h"
-#include "frmUnits.h"
+#include "UnitsQuestion.h"
 
 using namespace tervane;
 

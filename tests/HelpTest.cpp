@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "Help.h"
+#include "HelpIds.h"
 #include "RaisedError.h"
 #include "RowName.h"
 #include "ScratchDir.h"
@@ -62,7 +63,7 @@ TEST_F(Help, ProgramFolderFirstThenBinLanguageBeforeEnglishCompiledBeforeOld) {
     EXPECT_EQ(HelpFile(), Bin("ENUOther.hlp"));
     EXPECT_TRUE(SetupHelp(1031, QStringLiteral("OnlyOld")));  // try 6
     EXPECT_EQ(HelpFile(), Bin("DEUOnlyOld.hlp"));
-    EXPECT_EQ(ShowHelp(nullptr, 27009), 0);  // no viewer for the older format
+    EXPECT_EQ(ShowHelp(nullptr, help::kOutputTo), 0);  // no viewer for the older format
     // Nothing found: the earlier choice stays.
     EXPECT_FALSE(SetupHelp(1031, QStringLiteral("Nothing")));
     EXPECT_EQ(HelpFile(), Bin("DEUOnlyOld.hlp"));
@@ -112,16 +113,16 @@ TEST_F(Help, CompiledHelpOpensInTheViewerAtItsContext) {
     std::filesystem::permissions(viewer, std::filesystem::perms::owner_all);
     qputenv("TERVANE_HELP_VIEWER", QByteArray::fromStdString(viewer));
     ASSERT_TRUE(SetupHelp(1031, QStringLiteral("Help Me's")));
-    EXPECT_EQ(ShowHelp(nullptr, 27009), 1);
+    EXPECT_EQ(ShowHelp(nullptr, help::kOutputTo), 1);
     for (int i = 0; i < 200 && !std::filesystem::exists(recorded); ++i) {
         QThread::msleep(10);
     }
     QThread::msleep(50);
-    EXPECT_EQ(test::ReadFile(recorded),
-              "-c\n27009\n" + Bin("DEUHelp Me's.chm").toStdString() + "\n");
+    EXPECT_EQ(test::ReadFile(recorded), "-c\n" + std::to_string(help::kOutputTo) + "\n" +
+                                            Bin("DEUHelp Me's.chm").toStdString() + "\n");
 
     qputenv("TERVANE_HELP_VIEWER", "/nonexistent/viewer");
-    EXPECT_EQ(ShowHelp(nullptr, 27009), 0);
+    EXPECT_EQ(ShowHelp(nullptr, help::kOutputTo), 0);
 }
 
 struct JoinCase {

@@ -12,6 +12,7 @@
 #include "AgentFactory.h"
 #include "AgentServer.h"
 #include "BusCall.h"
+#include "BusClasses.h"
 #include "CommandForm.h"
 #include "FakeHost.h"
 #include "HostBus.h"
@@ -202,6 +203,18 @@ void tst_Bus::interfaceDescribesEveryClass() {
         }
         QCOMPARE(actual, expected);
     }
+    // One bus row a class, and a class without its row is refused, not served as another.
+    QStringList busNames, classNames;
+    for (const BusClass& row : BusClasses()) {
+        busNames << QLatin1String(row.className);
+    }
+    for (const AgentClass& c : AgentClasses()) {
+        classNames << c.className;
+    }
+    QCOMPARE(busNames, classNames);
+    AgentClass unknown = AgentClasses().front();
+    unknown.className = QStringLiteral("Nothing");
+    QVERIFY_THROWS_EXCEPTION(HostError, BusClassOf(unknown));
 }
 
 void tst_Bus::createsEveryClass() {

@@ -11,6 +11,7 @@
 #include "AgentFactory.h"
 #include "CommandForms.h"
 #include "CommandWindowFixture.h"
+#include "HelpIds.h"
 #include "PointSet.h"
 #include "Services.h"
 #include "StatusWindow.h"
@@ -85,7 +86,7 @@ void tst_MergeImport::importDialogTexts() {
     QVERIFY(!form->chkInsertPartProg->isChecked());
     QVERIFY(!form->cmdOk->isEnabled());
     QVERIFY(!form->cmdPost->isVisible());
-    QCOMPARE(form->HelpContextID, 27012);
+    QCOMPARE(form->HelpContextID, int{help::kImport});
     QVERIFY(Posts().isEmpty());  // Import asks the host nothing before its run
 }
 
@@ -264,7 +265,7 @@ void tst_MergeImport::mergeDialogTexts() {
     QCOMPARE(form->chkInsertPartProg->text(), Text(ids::kInsertIntoPartProgram));
     QCOMPARE(form->cmdOk->text(), Text(ids::kButtonOk));
     QVERIFY(!form->cmdOk->isEnabled());
-    QCOMPARE(form->HelpContextID, 27013);
+    QCOMPARE(form->HelpContextID, int{help::kMerge});
     QVERIFY(QTest::qWaitFor([&] { return !Posts().isEmpty(); }));
     QCOMPARE(Posts(), QStringList{"CommandPost PR -> 1"});
 }

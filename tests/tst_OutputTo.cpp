@@ -9,6 +9,7 @@
 #include "CommandLine.h"
 #include "CommandWindowFixture.h"
 #include "FileDialogs.h"
+#include "HelpIds.h"
 #include "PointSet.h"
 #include "Services.h"
 #include "StatusWindow.h"
@@ -558,8 +559,8 @@ void tst_OutputTo::helpButtonAndF1OpenTheTopic() {
     qunsetenv("TERVANE_HELP_VIEWER");
     QVERIFY(both);
     const std::string line =
-        "-c 27009 " + (QCoreApplication::applicationDirPath() + "/DEUTervane.chm").toStdString() +
-        "\n";
+        "-c " + std::to_string(help::kOutputTo) + " " +
+        (QCoreApplication::applicationDirPath() + "/DEUTervane.chm").toStdString() + "\n";
     QCOMPARE(ReadAll(recorded), line + line);
 }
 

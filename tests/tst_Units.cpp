@@ -11,6 +11,7 @@
 
 #include "CommandForm.h"
 #include "FormSetup.h"
+#include "HelpIds.h"
 #include "TextIds.h"
 #include "Texts.h"
 #include "frmUnits.h"
@@ -119,7 +120,7 @@ void tst_Units::laidOutUnderTheFrame() {
     QCOMPARE(dialog.width(), TwipsToPixels(120 + 4815 + 120, &dialog));
     QCOMPARE(dialog.height(), TwipsToPixels(1215 + 375 + 120, &dialog));
     QVERIFY(dialog.cmdOK->isDefault());
-    QCOMPARE(dialog.HelpContextID, 1029);
+    QCOMPARE(dialog.HelpContextID, int{help::kUnits});
 }
 
 void tst_Units::closesWhenTheCommandEnds() {

@@ -21,6 +21,7 @@
 #include "FileDialogs.h"
 #include "FindState.h"
 #include "FormSetup.h"
+#include "HelpIds.h"
 #include "MessageBox.h"
 #include "PrintDialogs.h"
 #include "ScriptedFileDialogs.h"
@@ -460,8 +461,9 @@ void tst_Viewer::helpMenuOpensBothTopics() {
     QFile file(recorded);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString chm = QCoreApplication::applicationDirPath() + QStringLiteral("/ENUTervane.chm");
-    QCOMPARE(QString::fromUtf8(file.readAll()),
-             QStringLiteral("-c 27011 %1\n-c 27008 %1\n").arg(chm));
+    QCOMPARE(
+        QString::fromUtf8(file.readAll()),
+        QStringLiteral("-c %1 %3\n-c %2 %3\n").arg(help::kViewer).arg(help::kOverview).arg(chm));
 }
 
 void tst_Viewer::exploreStartsTheBrowserOnTheTemporaryFolder_data() {

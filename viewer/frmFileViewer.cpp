@@ -15,6 +15,7 @@
 #include "FormSetup.h"
 #include "FormatTable.h"
 #include "Help.h"
+#include "HelpIds.h"
 #include "KeyStates.h"
 #include "MessageBox.h"
 #include "PrintDialogs.h"
@@ -93,8 +94,8 @@ frmFileViewer::frmFileViewer() {
     connect(mnuFExit, &QAction::triggered, this, &frmFileViewer::Unload);
     connect(mnuSFind, &QAction::triggered, this, [this] { frmFind::Start(this); });
     connect(mnuSFindNext, &QAction::triggered, this, &frmFileViewer::mnuSFindNext_Click);
-    connect(mnuHFileViewer, &QAction::triggered, this, [this] { ShowHelp(this, 27011); });
-    connect(mnuHTervane, &QAction::triggered, this, [this] { ShowHelp(this, 27008); });
+    connect(mnuHFileViewer, &QAction::triggered, this, [this] { ShowHelp(this, HelpContextID); });
+    connect(mnuHTervane, &QAction::triggered, this, [this] { ShowHelp(this, help::kOverview); });
     connect(RichTextBox1, &TextView::selectionChanged, this, &frmFileViewer::ShowPosition);
     connect(RichTextBox1, &TextView::focusChanged, this, [this](bool hasFocus) {
         LineColumn->setEnabled(hasFocus);

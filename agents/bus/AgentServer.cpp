@@ -5,28 +5,13 @@
 #include "Agent.h"
 #include "AgentFactory.h"
 #include "BusCall.h"
+#include "BusClasses.h"
 #include "BusHostObjects.h"
-#include "agentadaptors.h"
 #include "classfactoryadaptor.h"
 #include "unknownadaptor.h"
 
 namespace tervane {
 namespace {
-
-// The adaptor of the agent's own interface ("Tervane._OutputTo" ...).
-void AddClassAdaptor(const QString& className, AgentBusObject* object) {
-    if (className == QLatin1String("Explore")) {
-        new _ExploreAdaptor(object);
-    } else if (className == QLatin1String("OutputTo")) {
-        new _OutputToAdaptor(object);
-    } else if (className == QLatin1String("FileViewer")) {
-        new _FileViewerAdaptor(object);
-    } else if (className == QLatin1String("Merge")) {
-        new _MergeAdaptor(object);
-    } else if (className == QLatin1String("Import")) {
-        new _ImportAdaptor(object);
-    }
-}
 
 // An object handed over the bus: its connection's name and its path; "" and "/" for none.
 template <typename Object>
@@ -45,7 +30,7 @@ AgentBusObject::AgentBusObject(Agent* agent, const QDBusConnection& connection,
       creator_(creator),
       path_(path),
       server_(server) {
-    AddClassAdaptor(agent->Class().className, this);
+    BusClassOf(agent->Class()).addAdaptor(this);
     new UnknownAdaptor(this);
     // The common data comes from the host that created the agent.
     agent->CreateObjectsWith([connection, creator](const QString& progId) {

@@ -12,7 +12,7 @@
 #include <QTimer>
 
 #include "BusCall.h"
-#include "agentproxies.h"
+#include "BusClasses.h"
 #include "classfactoryadaptor.h"
 #include "classfactoryproxy.h"
 #include "commondataadaptor.h"
@@ -168,62 +168,9 @@ QDBusObjectPath HostBusExports::CreateInstance() {
 
 namespace tervane {
 
-// The members a host calls, whatever the agent's class: the generated proxy of each class's
-// interface behind one face.
-struct RemoteAgent::Calls {
-    virtual ~Calls() = default;
-    virtual QDBusAbstractInterface& Proxy() = 0;
-    virtual QDBusPendingReply<short> Initialize(const QString& hostName, const QDBusObjectPath& obj,
-                                                const QString& commandLine) = 0;
-    virtual QDBusPendingReply<> Terminate() = 0;
-    virtual QDBusPendingReply<> CommandComplete(int commandId) = 0;
-    virtual QDBusPendingReply<> InternalTerminate() = 0;
-    virtual QDBusPendingReply<> InternalCancelCommand() = 0;
-};
-
-namespace {
-
-template <typename ClassProxy>
-struct CallsOf : RemoteAgent::Calls {
-    CallsOf(const QString& service, const QString& path, const QDBusConnection& connection)
-        : proxy(service, path, connection) {}
-    QDBusAbstractInterface& Proxy() override { return proxy; }
-    QDBusPendingReply<short> Initialize(const QString& hostName, const QDBusObjectPath& obj,
-                                        const QString& commandLine) override {
-        return proxy.Initialize(hostName, obj, commandLine);
-    }
-    QDBusPendingReply<> Terminate() override { return proxy.Terminate(); }
-    QDBusPendingReply<> CommandComplete(int commandId) override {
-        return proxy.CommandComplete(commandId);
-    }
-    QDBusPendingReply<> InternalTerminate() override { return proxy.InternalTerminate(); }
-    QDBusPendingReply<> InternalCancelCommand() override { return proxy.InternalCancelCommand(); }
-    ClassProxy proxy;
-};
-
-std::unique_ptr<RemoteAgent::Calls> CallsFor(const AgentClass& agentClass, const QString& service,
-                                             const QString& path,
-                                             const QDBusConnection& connection) {
-    const QString& name = agentClass.className;
-    if (name == QLatin1String("Explore")) {
-        return std::make_unique<CallsOf<Tervane_ExploreInterface>>(service, path, connection);
-    }
-    if (name == QLatin1String("OutputTo")) {
-        return std::make_unique<CallsOf<Tervane_OutputToInterface>>(service, path, connection);
-    }
-    if (name == QLatin1String("FileViewer")) {
-        return std::make_unique<CallsOf<Tervane_FileViewerInterface>>(service, path, connection);
-    }
-    if (name == QLatin1String("Merge")) {
-        return std::make_unique<CallsOf<Tervane_MergeInterface>>(service, path, connection);
-    }
-    return std::make_unique<CallsOf<Tervane_ImportInterface>>(service, path, connection);
-}
-
-}  // namespace
-
 std::unique_ptr<RemoteAgent> RemoteAgent::Create(const QDBusConnection& connection,
                                                  const AgentClass& agentClass) {
+    const BusClass& busClass = BusClassOf(agentClass);
     TervaneClassFactoryInterface factory(agentClass.progId, FactoryPath(agentClass.progId),
                                          connection);
     const QDBusObjectPath path = AwaitValue(factory.CreateInstance(), agentClass.progId);
@@ -235,7 +182,7 @@ std::unique_ptr<RemoteAgent> RemoteAgent::Create(const QDBusConnection& connecti
                         QStringLiteral("The server of %1 left the bus").arg(agentClass.progId)};
     }
     return std::unique_ptr<RemoteAgent>(
-        new RemoteAgent(CallsFor(agentClass, server, path.path(), connection), server, connection));
+        new RemoteAgent(busClass.makeCalls(server, path.path(), connection), server, connection));
 }
 
 RemoteAgent::RemoteAgent(std::unique_ptr<Calls> calls, const QString& serverName,

@@ -17,7 +17,7 @@
 namespace tervane {
 
 frmImport::frmImport()
-    : CommandWindow(QStringLiteral("frmImport"), 27012), run_(*this, DefaultFileContext()) {
+    : CommandWindow(QStringLiteral("frmImport")), run_(*this, DefaultFileContext()) {
     setWindowTitle(QStringLiteral("[Import Scan Data]"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);

@@ -29,7 +29,7 @@ QLabel* FileLabel(const char* caption, QWidget* frame, int top) {
 }  // namespace
 
 frmAppend::frmAppend()
-    : CommandWindow(QStringLiteral("frmAppend"), 27013), run_(*this, DefaultFileContext()) {
+    : CommandWindow(QStringLiteral("frmAppend")), run_(*this, DefaultFileContext()) {
     setWindowTitle(QStringLiteral("[Merge Files]"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);

@@ -30,7 +30,7 @@ qsizetype NameStart(const QString& path) {
 }  // namespace
 
 frmOutputTo::frmOutputTo()
-    : CommandWindow(QStringLiteral("frmOutputTo"), 27009), run_(*this, DefaultFileContext()) {
+    : CommandWindow(QStringLiteral("frmOutputTo")), run_(*this, DefaultFileContext()) {
     setWindowTitle(QStringLiteral("[Output To]"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);

@@ -1,6 +1,9 @@
-// The formats as the windows offer them and as the README lists them, against the format
-// table: a window that names a format the table does not hold, or a format that no window
-// offers, fails here.
+// The tables against what is made from them: the formats as the windows offer them and as
+// the README lists them, and the agent classes as windows, bus activation files and help
+// topics. A window that names a format the table does not hold, a format no window offers, or
+// a class without its window, its activation file or its help page fails here.
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -12,8 +15,10 @@
 #include <sstream>
 
 #include "AgentFactory.h"
+#include "CommandForms.h"
 #include "CommandWindowFixture.h"
 #include "FormatTable.h"
+#include "HelpIds.h"
 #include "ViewerForms.h"
 #include "frmAppend.h"
 #include "frmFileViewer.h"
@@ -38,7 +43,7 @@ QStringList Extensions(const FileFormat& format) {
 
 }  // namespace
 
-class tst_FormatLists : public test::CommandWindowFixture {
+class tst_Tables : public test::CommandWindowFixture {
     Q_OBJECT
 private slots:
     void init() {
@@ -52,6 +57,7 @@ private slots:
 
     void windowsOfferExactlyTheTable();
     void readmeTableListsTheTable();
+    void everyAgentClassHasItsWindowServiceAndHelp();
 
 private:
     template <class Form>
@@ -76,7 +82,7 @@ private:
     }
 };
 
-void tst_FormatLists::windowsOfferExactlyTheTable() {
+void tst_Tables::windowsOfferExactlyTheTable() {
     fileDialogs.answers = {std::nullopt, std::nullopt, std::nullopt, std::nullopt,
                            std::nullopt, std::nullopt, std::nullopt};
 
@@ -140,7 +146,7 @@ void tst_FormatLists::windowsOfferExactlyTheTable() {
     QCOMPARE(offered, table);
 }
 
-void tst_FormatLists::readmeTableListsTheTable() {
+void tst_Tables::readmeTableListsTheTable() {
     std::ifstream in(TERVANE_SOURCE_DIR "/README.md");
     QVERIFY(in.good());
     std::stringstream text;
@@ -161,5 +167,38 @@ void tst_FormatLists::readmeTableListsTheTable() {
     QCOMPARE(rows, expected);
 }
 
-QTEST_MAIN(tst_FormatLists)
-#include "tst_FormatLists.moc"
+void tst_Tables::everyAgentClassHasItsWindowServiceAndHelp() {
+    QStringList classes, progIds;
+    for (const AgentClass& c : AgentClasses()) {
+        classes << c.className;
+        progIds << c.progId + QStringLiteral(".service");
+    }
+    FormFactories forms = CommandForms();
+    forms.insert(ViewerForms());
+    QStringList windows = forms.keys();
+    windows.sort();
+    classes.sort();
+    QCOMPARE(windows, classes);
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
+                             RegisterForm(QStringLiteral("Nothing"), [] { return nullptr; }));
+
+    QStringList services = QDir(QStringLiteral(TERVANE_BUILD_DIR "/dbus-1/services"))
+                               .entryList({QStringLiteral("*.service")}, QDir::Files);
+    progIds.sort();
+    QCOMPARE(services, progIds);
+
+    // The help project maps every class's topic to a page.
+    QFile project(QStringLiteral(TERVANE_BUILD_DIR "/help/ENU/ENU.hhp"));
+    QVERIFY(project.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QString text = QString::fromUtf8(project.readAll());
+    for (const AgentClass& c : AgentClasses()) {
+        if (c.helpTopic != help::kNoTopic) {
+            QVERIFY2(text.contains(QRegularExpression(
+                         QStringLiteral("#define IDH_\\w+ %1\n").arg(c.helpTopic))),
+                     qPrintable(c.className));
+        }
+    }
+}
+
+QTEST_MAIN(tst_Tables)
+#include "tst_Tables.moc"
