@@ -55,6 +55,9 @@ public:
 
     // True when the run shows the status window: the operator drives it.
     bool ShowsStatus() const { return files_.showStatus; }
+    // The folder the run takes relative paths in: its host's, which is not this process's own
+    // when the host is on the bus. "" for this process's working folder.
+    void SetFolder(const QString& folder) { files_.folder = folder.toStdString(); }
 
     // Checks the text of the window's boxes, in the window's order, before a run: nothing
     // when the run may go on.

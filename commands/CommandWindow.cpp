@@ -58,22 +58,6 @@ QString CommandWindow::AbsolutePath(const QString& text) const {
     return QDir(lastFolder_.isEmpty() ? QDir::homePath() : lastFolder_).absoluteFilePath(text);
 }
 
-CommandWindow::HostFolderScope::HostFolderScope(const CommandWindow& window) {
-    const QString folder = window.Agent ? window.Agent->HostFolder() : QString();
-    if (!folder.isEmpty() && !RunGate::Busy() && folder != QDir::currentPath()) {
-        previous_ = QDir::currentPath();
-        if (!QDir::setCurrent(folder)) {
-            previous_.clear();
-        }
-    }
-}
-
-CommandWindow::HostFolderScope::~HostFolderScope() {
-    if (!previous_.isEmpty()) {
-        QDir::setCurrent(previous_);
-    }
-}
-
 void CommandWindow::MakeAbsolute(const QList<QLineEdit*>& boxes) {
     for (QLineEdit* box : boxes) {
         const QString absolute = AbsolutePath(box->text());
@@ -116,8 +100,10 @@ void CommandWindow::cmdOk_Click() {
     if (IsUnloaded()) {
         return;
     }
-    const HostFolderScope inHostFolder(*this);
     CommandRun& run = *parts_.run;
+    // A played instruction's relative paths name files in the host's folder. The process's
+    // working folder stays as it is: other commands run meanwhile.
+    run.SetFolder(Agent ? Agent->HostFolder() : QString());
     if (run.Interactive) {
         // The boxes as they stand, made absolute for the run and the instruction alike: Enter
         // may press OK before a box has lost the focus.

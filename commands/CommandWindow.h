@@ -76,20 +76,6 @@ protected:
     virtual void TakeBoxes() = 0;
     // Enables OK when the boxes allow a run.
     virtual void UpdateOkButton() = 0;
-    // For one OK click: relative paths of a played instruction name files in the host's
-    // folder, which is not this process's own when the agent serves a host on the bus. The
-    // folder is entered only when no other run holds the gate (this click then waits anyway),
-    // and left again at the end of the click.
-    class HostFolderScope {
-    public:
-        explicit HostFolderScope(const CommandWindow& window);
-        ~HostFolderScope();
-        HostFolderScope(const HostFolderScope&) = delete;
-        HostFolderScope& operator=(const HostFolderScope&) = delete;
-
-    private:
-        QString previous_;
-    };
     // Makes the text of each box absolute, before an operator's run.
     void MakeAbsolute(const QList<QLineEdit*>& boxes);
     // A focus event within the window, not one made by switching windows or opening a popup:

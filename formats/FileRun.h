@@ -68,7 +68,7 @@ template <class Stream, class Body>
 int16_t RunFile(FileContext& ctx, std::string_view operation, int statusText,
                 const std::string& path, const Caption& caption, Body&& body) {
     try {
-        Stream stream(path);
+        Stream stream(path, ctx.folder);
         BeginStatus(ctx, statusText, path, caption);
         PointProgress progress(ctx.ui);
         body(stream, progress);

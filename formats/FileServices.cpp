@@ -54,6 +54,17 @@ FileContext DefaultFileContext() {
     return FileContext{Scan(), CurrentFileUi()};
 }
 
+std::string InFolder(std::string_view folder, const std::string& path) {
+    if (folder.empty() || path.empty() || path.front() == '/') {
+        return path;
+    }
+    std::string joined(folder);
+    if (joined.back() != '/') {
+        joined += '/';
+    }
+    return joined + path;
+}
+
 double UnitsFactor(bool inchesWanted, bool fileInches) {
     if (inchesWanted == fileInches) {
         return 1.0;

@@ -48,14 +48,20 @@ FileUi& CurrentFileUi();
 // Installs `ui` process-wide (nullptr restores the console default); returns the previous one.
 FileUi* SetFileUi(FileUi* ui);
 
-// The point set and user interface a reader or writer works with, and whether it shows the
-// status window (an operator's run) or works without it (playback). The defaults are the
-// process-wide set and interface, without the status window; tests pass their own.
+// The point set and user interface a reader or writer works with, whether it shows the
+// status window (an operator's run) or works without it (playback), and the folder relative
+// paths are taken in. The defaults are the process-wide set and interface, without the status
+// window, in the process's working folder; tests pass their own.
 struct FileContext {
     ScanPointSet& points;
     FileUi& ui;
     bool showStatus = false;
+    std::string folder = {};  // "": the process's working folder
 };
+
+// The path to open for `path` in `folder`: a relative path is taken in the folder; an
+// absolute one, or any path when the folder is "", as it stands.
+std::string InFolder(std::string_view folder, const std::string& path);
 FileContext DefaultFileContext();
 
 // 1 when both are equal, 25.4 from inches to millimetres, 1/25.4 from millimetres to inches.

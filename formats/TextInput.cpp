@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "FileErrors.h"
+#include "FileServices.h"
 #include "LineEnd.h"
 #include "NumberText.h"
 
@@ -47,37 +48,31 @@ void TextInput::SetBufferSize(size_t size) {
     BufferSize() = size;
 }
 
-TextInput::TextInput(std::string path) : path_(std::move(path)), bufferSize_(BufferSize()) {
+TextInput::TextInput(std::string path, std::string_view folder)
+    : path_(std::move(path)), bufferSize_(BufferSize()) {
     // Without blocking: opening a FIFO would wait for a writer.
-    fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd_ < 0) {
+    fd_.Reset(::open(InFolder(folder, path_).c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd_.Valid()) {
         throw SystemError(errno, path_);
     }
     struct stat st {};
-    if (::fstat(fd_, &st) != 0) {
-        const int err = errno;
-        ::close(fd_);
-        throw SystemError(err, path_);
+    if (::fstat(fd_.Get(), &st) != 0) {
+        throw SystemError(errno, path_);
     }
     if (!S_ISREG(st.st_mode)) {
-        ::close(fd_);
         throw NotRegularFileError(st.st_mode, path_);
     }
-    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+    ::fcntl(fd_.Get(), F_SETFL, ::fcntl(fd_.Get(), F_GETFL) & ~O_NONBLOCK);
     length_ = static_cast<uint64_t>(st.st_size);
     char last = 0;
-    if (length_ > 0 && ::pread(fd_, &last, 1, static_cast<off_t>(length_ - 1)) == 1 &&
+    if (length_ > 0 && ::pread(fd_.Get(), &last, 1, static_cast<off_t>(length_ - 1)) == 1 &&
         last == '\x1A') {
         limit_ = --length_;
     }
     buffer_ = std::make_unique_for_overwrite<char[]>(bufferSize_);
 }
 
-TextInput::~TextInput() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-    }
-}
+TextInput::~TextInput() = default;
 
 bool TextInput::Refill() {
     if (eof_) {
@@ -99,7 +94,7 @@ bool TextInput::Refill() {
                 break;
             }
         }
-        const ssize_t n = ::read(fd_, buffer_.get() + end_, want);
+        const ssize_t n = ::read(fd_.Get(), buffer_.get() + end_, want);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -120,8 +115,8 @@ int64_t TextInput::LastLine() const {
     // A final line end closes the last line rather than opening another.
     const uint64_t total = bufferOffset_ + end_;
     char last = 0;
-    if (line_ > 1 && total > 0 && ::pread(fd_, &last, 1, static_cast<off_t>(total - 1)) == 1 &&
-        last == '\n') {
+    if (line_ > 1 && total > 0 &&
+        ::pread(fd_.Get(), &last, 1, static_cast<off_t>(total - 1)) == 1 && last == '\n') {
         return line_ - 1;
     }
     return line_;

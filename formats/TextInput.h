@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "FileDescriptor.h"
+
 namespace tervane {
 
 class TextInput {
@@ -18,10 +20,11 @@ public:
     // line of garbage costs no more memory than the buffer.
     static constexpr size_t kMaxFieldLength = 1024;
 
-    // Opens `path` for reading; throws FileError when it cannot, or when it is anything but a
-    // regular file (a folder, a FIFO or a device would never end, or block the program). A
-    // final end-of-file byte (0x1A), left by older systems, is not read.
-    explicit TextInput(std::string path);
+    // Opens `path` for reading, a relative one in `folder` (InFolder); throws FileError, which
+    // names the path as given, when it cannot, or when it is anything but a regular file (a
+    // folder, a FIFO or a device would never end, or block the program). A final end-of-file
+    // byte (0x1A), left by older systems, is not read.
+    explicit TextInput(std::string path, std::string_view folder = {});
     ~TextInput();
     TextInput(const TextInput&) = delete;
     TextInput& operator=(const TextInput&) = delete;
@@ -66,7 +69,7 @@ private:
     bool Refill();
 
     std::string path_;
-    int fd_ = -1;
+    FileDescriptor fd_;
     std::unique_ptr<char[]> buffer_;
     size_t bufferSize_ = kBufferSize;
     size_t pos_ = 0;

@@ -12,6 +12,7 @@
 #include <ctime>
 
 #include "FileErrors.h"
+#include "FileServices.h"
 
 namespace tervane {
 namespace {
@@ -51,11 +52,11 @@ std::string ResolveLinks(const std::string& path, const std::string& shownPath) 
 
 }  // namespace
 
-TextOutput::TextOutput(std::string path) : path_(std::move(path)) {
+TextOutput::TextOutput(std::string path, std::string_view folder) : path_(std::move(path)) {
     if (path_.empty()) {
         throw SystemError(ENOENT, path_);
     }
-    target_ = ResolveLinks(path_, path_);
+    target_ = ResolveLinks(InFolder(folder, path_), path_);
     struct stat st {};
     bool inPlace = false;
     if (::stat(target_.c_str(), &st) == 0) {
@@ -103,15 +104,15 @@ bool TextOutput::OpenTemporary(int& error) {
     }
     const std::string prefix = directory + "/." + base + ".";
     unsigned seed = static_cast<unsigned>(::getpid()) ^ static_cast<unsigned>(std::time(nullptr));
-    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+    for (int attempt = 0; attempt < 100 && !fd_.Valid(); ++attempt) {
         seed = seed * 1103515245u + 12345u + static_cast<unsigned>(attempt);
         temporary_ = prefix + std::to_string(seed % 1000000u) + ".tmp";
-        fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd_ < 0 && errno != EEXIST) {
+        fd_.Reset(::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (!fd_.Valid() && errno != EEXIST) {
             break;
         }
     }
-    if (fd_ < 0) {
+    if (!fd_.Valid()) {
         error = errno;
         temporary_.clear();
         return false;
@@ -119,7 +120,7 @@ bool TextOutput::OpenTemporary(int& error) {
     // Only a privileged process may give a file away, and others only to their own groups:
     // where the new file cannot be the target's, the target is written in place instead.
     if (targetExisted_ && (targetUid_ != ::geteuid() || targetGid_ != ::getegid()) &&
-        ::fchown(fd_, targetUid_, targetGid_) != 0) {
+        ::fchown(fd_.Get(), targetUid_, targetGid_) != 0) {
         Discard();
         error = EPERM;
         return false;
@@ -130,19 +131,18 @@ bool TextOutput::OpenTemporary(int& error) {
 void TextOutput::OpenInPlace() {
     // Emptied only once it is ours: two commands writing one file in place would interleave
     // their lines. The lock holds until the file is closed.
-    fd_ = ::open(target_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    if (fd_ < 0) {
+    fd_.Reset(::open(target_.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666));
+    if (!fd_.Valid()) {
         throw SystemError(errno, path_);
     }
-    if (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    if (::flock(fd_.Get(), LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
-        ::close(fd_);
-        fd_ = -1;
+        fd_.Reset();
         throw error == EWOULDBLOCK
             ? FileError{EBUSY, "Another program is writing this file now: " + path_}
             : SystemError(error, path_);
     }
-    if (::ftruncate(fd_, 0) != 0) {
+    if (::ftruncate(fd_.Get(), 0) != 0) {
         throw SystemError(errno, path_);
     }
 }
@@ -154,10 +154,7 @@ TextOutput::~TextOutput() {
 }
 
 void TextOutput::Discard() noexcept {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
+    fd_.Reset();
     if (!temporary_.empty()) {
         ::unlink(temporary_.c_str());
         temporary_.clear();
@@ -178,7 +175,7 @@ void TextOutput::Flush() {
     const char* p = buffer_.get();
     size_t left = used_;
     while (left > 0) {
-        const ssize_t n = ::write(fd_, p, left);
+        const ssize_t n = ::write(fd_.Get(), p, left);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -195,16 +192,14 @@ void TextOutput::Commit() {
     Flush();
     if (targetExisted_ && !temporary_.empty()) {
         // After the owner: a change of owner clears the set-user and set-group bits.
-        ::fchmod(fd_, targetMode_);
+        ::fchmod(fd_.Get(), targetMode_);
     }
     // On the disk before the new name points at it: after a power cut the target is the old
     // file or the new one, never an empty one.
-    if (::fsync(fd_) != 0 && errno != EINVAL) {
+    if (::fsync(fd_.Get()) != 0 && errno != EINVAL) {
         throw SystemError(errno, path_);
     }
-    const int fd = fd_;
-    fd_ = -1;
-    if (::close(fd) != 0) {
+    if (fd_.Close() != 0) {
         throw SystemError(errno, path_);
     }
     if (!temporary_.empty()) {
@@ -213,10 +208,10 @@ void TextOutput::Commit() {
         }
         temporary_.clear();
         // And the rename itself.
-        const int folder = ::open(DirectoryOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (folder >= 0) {
-            ::fsync(folder);
-            ::close(folder);
+        const FileDescriptor folder(
+            ::open(DirectoryOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (folder.Valid()) {
+            ::fsync(folder.Get());
         }
     }
     committed_ = true;

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "FileDescriptor.h"
+
 namespace tervane {
 
 // Writes into a new file beside the target and renames it over the target on Commit, keeping
@@ -27,8 +29,9 @@ class TextOutput {
 public:
     static constexpr size_t kBufferSize = size_t{1} << 20;
 
-    // Throws FileError (errno) when the file cannot be created.
-    explicit TextOutput(std::string path);
+    // Writes `path`, a relative one in `folder` (InFolder). Throws FileError (errno), which
+    // names the path as given, when the file cannot be created.
+    explicit TextOutput(std::string path, std::string_view folder = {});
     ~TextOutput();  // discards everything unless committed
     TextOutput(const TextOutput&) = delete;
     TextOutput& operator=(const TextOutput&) = delete;
@@ -57,7 +60,7 @@ private:
     std::string path_;       // the target as given, for messages
     std::string target_;     // where the file ends up (the end of any symbolic links)
     std::string temporary_;  // empty when writing in place
-    int fd_ = -1;
+    FileDescriptor fd_;
     bool targetExisted_ = false;
     unsigned targetMode_ = 0;
     unsigned targetUid_ = 0;

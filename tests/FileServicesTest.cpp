@@ -2,10 +2,12 @@
 
 #include "RowName.h"
 
+#include "Csv.h"
 #include "FileRun.h"
 #include "FileServices.h"
 #include "PointSet.h"
 #include "RecordingFileUi.h"
+#include "ScratchDir.h"
 
 namespace tervane {
 namespace {
@@ -128,6 +130,28 @@ TEST(PointTable, GrowsAcrossBlocksKeepingValuesAndZeroesReusedRows) {
     EXPECT_EQ(table(2, PointTable<3>::kBlockRows + 1), 0);
     table.Grow();
     EXPECT_EQ(table(0, PointTable<3>::kBlockRows + 3), 0);
+}
+
+// Relative paths of a host on the bus are taken in its folder; the message names the path as
+// the instruction gave it.
+TEST(InFolder, RelativePathsJoinTheFolderOnly) {
+    EXPECT_EQ(InFolder("/host", "out/a.csv"), "/host/out/a.csv");
+    EXPECT_EQ(InFolder("/host/", "a.csv"), "/host/a.csv");
+    EXPECT_EQ(InFolder("/host", "/data/a.csv"), "/data/a.csv");
+    EXPECT_EQ(InFolder("", "a.csv"), "a.csv");
+    EXPECT_EQ(InFolder("/host", ""), "");
+
+    test::ScratchDir scratch;
+    scratch.WriteFile("in.csv", "1,2,3\n");
+    ScanPointSet points;
+    test::RecordingFileUi ui;
+    const FileContext files{points, ui, false, scratch.path.string()};
+    ASSERT_EQ(ReadCSV({.path = "in.csv"}, files), 0);
+    ASSERT_EQ(WriteCSV({.path = "out.csv"}, files), 0);
+    EXPECT_EQ(test::ReadFile(scratch.PathOf("out.csv")), " 1, 2, 3\r\n");
+    EXPECT_EQ(ReadCSV({.path = "none.csv"}, files), -1);
+    EXPECT_EQ(ui.errors,
+              std::vector<std::string>{"ReadCSV: 2 - No such file or directory: none.csv"});
 }
 
 }  // namespace

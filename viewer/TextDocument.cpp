@@ -1,5 +1,7 @@
 #include "TextDocument.h"
 
+#include "FileDescriptor.h"
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -43,33 +45,28 @@ void TextDocument::FreeBuffer::operator()(char* p) const {
 
 std::unique_ptr<TextDocument> TextDocument::Open(const std::string& path, std::string& error) {
     // Non-blocking, so that opening a FIFO cannot hang before the check below.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.Valid()) {
         error = std::strerror(errno);
         return nullptr;
     }
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         error = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "Not a regular file";
-        ::close(fd);
         return nullptr;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    ::fcntl(fd.Get(), F_SETFL, ::fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK);
     std::unique_ptr<TextDocument> doc(new TextDocument());
     doc->size_ = st.st_size;
     // The pages of the buffer are touched only as the file arrives.
     doc->data_.reset(AllocateBuffer(doc->size_));
     if (!doc->data_) {
         error = std::strerror(ENOMEM);
-        ::close(fd);
         return nullptr;
     }
     doc->blocks_.resize(static_cast<size_t>((doc->size_ + 1) / kBlockSize + 1));
     doc->AddLine(0);
-    doc->loader_ = std::thread([d = doc.get(), fd] {
-        d->Load(fd);
-        ::close(fd);
-    });
+    doc->loader_ = std::thread([d = doc.get(), file = std::move(fd)] { d->Load(file.Get()); });
     return doc;
 }
 
