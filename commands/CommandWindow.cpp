@@ -12,8 +12,8 @@
 #include "FormSetup.h"
 #include "Help.h"
 #include "MessageBox.h"
-#include "RunGate.h"
 #include "UnitsQuestion.h"
+#include "WorkGate.h"
 
 namespace tervane {
 
@@ -141,7 +141,7 @@ void CommandWindow::Follow(const Outcome& outcome) {
             break;
         case Outcome::Kind::Wait: {
             QAbstractButton* ok = parts_.ok;
-            RunGate::WhenFree(this, [ok] { PostClick(ok); });
+            RunGate().WhenFree(this, [ok] { PostClick(ok); });
             break;
         }
         case Outcome::Kind::Gone:

@@ -9,7 +9,7 @@
 #include <QScreen>
 #include <QWidget>
 
-#include "CallWait.h"
+#include "WorkGate.h"
 
 #include <cmath>
 
@@ -133,7 +133,7 @@ void PostClick(QAbstractButton* button) {
     // Emitting clicked directly also reaches hidden and disabled buttons, which click() skips.
     // A call to the host still waiting for its answer (Initialize's, on the bus) comes first.
     QMetaObject::invokeMethod(
-        button, [button] { CallWait::WhenDone(button, [button] { emit button->clicked(false); }); },
+        button, [button] { CallGate().WhenFree(button, [button] { emit button->clicked(false); }); },
         Qt::QueuedConnection);
 }
 

@@ -12,8 +12,8 @@
 #include "OutputToRun.h"
 #include "RowName.h"
 #include "RunFixture.h"
-#include "RunGate.h"
 #include "StringRes.h"
+#include "WorkGate.h"
 
 namespace tervane {
 namespace {
@@ -439,11 +439,11 @@ TEST_F(RunAlone, WindowGoneDuringTheMessageStopsTheRun) {
 
 TEST_F(RunAlone, WaitWhileAnotherRunIsActive) {
     {
-        const RunGate::Hold other;
+        const WorkGate::Hold other(RunGate());
         EXPECT_EQ(run.Check({QStringLiteral("/a.csv"), QStringLiteral("/b.csv")}), kWait);
     }
     EXPECT_TRUE(dialogue.calls.empty());
-    EXPECT_FALSE(RunGate::Busy());
+    EXPECT_FALSE(RunGate().Busy());
 }
 
 }  // namespace

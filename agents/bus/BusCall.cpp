@@ -1,6 +1,6 @@
 #include "BusCall.h"
 
-#include "CallWait.h"
+#include "WorkGate.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>
@@ -62,7 +62,7 @@ void ReplyWithError(const QDBusContext& context, const HostError& error) {
 
 void Await(const QDBusPendingCall& call, const QString& source) {
     if (!call.isFinished()) {
-        const CallWait::Scope waiting;
+        const WorkGate::Hold waiting(CallGate());
         QDBusPendingCallWatcher watcher(call);
         QEventLoop loop;
         QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &loop, &QEventLoop::quit);

@@ -6,10 +6,10 @@
 #include "MessageBox.h"
 #include "NumberText.h"
 #include "PointSet.h"
-#include "RunGate.h"
 #include "ScanFormats.h"
 #include "StringRes.h"
 #include "TextIds.h"
+#include "WorkGate.h"
 
 namespace tervane {
 namespace {
@@ -80,14 +80,14 @@ std::optional<Outcome> ImportRun::Check(const QStringList& boxes) {
     if (Interactive && boxes.value(kFileBox).isEmpty()) {
         return Outcome{Outcome::Kind::Fix, kFileBox};
     }
-    if (RunGate::Busy()) {
+    if (RunGate().Busy()) {
         return Outcome{Outcome::Kind::Wait};
     }
     return std::nullopt;
 }
 
 Outcome ImportRun::Run(bool insertInstruction) {
-    const RunGate::Hold hold;
+    const WorkGate::Hold hold(RunGate());
     const Outcome outcome = Carry([&] { return Import(insertInstruction); });
     // The status window goes after the read and the sends, and after any failure.
     files_.ui.DestroyStatus();

@@ -5,10 +5,10 @@
 #include "HostInterfaces.h"
 #include "MessageBox.h"
 #include "PointSet.h"
-#include "RunGate.h"
 #include "ScanFormats.h"
 #include "StringRes.h"
 #include "TextIds.h"
+#include "WorkGate.h"
 
 namespace tervane {
 namespace {
@@ -106,7 +106,7 @@ bool MergeRun::BoxesReady(const QString& a, const QString& b, const QString& c) 
 }
 
 std::optional<Outcome> MergeRun::Check(const QStringList& boxes) {
-    if (RunGate::Busy()) {
+    if (RunGate().Busy()) {
         return Outcome{Outcome::Kind::Wait};
     }
     if (!BoxesReady(boxes.value(0), boxes.value(1), boxes.value(2))) {
@@ -130,7 +130,7 @@ bool MergeRun::ReadSource(const QString& file, bool& inches, const FileFormat& f
 }
 
 Outcome MergeRun::Run(bool insertInstruction) {
-    const RunGate::Hold hold;
+    const WorkGate::Hold hold(RunGate());
     return Carry([&] { return Merge(insertInstruction); });
 }
 

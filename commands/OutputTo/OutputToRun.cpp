@@ -5,9 +5,9 @@
 #include "HostInterfaces.h"
 #include "MessageBox.h"
 #include "PointSet.h"
-#include "RunGate.h"
 #include "StringRes.h"
 #include "TextIds.h"
+#include "WorkGate.h"
 
 namespace tervane {
 namespace {
@@ -124,7 +124,7 @@ Outcome OutputToRun::Failed(const QString& message, const QString& title, int bo
 }
 
 std::optional<Outcome> OutputToRun::Check(const QStringList& boxes) {
-    if (RunGate::Busy()) {
+    if (RunGate().Busy()) {
         return Outcome{Outcome::Kind::Wait};
     }
     return Guard(std::optional<Outcome>(Outcome{Outcome::Kind::Gone}),
@@ -151,7 +151,7 @@ std::optional<Outcome> OutputToRun::Check(const QStringList& boxes) {
 }
 
 Outcome OutputToRun::Run(bool insertInstruction) {
-    const RunGate::Hold hold;
+    const WorkGate::Hold hold(RunGate());
     return Carry([&] { return Convert(insertInstruction); });
 }
 
