@@ -4,9 +4,8 @@
 
 #include <algorithm>
 #include <array>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
+
+#include "LineEnd.h"
 
 namespace tervane {
 namespace {
@@ -27,27 +26,6 @@ unsigned char Fold(char c) {
 bool IsWordByte(char c) {
     const auto b = static_cast<unsigned char>(c);
     return b >= 0x80 || (b >= '0' && b <= '9') || (Fold(c) >= 'a' && Fold(c) <= 'z') || c == '_';
-}
-
-// The first byte in [p, end) equal to `a` or `b`, or end.
-const char* FindEither(const char* p, const char* end, char a, char b) {
-#ifdef __SSE2__
-    const __m128i va = _mm_set1_epi8(a);
-    const __m128i vb = _mm_set1_epi8(b);
-    while (end - p >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const int mask =
-            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)));
-        if (mask != 0) {
-            return p + __builtin_ctz(static_cast<unsigned>(mask));
-        }
-        p += 16;
-    }
-#endif
-    while (p < end && *p != a && *p != b) {
-        ++p;
-    }
-    return p;
 }
 
 // The next candidate match at or after `p` whose bytes equal the needle's, case folded or not.
