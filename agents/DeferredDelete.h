@@ -20,7 +20,6 @@ public:
             pending_ = true;
         }
     }
-    bool Busy() const { return depth_ > 0; }
 
     // Put one at the start of every handler that may run a nested message loop.
     class Scope {

@@ -2,7 +2,7 @@
 
 #include "CommandLine.h"
 #include "FormatTable.h"
-#include "MessageBox.h"
+#include "MessageStyle.h"
 #include "StringRes.h"
 #include "TextIds.h"
 

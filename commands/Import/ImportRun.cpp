@@ -3,7 +3,7 @@
 #include "CommandLine.h"
 #include "FormatTable.h"
 #include "HostInterfaces.h"
-#include "MessageBox.h"
+#include "MessageStyle.h"
 #include "NumberText.h"
 #include "PointSet.h"
 #include "ScanFormats.h"
