@@ -8,6 +8,7 @@
 #include "Agent.h"
 #include "CommandForm.h"
 #include "HostInterfaces.h"
+#include "Services.h"
 
 namespace tervane {
 namespace {
@@ -62,7 +63,7 @@ CommandForm* CreateForm(const AgentClass& agentClass) {
                         QStringLiteral("The window %1 of %2 is not available in this build")
                             .arg(agentClass.formName, agentClass.progId)};
     }
-    return (*it)();
+    return (*it)(InstalledServices());
 }
 
 void RegisterCommonDataFactory(const QString& progId, CommonDataFactory factory) {

@@ -12,9 +12,11 @@ namespace tervane {
 
 class Agent;
 class CommandForm;
+struct Services;
 
-// The command windows, by their agent's class name ("OutputTo").
-using FormFactory = std::function<CommandForm*()>;
+// The command windows, by their agent's class name ("OutputTo"); each is made with the
+// services installed at the time.
+using FormFactory = std::function<CommandForm*(const Services& services)>;
 using FormFactories = QHash<QString, FormFactory>;
 // Both throw std::invalid_argument for a class name the class table does not hold.
 void RegisterForm(const QString& className, FormFactory factory);

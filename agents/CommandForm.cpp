@@ -6,7 +6,7 @@
 
 namespace tervane {
 
-CommandForm::CommandForm(QWidget* parent) : QDialog(parent) {}
+CommandForm::CommandForm(const tervane::Services& services) : services_(services) {}
 
 CommandForm::~CommandForm() = default;
 

@@ -11,6 +11,7 @@
 #include "DeferredDelete.h"
 #include "HostInterfaces.h"
 #include "ModalWindows.h"
+#include "Services.h"
 
 namespace tervane {
 
@@ -19,7 +20,8 @@ class Agent;
 class CommandForm : public QDialog {
     Q_OBJECT
 public:
-    explicit CommandForm(QWidget* parent = nullptr);
+    // The form keeps the services it is made with: its dialogs, questions and status window.
+    explicit CommandForm(const tervane::Services& services);
     ~CommandForm() override;
 
     // Keeps the agent and the command line; the work begins later from a queued click.
@@ -34,6 +36,7 @@ public:
     std::shared_ptr<ICommonData> CommonData;  // the agent's, taken once when started
     QString CommandLine;
     int HelpContextID = 0;  // the help topic of the agent's class
+    const tervane::Services& FormServices() const { return services_; }
 
     // Unloads the form: its unload handler runs once, the window closes, and the form is
     // deleted once none of its handlers is on the stack any more. Host calls and operator
@@ -67,6 +70,7 @@ protected:
     void reject() override;
 
 private:
+    tervane::Services services_;
     DeferredDelete deleteGuard_{this};
     bool unloaded_ = false;
 };

@@ -12,6 +12,7 @@
 #include "CommandForm.h"
 #include "HostBus.h"
 #include "QtBenchmarks.h"
+#include "Services.h"
 
 using namespace tervane;
 
@@ -19,6 +20,7 @@ namespace {
 
 class KeepForm : public CommandForm {
 public:
+    using CommandForm::CommandForm;
     void Start(tervane::Agent* owner, const QString& line) override {
         KeepAgent(owner, line);
         last = this;
@@ -64,7 +66,7 @@ void BM_CommandRoundTrip(benchmark::State& state) {
         AgentServer server(QDBusConnection::connectToBus(address, "server"));
         QString error;
         server.Start(&error);
-        RegisterForm("Import", [] { return new KeepForm; });
+        RegisterForm("Import", [](const Services& s) { return new KeepForm(s); });
         const QDBusConnection hostBus = QDBusConnection::connectToBus(address, "host");
         HostBusExports exports(hostBus, [] { return std::make_shared<NoCommonData>(); });
         auto host = std::make_shared<InlineHost>();

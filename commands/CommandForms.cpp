@@ -1,5 +1,6 @@
 #include "CommandForms.h"
 
+#include "Services.h"
 #include "frmAppend.h"
 #include "frmImport.h"
 #include "frmOutputTo.h"
@@ -8,9 +9,9 @@ namespace tervane {
 
 FormFactories CommandForms() {
     return {
-        {QStringLiteral("OutputTo"), [] { return new frmOutputTo(); }},
-        {QStringLiteral("Import"), [] { return new frmImport(); }},
-        {QStringLiteral("Merge"), [] { return new frmAppend(); }},
+        {QStringLiteral("OutputTo"), [](const Services& s) { return new frmOutputTo(s); }},
+        {QStringLiteral("Import"), [](const Services& s) { return new frmImport(s); }},
+        {QStringLiteral("Merge"), [](const Services& s) { return new frmAppend(s); }},
     };
 }
 

@@ -17,7 +17,8 @@
 
 namespace tervane {
 
-CommandWindow::CommandWindow(const QString& formName) : formName_(formName) {
+CommandWindow::CommandWindow(const QString& formName, const Services& services)
+    : CommandForm(services), formName_(formName) {
     setObjectName(formName);
 }
 
@@ -41,7 +42,7 @@ std::optional<QString> CommandWindow::BrowseInto(QLineEdit* box, FileDialogReque
     HandlerScope scope(this);
     request.fileName = box->text();
     request.folder = lastFolder_;
-    const std::optional<QString> chosen = CurrentFileDialogs().Show(this, request);
+    const std::optional<QString> chosen = FormServices().Files().Show(this, request);
     if (IsUnloaded() || !chosen || chosen->isEmpty()) {
         return std::nullopt;  // cancelled: the box keeps its text
     }
@@ -179,7 +180,7 @@ double CommandWindow::ProbeDiameter() {
 }
 
 void CommandWindow::AskUnits(bool& fileInches, const QString& fileName) {
-    CurrentUnitsQuestion().Invoke(fileInches, fileName, this);
+    FormServices().Units().Invoke(fileInches, fileName, this);
 }
 
 void CommandWindow::Message(const QString& text, int style, const QString& title) {

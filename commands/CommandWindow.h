@@ -27,7 +27,7 @@ class CommandWindow : public CommandForm, public CommandDialogue {
     Q_OBJECT
 public:
     // `formName` is the source of the errors the window raises ("frmOutputTo").
-    explicit CommandWindow(const QString& formName);
+    CommandWindow(const QString& formName, const Services& services);
 
     // Keeps the agent, its common-data object and the command line.
     void Start(tervane::Agent* agent, const QString& commandLine) override;

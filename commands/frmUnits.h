@@ -4,7 +4,7 @@
 #include <QDialog>
 
 #include "HelpIds.h"
-#include "UnitsQuestion.h"
+#include "UnitsDialog.h"
 
 class QGroupBox;
 class QPushButton;

@@ -11,9 +11,8 @@
 
 #include "Agent.h"
 #include "AgentFactory.h"
-#include "CommandForms.h"
 #include "HostBus.h"
-#include "ViewerForms.h"
+#include "ProgramServices.h"
 
 namespace tervane {
 namespace {
@@ -63,17 +62,12 @@ bool CmmHost::ConnectBus(QString* error) {
 }
 
 Services CmmHost::ProgramServices(FileUi& fileUi) {
-    Services services;
-    services.fileUi = &fileUi;
-    services.forms = CommandForms();
-    services.forms.insert(ViewerForms());
-    services.unitsQuestion =
-        options_.unattended ? static_cast<UnitsQuestion*>(&unattendedUnits_) : &unitsDialog_;
-    services.commonData = [this] { return std::make_shared<HostCommonData>(*this); };
-    services.messages = [this](const QString& text, int style, const QString& title) {
-        return Message(text, style, title);
-    };
-    return services;
+    return tervane::ProgramServices(
+        fileUi, !options_.unattended,
+        [this](const QString& text, int style, const QString& title) {
+            return Message(text, style, title);
+        },
+        [this] { return std::make_shared<HostCommonData>(*this); });
 }
 
 int CmmHost::Message(const QString& text, int style, const QString& title) {

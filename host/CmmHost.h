@@ -12,7 +12,6 @@
 
 #include "HostInterfaces.h"
 #include "Services.h"
-#include "UnitsQuestion.h"
 
 namespace tervane {
 
@@ -81,8 +80,6 @@ private:
     int errors_ = 0;
     double s7_ = 0;
     QFile recordFile_;
-    UnitsDialog unitsDialog_;
-    UnattendedUnits unattendedUnits_;
     QFile internalSums_;
     QFile userSums_;
 };

@@ -11,15 +11,13 @@
 #include "Agent.h"
 #include "AgentServer.h"
 #include "CommandForm.h"
-#include "CommandForms.h"
 #include "Help.h"
 #include "MessageBox.h"
 #include "ModalWindows.h"
 #include "ProgramEnvironment.h"
+#include "ProgramServices.h"
 #include "Services.h"
 #include "StatusWindow.h"
-#include "ViewerForms.h"
-#include "UnitsQuestion.h"
 
 using namespace tervane;
 
@@ -69,17 +67,10 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     QtFileUi fileUi;
-    UnitsDialog unitsDialog;
-    UnattendedUnits unattendedUnits;
-    Services services;
-    services.fileUi = &fileUi;
-    services.forms = CommandForms();
-    services.forms.insert(ViewerForms());
-    services.unitsQuestion = display ? static_cast<UnitsQuestion*>(&unitsDialog) : &unattendedUnits;
     // A command's message goes to its host first: the host's operator is not necessarily at
     // this screen, and an unattended host must learn of the error. A host that leaves it to
     // the server has it shown here, or on standard error without a display.
-    services.messages = [display](const QString& text, int style, const QString& title) {
+    auto messages = [display](const QString& text, int style, const QString& title) {
         if (const auto* form = qobject_cast<const CommandForm*>(CurrentModalOwner());
             form && form->Agent) {
             if (const std::shared_ptr<IHostContext> host = form->Agent->Context()) {
@@ -98,7 +89,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s\n", qPrintable(title), qPrintable(text));
         return DefaultButton(style);
     };
-    const ScopedServices installed(std::move(services));
+    const ScopedServices installed(ProgramServices(fileUi, display, messages));
 
     AgentServer server(QDBusConnection::sessionBus());
     server.SetOperatorWindows(display);

@@ -5,7 +5,6 @@
 #include <QFileInfo>
 
 #include "ModalWindows.h"
-#include "Replaceable.h"
 
 namespace tervane {
 namespace {
@@ -24,9 +23,6 @@ public:
         return chosen;
     }
 };
-
-QtFileDialogs qtDialogs;
-Replaceable<FileDialogs> current(qtDialogs);
 
 }  // namespace
 
@@ -71,12 +67,9 @@ QStringList NameFilters(const QString& filter) {
     return filters;
 }
 
-FileDialogs& CurrentFileDialogs() {
-    return current.Get();
-}
-
-FileDialogs* SetFileDialogs(FileDialogs* dialogs) {
-    return current.Set(dialogs);
+FileDialogs& RealFileDialogs() {
+    static QtFileDialogs dialogs;
+    return dialogs;
 }
 
 }  // namespace tervane

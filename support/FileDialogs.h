@@ -14,9 +14,9 @@ namespace tervane {
 
 // The flags of a file dialog request, as the commands name them.
 enum FileDialogFlag : int {
-    kOverwritePrompt = 2,    // a save dialog asks before replacing a file
-    kHideReadOnly = 4,       // no read-only check box
-    kFileMustExist = 4096,   // an open dialog accepts existing files only
+    kOverwritePrompt = 2,   // a save dialog asks before replacing a file
+    kHideReadOnly = 4,      // no read-only check box
+    kFileMustExist = 4096,  // an open dialog accepts existing files only
 };
 
 struct FileDialogRequest {
@@ -42,9 +42,7 @@ QStringList NameFilters(const QString& filter);
 // Sets up Qt's file dialog for `request`, as the real dialogs show it.
 void ConfigureFileDialog(QFileDialog& dialog, const FileDialogRequest& request);
 
-// The dialogs the commands show; the real ones until others are installed.
-FileDialogs& CurrentFileDialogs();
-// Installs `dialogs` (nullptr restores the real ones); returns the previous ones.
-FileDialogs* SetFileDialogs(FileDialogs* dialogs);
+// Qt's open and save dialogs.
+FileDialogs& RealFileDialogs();
 
 }  // namespace tervane

@@ -133,7 +133,8 @@ void PostClick(QAbstractButton* button) {
     // Emitting clicked directly also reaches hidden and disabled buttons, which click() skips.
     // A call to the host still waiting for its answer (Initialize's, on the bus) comes first.
     QMetaObject::invokeMethod(
-        button, [button] { CallGate().WhenFree(button, [button] { emit button->clicked(false); }); },
+        button,
+        [button] { CallGate().WhenFree(button, [button] { emit button->clicked(false); }); },
         Qt::QueuedConnection);
 }
 

@@ -52,8 +52,14 @@ protected:
         messages.clear();
         units = ChosenUnits();
         fileDialogs = ScriptedFileDialogs();
+        UseFileUi(nullptr);
+    }
+    // Installs the services again, with `ui` showing the reads and writes of the windows made
+    // from now on (nullptr: the fixture's own).
+    void UseFileUi(FileUi* ui) {
+        services.reset();
         Services s;
-        s.fileUi = &fileUi;
+        s.fileUi = ui ? ui : &fileUi;
         s.unitsQuestion = &units;
         s.fileDialogs = &fileDialogs;
         s.forms = CommandForms();

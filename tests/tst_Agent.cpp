@@ -5,6 +5,7 @@
 #include "CommandForm.h"
 #include "FakeHost.h"
 #include "MessageBox.h"
+#include "Services.h"
 #include "StringRes.h"
 
 using namespace tervane;
@@ -15,6 +16,7 @@ namespace {
 // A command window as the agents see it: its unload ends the command, as every form's does.
 class FakeForm : public CommandForm {
 public:
+    using CommandForm::CommandForm;
     void Start(tervane::Agent* owner, const QString& line) override {
         agent = owner;
         commandLine = line;
@@ -81,7 +83,7 @@ void tst_Agent::init() {
     commonCreations = 0;
     commonCreatable = true;
     for (const AgentClass& c : AgentClasses()) {
-        RegisterForm(c.className, [] { return new FakeForm; });
+        RegisterForm(c.className, [](const Services& s) { return new FakeForm(s); });
     }
     RegisterCommonDataFactory(kCommonDataProgId, [this]() -> std::shared_ptr<ICommonData> {
         ++commonCreations;

@@ -18,6 +18,7 @@
 #include "HostBus.h"
 #include "MessageBox.h"
 #include "PrivateBus.h"
+#include "Services.h"
 
 using namespace tervane;
 using test::FakeHost;
@@ -28,6 +29,7 @@ namespace {
 // commands through it as a command would; its unload ends the command, as every form's does.
 class BusForm : public CommandForm {
 public:
+    using CommandForm::CommandForm;
     void Start(tervane::Agent* owner, const QString& line) override {
         KeepAgent(owner, line);
         last = this;
@@ -106,7 +108,7 @@ void tst_Bus::cleanupTestCase() {
 void tst_Bus::init() {
     BusForm::unloads = 0;
     for (const AgentClass& c : AgentClasses()) {
-        RegisterForm(c.className, [] { return new BusForm; });
+        RegisterForm(c.className, [](const Services& s) { return new BusForm(s); });
     }
     host_ = std::make_shared<FakeHost>();
     exports_ = std::make_unique<HostBusExports>(QDBusConnection::connectToBus(address_, "host"),

@@ -463,10 +463,10 @@ void tst_OutputTo::hostTerminateDuringRead() {
         }
     } ui;
     ui.agent = &agent;
-    FileUi* previous = SetFileUi(&ui);
+    UseFileUi(&ui);
     StartAgent(in + QStringLiteral(" /M,") + out);
     const bool ended = QTest::qWaitFor([&] { return agent.isNull(); }, 10000);
-    SetFileUi(previous);
+    UseFileUi(nullptr);
     QVERIFY(ended);
     QCOMPARE(Scan().PointCount, 5000);  // the read itself ran to its end
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -519,11 +519,11 @@ void tst_OutputTo::secondRunWaitsForTheFirst() {
         hostB->CompleteLater(agentB);
         agentB->Initialize(hostB, small + QStringLiteral(" /M,") + outB);
     };
-    FileUi* previous = SetFileUi(&ui);
+    UseFileUi(&ui);
     StartAgent(big + QStringLiteral(" /M,") + outA);
     const bool bothEnded =
         QTest::qWaitFor([&] { return host->completions > 0 && hostB->completions > 0; }, 10000);
-    SetFileUi(previous);
+    UseFileUi(nullptr);
     QVERIFY(bothEnded);
     QVERIFY(ui.served > 5000);  // the second agent started inside the first one's read
     std::string expectedA;

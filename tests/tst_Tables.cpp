@@ -179,8 +179,9 @@ void tst_Tables::everyAgentClassHasItsWindowServiceAndHelp() {
     windows.sort();
     classes.sort();
     QCOMPARE(windows, classes);
-    QVERIFY_THROWS_EXCEPTION(std::invalid_argument,
-                             RegisterForm(QStringLiteral("Nothing"), [] { return nullptr; }));
+    QVERIFY_THROWS_EXCEPTION(
+        std::invalid_argument,
+        RegisterForm(QStringLiteral("Nothing"), [](const Services&) { return nullptr; }));
 
     QStringList services = QDir(QStringLiteral(TERVANE_BUILD_DIR "/dbus-1/services"))
                                .entryList({QStringLiteral("*.service")}, QDir::Files);

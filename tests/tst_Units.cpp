@@ -12,6 +12,7 @@
 #include "CommandForm.h"
 #include "FormSetup.h"
 #include "HelpIds.h"
+#include "Services.h"
 #include "TextIds.h"
 #include "Texts.h"
 #include "frmUnits.h"
@@ -33,6 +34,7 @@ void WhenAsked(std::function<void(frmUnits*)> answer) {
 
 class Form : public CommandForm {
 public:
+    using CommandForm::CommandForm;
     void Start(tervane::Agent*, const QString&) override {}
 };
 
@@ -124,7 +126,7 @@ void tst_Units::laidOutUnderTheFrame() {
 }
 
 void tst_Units::closesWhenTheCommandEnds() {
-    Form form;
+    Form form{Services{}};
     WhenAsked([&](frmUnits*) { form.Unload(); });
     bool inches = true;
     UnitsDialog().Invoke(inches, QStringLiteral("/a.csv"), &form);

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <optional>
 
 #include "AgentFactory.h"
 #include "FakeHost.h"
@@ -25,6 +26,7 @@
 #include "MessageBox.h"
 #include "PrintDialogs.h"
 #include "ScriptedFileDialogs.h"
+#include "Services.h"
 #include "TextIds.h"
 #include "TextView.h"
 #include "Texts.h"
@@ -111,8 +113,7 @@ private:
     QPointer<Agent> agent;
     test::ScriptedFileDialogs fileDialogs;
     PdfPrintDialogs printDialogs;
-    FormFactories previousForms;
-    MessagePresenter previousMessages;
+    std::optional<ScopedServices> services;
 };
 
 void tst_Viewer::init() {
@@ -120,15 +121,16 @@ void tst_Viewer::init() {
     messages.clear();
     fileDialogs = test::ScriptedFileDialogs();
     printDialogs = PdfPrintDialogs();
-    previousForms = SetForms(ViewerForms());
-    previousMessages =
-        SetMessagePresenter([this](const QString& text, int style, const QString& title) {
-            messages << QStringLiteral("%1 %2: %3").arg(style).arg(title, text);
-            return 1;
-        });
-    SetFileDialogs(&fileDialogs);
-    SetPrintDialogs(&printDialogs);
-    RegisterCommonDataFactory(kCommonDataProgId, [this] { return host->common; });
+    Services s;
+    s.forms = ViewerForms();
+    s.messages = [this](const QString& text, int style, const QString& title) {
+        messages << QStringLiteral("%1 %2: %3").arg(style).arg(title, text);
+        return 1;
+    };
+    s.fileDialogs = &fileDialogs;
+    s.printDialogs = &printDialogs;
+    s.commonData = [this] { return host->common; };
+    services.emplace(std::move(s));
     TheFindState() = FindState();
 }
 
@@ -138,11 +140,7 @@ void tst_Viewer::cleanup() {
     }
     test::EndAgent(agent);
     QVERIFY(agent.isNull());
-    SetForms(std::move(previousForms));
-    SetMessagePresenter(std::move(previousMessages));
-    SetFileDialogs(nullptr);
-    SetPrintDialogs(nullptr);
-    RegisterCommonDataFactory(kCommonDataProgId, {});
+    services.reset();
     qunsetenv("TERVANE_REGISTRY");
     qunsetenv("TERVANE_FILE_BROWSER");
     QVERIFY(QApplication::topLevelWidgets().isEmpty());
@@ -521,7 +519,6 @@ void tst_Viewer::exploreStartsTheBrowserOnTheTemporaryFolder() {
                       "\"TempDirectory\"=\"" +
                           folder.toStdString() + "\"\n")
                 .toLocal8Bit());
-    SetForms(ViewerForms());
     agent = CreateAgent(QStringLiteral("Tervane.Explore"));
     host->CompleteLater(agent);
     agent->Initialize(host, QStringLiteral("ignored"));

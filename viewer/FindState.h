@@ -8,9 +8,9 @@
 namespace tervane {
 
 struct FindState {
-    QString text;             // the search text
-    int64_t lastFound = -1;   // where the last search found its match; -1: search from the start
-    int64_t lastLine = 0;     // the line (from 0) of the last match found
+    QString text;            // the search text
+    int64_t lastFound = -1;  // where the last search found its match; -1: search from the start
+    int64_t lastLine = 0;    // the line (from 0) of the last match found
     bool matchCase = false;
     bool wholeWord = false;
 

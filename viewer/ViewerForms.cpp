@@ -1,5 +1,6 @@
 #include "ViewerForms.h"
 
+#include "Services.h"
 #include "frmExplore.h"
 #include "frmFileViewer.h"
 
@@ -7,8 +8,8 @@ namespace tervane {
 
 FormFactories ViewerForms() {
     return {
-        {QStringLiteral("FileViewer"), [] { return new frmFileViewer(); }},
-        {QStringLiteral("Explore"), [] { return new frmExplore(); }},
+        {QStringLiteral("FileViewer"), [](const Services& s) { return new frmFileViewer(s); }},
+        {QStringLiteral("Explore"), [](const Services& s) { return new frmExplore(s); }},
     };
 }
 

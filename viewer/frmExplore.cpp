@@ -50,7 +50,7 @@ void MakeSharedFolder(const QString& folder) {
 
 }  // namespace
 
-frmExplore::frmExplore() {
+frmExplore::frmExplore(const Services& services) : CommandForm(services) {
     setObjectName(kSource);
     setWindowTitle(QStringLiteral("Explorer"));
     setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);

@@ -19,7 +19,7 @@ class Agent;
 class frmExplore : public CommandForm {
     Q_OBJECT
 public:
-    frmExplore();
+    explicit frmExplore(const Services& services);
 
     void Start(tervane::Agent* agent, const QString& commandLine) override;
 

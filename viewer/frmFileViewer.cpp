@@ -42,7 +42,7 @@ QFont ViewerFont() {
 
 }  // namespace
 
-frmFileViewer::frmFileViewer() {
+frmFileViewer::frmFileViewer(const Services& services) : CommandForm(services) {
     setObjectName(QStringLiteral("frmFileViewer"));
     setWindowTitle(QStringLiteral("FileView"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -203,7 +203,7 @@ void frmFileViewer::mnuFOpen_Click() {
     request.filter = QString::fromStdString(FormatFilter());
     request.flags = kFileMustExist | kHideReadOnly;
     request.fileName = FileName;
-    const std::optional<QString> chosen = CurrentFileDialogs().Show(this, request);
+    const std::optional<QString> chosen = FormServices().Files().Show(this, request);
     if (IsUnloaded() || !chosen || chosen->isEmpty()) {
         return;  // cancelled: the viewer keeps what it showed
     }
@@ -223,7 +223,8 @@ void frmFileViewer::mnuFPrint_Click() {
     HandlerScope scope(this);
     QPrinter printer(QPrinter::HighResolution);
     bool selectionOnly = false;
-    if (!CurrentPrintDialogs().Show(this, printer, RichTextBox1->HasSelection(), selectionOnly) ||
+    if (!FormServices().Printing().Show(this, printer, RichTextBox1->HasSelection(),
+                                        selectionOnly) ||
         IsUnloaded()) {
         return;  // cancelled, as every failure here, says nothing
     }

@@ -27,7 +27,7 @@ class TextView;
 class frmFileViewer : public CommandForm {
     Q_OBJECT
 public:
-    frmFileViewer();
+    explicit frmFileViewer(const Services& services);
     ~frmFileViewer() override;
 
     // Keeps the agent, its common data and the command line (which changes nothing), and

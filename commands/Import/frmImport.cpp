@@ -10,14 +10,16 @@
 #include "FileDialogs.h"
 #include "FileServices.h"
 #include "FormSetup.h"
+#include "PointSet.h"
 #include "ScanFormats.h"
 #include "StringRes.h"
 #include "TextIds.h"
 
 namespace tervane {
 
-frmImport::frmImport()
-    : CommandWindow(QStringLiteral("frmImport")), run_(*this, DefaultFileContext()) {
+frmImport::frmImport(const Services& services)
+    : CommandWindow(QStringLiteral("frmImport"), services),
+      run_(*this, FileContext{Scan(), services.Ui()}) {
     setWindowTitle(QStringLiteral("[Import Scan Data]"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);

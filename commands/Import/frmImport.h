@@ -16,7 +16,7 @@ namespace tervane {
 class frmImport : public CommandWindow {
     Q_OBJECT
 public:
-    frmImport();
+    explicit frmImport(const Services& services);
     ~frmImport() override;
 
     ImportRun& Run() { return run_; }

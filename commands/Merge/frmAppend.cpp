@@ -13,6 +13,7 @@
 #include "FileDialogs.h"
 #include "FileServices.h"
 #include "FormSetup.h"
+#include "PointSet.h"
 #include "ScanFormats.h"
 #include "StringRes.h"
 #include "TextIds.h"
@@ -28,8 +29,9 @@ QLabel* FileLabel(const char* caption, QWidget* frame, int top) {
 
 }  // namespace
 
-frmAppend::frmAppend()
-    : CommandWindow(QStringLiteral("frmAppend")), run_(*this, DefaultFileContext()) {
+frmAppend::frmAppend(const Services& services)
+    : CommandWindow(QStringLiteral("frmAppend"), services),
+      run_(*this, FileContext{Scan(), services.Ui()}) {
     setWindowTitle(QStringLiteral("[Merge Files]"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);

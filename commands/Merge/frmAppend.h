@@ -16,7 +16,7 @@ namespace tervane {
 class frmAppend : public CommandWindow {
     Q_OBJECT
 public:
-    frmAppend();
+    explicit frmAppend(const Services& services);
     ~frmAppend() override;
 
     MergeRun& Run() { return run_; }

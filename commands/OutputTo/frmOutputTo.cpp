@@ -11,6 +11,7 @@
 #include "FileDialogs.h"
 #include "FileServices.h"
 #include "FormSetup.h"
+#include "PointSet.h"
 #include "ScanFormats.h"
 #include "StringRes.h"
 #include "TextIds.h"
@@ -29,8 +30,9 @@ qsizetype NameStart(const QString& path) {
 
 }  // namespace
 
-frmOutputTo::frmOutputTo()
-    : CommandWindow(QStringLiteral("frmOutputTo")), run_(*this, DefaultFileContext()) {
+frmOutputTo::frmOutputTo(const Services& services)
+    : CommandWindow(QStringLiteral("frmOutputTo"), services),
+      run_(*this, FileContext{Scan(), services.Ui()}) {
     setWindowTitle(QStringLiteral("[Output To]"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);

@@ -18,7 +18,7 @@ namespace tervane {
 class frmOutputTo : public CommandWindow {
     Q_OBJECT
 public:
-    frmOutputTo();
+    explicit frmOutputTo(const Services& services);
     ~frmOutputTo() override;
 
     OutputToRun& Run() { return run_; }

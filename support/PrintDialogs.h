@@ -16,8 +16,7 @@ public:
                       bool& selectionOnly) = 0;
 };
 
-PrintDialogs& CurrentPrintDialogs();
-// Installs `dialogs` (nullptr restores the real one); returns the previous ones.
-PrintDialogs* SetPrintDialogs(PrintDialogs* dialogs);
+// Qt's print dialog.
+PrintDialogs& RealPrintDialogs();
 
 }  // namespace tervane

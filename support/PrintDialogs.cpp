@@ -4,7 +4,6 @@
 #include <QPrinter>
 
 #include "ModalWindows.h"
-#include "Replaceable.h"
 
 namespace tervane {
 namespace {
@@ -29,17 +28,11 @@ public:
     }
 };
 
-QtPrintDialogs qtDialogs;
-Replaceable<PrintDialogs> current(qtDialogs);
-
 }  // namespace
 
-PrintDialogs& CurrentPrintDialogs() {
-    return current.Get();
-}
-
-PrintDialogs* SetPrintDialogs(PrintDialogs* dialogs) {
-    return current.Set(dialogs);
+PrintDialogs& RealPrintDialogs() {
+    static QtPrintDialogs dialogs;
+    return dialogs;
 }
 
 }  // namespace tervane
