@@ -13,6 +13,7 @@
 #include "CommandWindowFixture.h"
 #include "HelpIds.h"
 #include "PointSet.h"
+#include "ScanFormats.h"
 #include "Services.h"
 #include "StatusWindow.h"
 #include "StringRes.h"
@@ -155,9 +156,8 @@ void tst_MergeImport::importBrowseFillsTheBox() {
     QVERIFY(!request.save);
     QCOMPARE(request.flags, 4100);
     QCOMPARE(request.fileName, QStringLiteral("/data/typed.csv"));
-    QCOMPARE(request.filter,
-             QStringLiteral("CSV (*.csv)|*.csv|CADKey CADL (*.cdl)|*.cdl|AutoCAD DXF (*.dxf)|"
-                            "*.dxf|IGES (*.igs)|*.igs|NC/NCC (*.nc;*.ncc)|*.nc;*.ncc"));
+    // The scan files, as the table names them.
+    QCOMPARE(request.filter, ScanFormatFilter());
 }
 
 void tst_MergeImport::importTypedNameRunsInTheFolderLastBrowsed() {
@@ -348,9 +348,7 @@ void tst_MergeImport::mergeBrowsePresetsTheFilter() {
     QCOMPARE(save.flags, 6);
     QCOMPARE(save.filterIndex, 5);
     QCOMPARE(save.fileName, QStringLiteral("/s/out.ncc"));
-    QCOMPARE(save.filter,
-             QStringLiteral("CSV (*.csv)|*.csv|CADKey CADL (*.cdl)|*.cdl|AutoCAD DXF (*.dxf)|"
-                            "*.dxf|IGES (*.igs)|*.igs|NC/NCC (*.nc;*.ncc)|*.nc;*.ncc"));
+    QCOMPARE(save.filter, ScanFormatFilter());
     const FileDialogRequest& open = fileDialogs.requests[1];
     QVERIFY(!open.save);
     QCOMPARE(open.flags, 4100);

@@ -11,6 +11,7 @@
 #include "FileDialogs.h"
 #include "HelpIds.h"
 #include "PointSet.h"
+#include "ScanFormats.h"
 #include "Services.h"
 #include "StatusWindow.h"
 #include "StringRes.h"
@@ -679,8 +680,8 @@ void tst_OutputTo::browseFollowsClicksAndKeepsBoxesOnCancel() {
     QVERIFY(!fileDialogs.requests[0].save);
     QCOMPARE(fileDialogs.requests[0].flags, 4100);
     QCOMPARE(fileDialogs.requests[0].fileName, QStringLiteral("/data/in.csv"));
-    QCOMPARE(NameFilters(fileDialogs.requests[0].filter).last(),
-             QStringLiteral("NC/NCC (*.nc *.ncc)"));
+    // The scan files, as the table names them.
+    QCOMPARE(fileDialogs.requests[0].filter, ScanFormatFilter());
     QCOMPARE(form->txtInput->text(), QStringLiteral("/data/in.csv"));  // cancelled
     // A double click into the output box opens the save dialog on its format's entry.
     fileDialogs.answers = {QStringLiteral("/elsewhere/chosen.igs")};

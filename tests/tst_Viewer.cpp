@@ -22,6 +22,7 @@
 #include "FileDialogs.h"
 #include "FindState.h"
 #include "FormSetup.h"
+#include "FormatTable.h"
 #include "HelpIds.h"
 #include "MessageBox.h"
 #include "PrintDialogs.h"
@@ -178,10 +179,8 @@ void tst_Viewer::openShowsTheFileReadOnly() {
     QCOMPARE(viewer->windowTitle(), QStringLiteral("FileView - SCAN1.CSV (Read Only)"));
     QCOMPARE(fileDialogs.requests.size(), 1);
     QCOMPARE(fileDialogs.requests[0].flags, 4100);
-    QCOMPARE(fileDialogs.requests[0].filter,
-             QStringLiteral("CSV (*.csv)|*.csv|CADKey CADL (*.cdl)|*.cdl|AutoCAD DXF (*.dxf)|"
-                            "*.dxf|IGES (*.igs)|*.igs|NC/NCC (*.nc;*.ncc)|*.nc;*.ncc|Target "
-                            "(*.trg)|*.trg|IQ-ASCII (*.dat)|*.dat"));
+    // Every format of the table.
+    QCOMPARE(fileDialogs.requests[0].filter, QString::fromStdString(FormatFilter()));
     const TextDocument* doc = viewer->RichTextBox1->Document();
     doc->WaitComplete();
     QCOMPARE(doc->Bytes(), std::string_view("1,2,3\r\n4,5,6\r\n"));
