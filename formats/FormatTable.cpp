@@ -1,7 +1,6 @@
 #include "FormatTable.h"
 
 #include <algorithm>
-#include <array>
 
 #include "Cadl.h"
 #include "Csv.h"
@@ -16,7 +15,8 @@
 namespace tervane {
 namespace {
 
-const std::array<const FileFormat*, 7> kFormats = {
+// The order is the windows' order.
+const FileFormat* const kFormats[] = {
     &kCsvFormat, &kCadlFormat,   &kDxfFormat,    &kIgesFormat,
     &kNccFormat, &kTargetFormat, &kIqDataFormat,
 };

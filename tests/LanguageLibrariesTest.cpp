@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fstream>
 #include <random>
 
 #include "PeStrings.h"
@@ -227,7 +228,14 @@ TEST_F(LibrarySearch, DefaultLanguageErrorsGoToTheCaller) {
 TEST(PeStrings, DamagedLibrariesFailCleanly) {
     const std::string library = LibraryBytes("DEU124000.DLL");
     const PeStrings whole = PeStrings::Parse(library);
-    EXPECT_EQ(whole.Count(), 65u);  // every line of DEU/124000.rc
+    // Every text of its source.
+    std::ifstream source(TERVANE_SOURCE_DIR "/lang/DEU/124000.rc");
+    size_t texts = 0;
+    for (std::string line; std::getline(source, line);) {
+        texts += line.starts_with("    124") ? 1 : 0;
+    }
+    EXPECT_GT(texts, 50u);
+    EXPECT_EQ(whole.Count(), texts);
     EXPECT_EQ(whole.String(124136), std::u16string(u"Lese"));
     EXPECT_EQ(whole.String(124137), std::u16string(u"Importiere"));
     EXPECT_EQ(whole.String(124146), std::nullopt);
