@@ -59,6 +59,14 @@ public:
     // when the host is on the bus. "" for this process's working folder.
     void SetFolder(const QString& folder) { files_.folder = folder.toStdString(); }
 
+    // The run's captions and messages in the current language.
+    virtual void LoadTexts() = 0;
+    // Decides the mode and, for playback, takes the files and what else the command line
+    // says.
+    virtual Mode FromCommandLine(const QString& commandLine) = 0;
+    // Operator mode, once the dialog shows: what the run asks of the host before the operator
+    // may start. Operator, or End after an error has been shown, or Gone.
+    virtual Mode AwaitOperator() { return Mode::Operator; }
     // Checks the text of the window's boxes, in the window's order, before a run: nothing
     // when the run may go on.
     virtual std::optional<Outcome> Check(const QStringList& boxes) = 0;

@@ -12,6 +12,7 @@
 #include "FormSetup.h"
 #include "Help.h"
 #include "MessageBox.h"
+#include "PointSet.h"
 #include "UnitsQuestion.h"
 #include "WorkGate.h"
 
@@ -20,6 +21,13 @@ namespace tervane {
 CommandWindow::CommandWindow(const QString& formName, const Services& services)
     : CommandForm(services), formName_(formName) {
     setObjectName(formName);
+    // A fixed dialog with a title and a close box only.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+}
+
+FileContext CommandWindow::Files() const {
+    return FileContext{Scan(), FormServices().Ui()};
 }
 
 void CommandWindow::Start(tervane::Agent* agent, const QString& commandLine) {
@@ -75,12 +83,23 @@ void CommandWindow::ConnectCancelAndHelp(QAbstractButton* cancel, QAbstractButto
             [this] { ShowHelp(this, HelpContextID); });
 }
 
-void CommandWindow::FollowMode(CommandMode mode, QAbstractButton* ok,
-                               const std::function<void()>& fill) {
+void CommandWindow::cmdPost_Click() {
+    HandlerScope scope(this);
+    if (IsUnloaded()) {
+        return;
+    }
+    if (CommandLine.isEmpty()) {
+        Centre();
+    }
+    LoadTexts();
+    CommandMode mode = parts_.run->FromCommandLine(CommandLine);
+    if (mode == CommandMode::Operator) {
+        mode = ShowDialog();
+    }
     switch (mode) {
         case CommandMode::Playback:
-            fill();
-            PostClick(ok);
+            FillBoxes();
+            PostClick(parts_.ok);
             break;
         case CommandMode::End:
             EndCommand();
@@ -94,6 +113,7 @@ void CommandWindow::FollowMode(CommandMode mode, QAbstractButton* ok,
 void CommandWindow::SetRunParts(RunParts parts) {
     parts_ = std::move(parts);
     connect(parts_.ok, &QAbstractButton::clicked, this, &CommandWindow::cmdOk_Click);
+    connect(parts_.post, &QAbstractButton::clicked, this, &CommandWindow::cmdPost_Click);
 }
 
 void CommandWindow::cmdOk_Click() {

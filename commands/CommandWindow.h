@@ -31,6 +31,8 @@ public:
 
     // Keeps the agent, its common-data object and the command line.
     void Start(tervane::Agent* agent, const QString& commandLine) override;
+    // The point set and the status window a run of this window reads and writes with.
+    FileContext Files() const;
 
     bool HostInches() override;
     double ProbeDiameter() override;
@@ -55,14 +57,23 @@ protected:
     QString AbsolutePath(const QString& text) const;
     // Cancel unloads the window; Help and F1 open its help topic.
     void ConnectCancelAndHelp(QAbstractButton* cancel, QAbstractButton* help);
-    // Does what the command line asked once the dialog has settled: for playback `fill` puts
-    // the files into the boxes and a click of `ok` is queued; End ends the command.
-    void FollowMode(CommandMode mode, QAbstractButton* ok, const std::function<void()>& fill);
-    // What the OK click works with: the run, the boxes in the order its check takes them, the
-    // check box that asks for the instruction, and whether the dialog shows again once an
+    // The click queued at Start, once the dialog has settled: the texts, the command line's
+    // mode; for an operator the dialog (ShowDialog), for playback the files in the boxes and a
+    // click of OK queued; End ends the command.
+    void cmdPost_Click();
+    // The window's texts and its run's in the current language.
+    virtual void LoadTexts() = 0;
+    // Operator mode: shows the dialog and waits for what the run asks before the operator may
+    // start; gives the mode after that.
+    virtual CommandMode ShowDialog() = 0;
+    // Playback: the boxes take the files of the instruction.
+    virtual void FillBoxes() = 0;
+    // What the Post and OK clicks work with: the run, the boxes in the order its check takes them,
+    // the check box that asks for the instruction, and whether the dialog shows again once an
     // operator's run has finished.
     struct RunParts {
         CommandRun* run;
+        QAbstractButton* post;  // the hidden button of the queued click
         QAbstractButton* ok;
         QList<QLineEdit*> boxes;
         QAbstractButton* insertInstruction;

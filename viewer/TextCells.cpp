@@ -97,34 +97,36 @@ int64_t PreviousCell(std::string_view text, int64_t lineStart, int64_t offset) {
     return offset - 1;
 }
 
-int64_t CellsBetween(std::string_view text, int64_t lineStart, int64_t offset) {
+namespace {
+
+// Counts along [lineStart, offset): a run of plain bytes adds its length, and each other cell
+// gives the count after it through `cell(count, its first byte)`.
+template <class Cell>
+int64_t CountCells(std::string_view text, int64_t lineStart, int64_t offset, Cell cell) {
     const char* base = text.data();
-    int64_t cells = 0;
+    int64_t count = 0;
     for (int64_t p = lineStart; p < offset;) {
         const int64_t plain = PlainRun(base + p, base + offset);
-        cells += plain;
+        count += plain;
         p += plain;
         if (p < offset) {
-            ++cells;
+            count = cell(count, base[p]);
             p = NextCell(text, p);
         }
     }
-    return cells;
+    return count;
+}
+
+}  // namespace
+
+int64_t CellsBetween(std::string_view text, int64_t lineStart, int64_t offset) {
+    return CountCells(text, lineStart, offset, [](int64_t cells, char) { return cells + 1; });
 }
 
 int64_t ColumnOf(std::string_view text, int64_t lineStart, int64_t offset) {
-    const char* base = text.data();
-    int64_t column = 0;
-    for (int64_t p = lineStart; p < offset;) {
-        const int64_t plain = PlainRun(base + p, base + offset);
-        column += plain;
-        p += plain;
-        if (p < offset) {
-            column = base[p] == '\t' ? (column / kTabWidth + 1) * kTabWidth : column + 1;
-            p = NextCell(text, p);
-        }
-    }
-    return column;
+    return CountCells(text, lineStart, offset, [](int64_t column, char first) {
+        return first == '\t' ? (column / kTabWidth + 1) * kTabWidth : column + 1;
+    });
 }
 
 int64_t OffsetAtColumn(std::string_view text, int64_t lineStart, int64_t lineEnd, int64_t column) {

@@ -20,10 +20,10 @@ public:
     QString DialogTitle;
 
     // The run's captions and messages in the current language.
-    void LoadTexts();
+    void LoadTexts() override;
 
     // Decides the mode and, for playback, sets the file, its units and the array.
-    Mode FromCommandLine(const QString& commandLine);
+    Mode FromCommandLine(const QString& commandLine) override;
 
     static constexpr int kFileBox = 0;
 

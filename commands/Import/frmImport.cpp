@@ -10,7 +10,6 @@
 #include "FileDialogs.h"
 #include "FileServices.h"
 #include "FormSetup.h"
-#include "PointSet.h"
 #include "ScanFormats.h"
 #include "StringRes.h"
 #include "TextIds.h"
@@ -18,11 +17,8 @@
 namespace tervane {
 
 frmImport::frmImport(const Services& services)
-    : CommandWindow(QStringLiteral("frmImport"), services),
-      run_(*this, FileContext{Scan(), services.Ui()}) {
+    : CommandWindow(QStringLiteral("frmImport"), services), run_(*this, Files()) {
     setWindowTitle(QStringLiteral("[Import Scan Data]"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(TwipsToPixels(5130, this), TwipsToPixels(2985, this));
 
     fraImportFile =
@@ -47,8 +43,7 @@ frmImport::frmImport(const Services& services)
     cmdPost = PlaceInTwips(new QPushButton(QStringLiteral("Post"), this), 3840, 1680, 1095, 375);
     cmdPost->setVisible(false);
 
-    connect(cmdPost, &QPushButton::clicked, this, &frmImport::cmdPost_Click);
-    SetRunParts({&run_, cmdOk, {txtImportFile}, chkInsertPartProg, true});
+    SetRunParts({&run_, cmdPost, cmdOk, {txtImportFile}, chkInsertPartProg, true});
     ConnectCancelAndHelp(cmdCancel, cmdHelp);
     connect(optInternal, &QRadioButton::toggled, this,
             [this](bool checked) { run_.InternalArray = checked; });
@@ -63,6 +58,7 @@ frmImport::frmImport(const Services& services)
 frmImport::~frmImport() = default;
 
 void frmImport::LoadTexts() {
+    run_.LoadTexts();
     setWindowTitle(GetResString(ids::kImportCaption));
     fraImportFile->setTitle(GetResString(ids::kImportFileFrame));
     txtImportFile->setToolTip(GetResString(ids::kFileBoxTip));
@@ -105,24 +101,14 @@ void frmImport::Browse() {
     }
 }
 
-void frmImport::cmdPost_Click() {
-    HandlerScope scope(this);
-    if (IsUnloaded()) {
-        return;
-    }
-    if (CommandLine.isEmpty()) {
-        Centre();
-    }
-    run_.LoadTexts();
-    const CommandMode mode = run_.FromCommandLine(CommandLine);
-    if (mode == CommandMode::Operator) {
-        LoadTexts();
-        show();
-    }
-    FollowMode(mode, cmdOk, [this] {
-        txtImportFile->setText(run_.ImportFile);
-        (run_.InternalArray ? optInternal : optUsers)->setChecked(true);
-    });
+CommandMode frmImport::ShowDialog() {
+    show();
+    return CommandMode::Operator;
+}
+
+void frmImport::FillBoxes() {
+    txtImportFile->setText(run_.ImportFile);
+    (run_.InternalArray ? optInternal : optUsers)->setChecked(true);
 }
 
 void frmImport::TakeBoxes() {

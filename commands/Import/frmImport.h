@@ -36,8 +36,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void LoadTexts();
-    void cmdPost_Click();
+    void LoadTexts() override;
+    CommandMode ShowDialog() override;
+    void FillBoxes() override;
     void TakeBoxes() override;
     void UpdateOkButton() override;
     void txtImportFile_LostFocus();

@@ -22,14 +22,14 @@ public:
     QString StatusCaption;
 
     // The run's captions and messages in the current language.
-    void LoadTexts();
+    void LoadTexts() override;
 
     // Decides the mode and, for playback, sets the files and the sources' units, asking for
     // those of a source whose switch is missing and whose format records none.
-    Mode FromCommandLine(const QString& commandLine);
+    Mode FromCommandLine(const QString& commandLine) override;
     // Operator mode, once the dialog shows: sends the host its "PR" command. Operator, or End
     // after an error has been shown, or Gone.
-    Mode AwaitOperator();
+    Mode AwaitOperator() override;
 
     // True when the three boxes may be merged: all hold text and A differs from B.
     static bool BoxesReady(const QString& a, const QString& b, const QString& c);

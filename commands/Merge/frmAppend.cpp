@@ -13,7 +13,6 @@
 #include "FileDialogs.h"
 #include "FileServices.h"
 #include "FormSetup.h"
-#include "PointSet.h"
 #include "ScanFormats.h"
 #include "StringRes.h"
 #include "TextIds.h"
@@ -30,11 +29,8 @@ QLabel* FileLabel(const char* caption, QWidget* frame, int top) {
 }  // namespace
 
 frmAppend::frmAppend(const Services& services)
-    : CommandWindow(QStringLiteral("frmAppend"), services),
-      run_(*this, FileContext{Scan(), services.Ui()}) {
+    : CommandWindow(QStringLiteral("frmAppend"), services), run_(*this, Files()) {
     setWindowTitle(QStringLiteral("[Merge Files]"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(TwipsToPixels(5130, this), TwipsToPixels(3195, this));
 
     fraInputFile =
@@ -69,8 +65,7 @@ frmAppend::frmAppend(const Services& services)
     setTabOrder(chkInsertPartProg, cmdOk);
     setTabOrder(cmdOk, cmdCancel);
     setTabOrder(cmdCancel, cmdHelp);
-    connect(cmdPost, &QPushButton::clicked, this, &frmAppend::cmdPost_Click);
-    SetRunParts({&run_, cmdOk, {txtFileA, txtFileB, txtFileC}, chkInsertPartProg, true});
+    SetRunParts({&run_, cmdPost, cmdOk, {txtFileA, txtFileB, txtFileC}, chkInsertPartProg, true});
     ConnectCancelAndHelp(cmdCancel, cmdHelp);
 
     // Load.
@@ -143,26 +138,16 @@ void frmAppend::Browse(QLineEdit* box) {
     }
 }
 
-void frmAppend::cmdPost_Click() {
-    HandlerScope scope(this);
-    if (IsUnloaded()) {
-        return;
-    }
-    if (CommandLine.isEmpty()) {
-        Centre();
-    }
-    LoadTexts();
-    MergeRun::Mode mode = run_.FromCommandLine(CommandLine);
-    if (mode == MergeRun::Mode::Operator) {
-        txtFileA->setFocus();
-        show();
-        mode = run_.AwaitOperator();
-    }
-    FollowMode(mode, cmdOk, [this] {
-        txtFileA->setText(run_.FileA);
-        txtFileB->setText(run_.FileB);
-        txtFileC->setText(run_.FileC);
-    });
+CommandMode frmAppend::ShowDialog() {
+    txtFileA->setFocus();
+    show();
+    return run_.AwaitOperator();
+}
+
+void frmAppend::FillBoxes() {
+    txtFileA->setText(run_.FileA);
+    txtFileB->setText(run_.FileB);
+    txtFileC->setText(run_.FileC);
 }
 
 void frmAppend::TakeBoxes() {

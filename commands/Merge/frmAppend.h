@@ -40,8 +40,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void LoadTexts();
-    void cmdPost_Click();
+    void LoadTexts() override;
+    CommandMode ShowDialog() override;
+    void FillBoxes() override;
     void TakeBoxes() override;
     // The box's text becomes its file member when there is any.
     void Box_LostFocus(QLineEdit* box);

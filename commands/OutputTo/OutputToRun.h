@@ -23,13 +23,13 @@ public:
     QString StatusCaption;
 
     // The run's captions and messages in the current language.
-    void LoadTexts();
+    void LoadTexts() override;
 
     // Decides the mode and, for playback, sets the files, their units and the probe radius.
-    Mode FromCommandLine(const QString& commandLine);
+    Mode FromCommandLine(const QString& commandLine) override;
     // Operator mode, once the dialog shows: asks the host for the probe radius. Operator, or
     // End after an error has been shown, or Gone.
-    Mode AwaitOperator();
+    Mode AwaitOperator() override;
 
     // The window's boxes, in the order Check takes them.
     static constexpr int kInputBox = 0;

@@ -11,7 +11,6 @@
 #include "FileDialogs.h"
 #include "FileServices.h"
 #include "FormSetup.h"
-#include "PointSet.h"
 #include "ScanFormats.h"
 #include "StringRes.h"
 #include "TextIds.h"
@@ -31,11 +30,8 @@ qsizetype NameStart(const QString& path) {
 }  // namespace
 
 frmOutputTo::frmOutputTo(const Services& services)
-    : CommandWindow(QStringLiteral("frmOutputTo"), services),
-      run_(*this, FileContext{Scan(), services.Ui()}) {
+    : CommandWindow(QStringLiteral("frmOutputTo"), services), run_(*this, Files()) {
     setWindowTitle(QStringLiteral("[Output To]"));
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(TwipsToPixels(5130, this), TwipsToPixels(3735, this));
 
     lblInput = PlaceInTwips(new QLabel(QStringLiteral("[Input File:]"), this), 240, 120, 1755, 255);
@@ -62,8 +58,7 @@ frmOutputTo::frmOutputTo(const Services& services)
     cmdPost = PlaceInTwips(new QPushButton(QStringLiteral("Post"), this), 3720, 2160, 1095, 375);
     cmdPost->setVisible(false);
 
-    connect(cmdPost, &QPushButton::clicked, this, &frmOutputTo::cmdPost_Click);
-    SetRunParts({&run_, cmdOk, {txtInput, txtOutput}, chkInsertPartProg, false});
+    SetRunParts({&run_, cmdPost, cmdOk, {txtInput, txtOutput}, chkInsertPartProg, false});
     ConnectCancelAndHelp(cmdCancel, cmdHelp);
     // The file members follow their boxes whenever those hold text.
     connect(txtInput, &QLineEdit::textChanged, this, [this](const QString& text) {
@@ -105,6 +100,7 @@ void frmOutputTo::FillFormatList() {
 
 void frmOutputTo::LoadTexts() {
     run_.LoadTexts();
+    setWindowTitle(run_.DialogTitle);
     cmdBrowse->setText(GetResString(ids::kOutputToBrowse));
     cmdBrowse->setToolTip(GetResString(ids::kOutputToBrowseTip));
     cmdOk->setText(GetResString(ids::kButtonOk));
@@ -243,32 +239,22 @@ void frmOutputTo::BrowseOutput() {
     BrowseInto(txtOutput, request);
 }
 
-void frmOutputTo::cmdPost_Click() {
-    HandlerScope scope(this);
-    if (IsUnloaded()) {
-        return;
+CommandMode frmOutputTo::ShowDialog() {
+    BrowseTarget = BrowseBox::Input;
+    // OK waits for the host's probe: a run before it would write a probe radius of 0.
+    probePending_ = true;
+    show();
+    const CommandMode mode = run_.AwaitOperator();
+    probePending_ = false;
+    if (!IsUnloaded()) {
+        UpdateOkButton();
     }
-    if (CommandLine.isEmpty()) {
-        Centre();
-    }
-    LoadTexts();
-    setWindowTitle(run_.DialogTitle);
-    OutputToRun::Mode mode = run_.FromCommandLine(CommandLine);
-    if (mode == OutputToRun::Mode::Operator) {
-        BrowseTarget = BrowseBox::Input;
-        // OK waits for the host's probe: a run before it would write a probe radius of 0.
-        probePending_ = true;
-        show();
-        mode = run_.AwaitOperator();
-        probePending_ = false;
-        if (!IsUnloaded()) {
-            UpdateOkButton();
-        }
-    }
-    FollowMode(mode, cmdOk, [this] {
-        txtInput->setText(run_.InputFile);
-        txtOutput->setText(run_.OutputFile);
-    });
+    return mode;
+}
+
+void frmOutputTo::FillBoxes() {
+    txtInput->setText(run_.InputFile);
+    txtOutput->setText(run_.OutputFile);
 }
 
 void frmOutputTo::TakeBoxes() {

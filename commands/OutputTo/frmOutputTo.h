@@ -46,8 +46,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void cmdPost_Click();
-    void LoadTexts();
+    void LoadTexts() override;
+    CommandMode ShowDialog() override;
+    void FillBoxes() override;
     void FillFormatList();
     void TakeBoxes() override;
     void UpdateOkButton() override;
