@@ -1,10 +1,12 @@
 #include "CommandWindow.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QFocusEvent>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QShortcut>
 #include <QVariant>
 
@@ -99,7 +101,7 @@ void CommandWindow::cmdPost_Click() {
     switch (mode) {
         case CommandMode::Playback:
             FillBoxes();
-            PostClick(parts_.ok);
+            PostClick(cmdOk);
             break;
         case CommandMode::End:
             EndCommand();
@@ -112,8 +114,9 @@ void CommandWindow::cmdPost_Click() {
 
 void CommandWindow::SetRunParts(RunParts parts) {
     parts_ = std::move(parts);
-    connect(parts_.ok, &QAbstractButton::clicked, this, &CommandWindow::cmdOk_Click);
-    connect(parts_.post, &QAbstractButton::clicked, this, &CommandWindow::cmdPost_Click);
+    connect(cmdOk, &QAbstractButton::clicked, this, &CommandWindow::cmdOk_Click);
+    connect(cmdPost, &QAbstractButton::clicked, this, &CommandWindow::cmdPost_Click);
+    ConnectCancelAndHelp(cmdCancel, cmdHelp);
 }
 
 void CommandWindow::cmdOk_Click() {
@@ -139,7 +142,7 @@ void CommandWindow::cmdOk_Click() {
         return Follow(*failed);
     }
     hide();
-    Follow(run.Run(parts_.insertInstruction->isChecked()));
+    Follow(run.Run(chkInsertPartProg->isChecked()));
 }
 
 void CommandWindow::Follow(const Outcome& outcome) {
@@ -161,7 +164,7 @@ void CommandWindow::Follow(const Outcome& outcome) {
             EndCommand();
             break;
         case Outcome::Kind::Wait: {
-            QAbstractButton* ok = parts_.ok;
+            QAbstractButton* ok = cmdOk;
             RunGate().WhenFree(this, [ok] { PostClick(ok); });
             break;
         }

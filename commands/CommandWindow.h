@@ -16,6 +16,8 @@
 #include "HostInterfaces.h"
 
 class QAbstractButton;
+class QCheckBox;
+class QPushButton;
 class QEvent;
 class QLineEdit;
 
@@ -41,6 +43,13 @@ public:
     bool SendCommand(const QString& command) override;
     void SaveInstruction(const QString& instruction) override;
     bool Gone() override;
+
+    // The controls every command window has; each window makes and places them.
+    QCheckBox* chkInsertPartProg = nullptr;
+    QPushButton* cmdOk = nullptr;
+    QPushButton* cmdCancel = nullptr;
+    QPushButton* cmdHelp = nullptr;
+    QPushButton* cmdPost = nullptr;  // hidden: its queued click starts the command's work
 
 protected:
     void OnUnload() override;
@@ -68,15 +77,12 @@ protected:
     virtual CommandMode ShowDialog() = 0;
     // Playback: the boxes take the files of the instruction.
     virtual void FillBoxes() = 0;
-    // What the Post and OK clicks work with: the run, the boxes in the order its check takes them,
-    // the check box that asks for the instruction, and whether the dialog shows again once an
-    // operator's run has finished.
+    // What the clicks work with, once the window has made its controls: the run, the boxes in
+    // the order its check takes them, and whether the dialog shows again once an operator's
+    // run has finished. Connects Post, OK, Cancel, Help and F1.
     struct RunParts {
         CommandRun* run;
-        QAbstractButton* post;  // the hidden button of the queued click
-        QAbstractButton* ok;
         QList<QLineEdit*> boxes;
-        QAbstractButton* insertInstruction;
         bool showWhenDone;
     };
     void SetRunParts(RunParts parts);

@@ -43,8 +43,7 @@ frmImport::frmImport(const Services& services)
     cmdPost = PlaceInTwips(new QPushButton(QStringLiteral("Post"), this), 3840, 1680, 1095, 375);
     cmdPost->setVisible(false);
 
-    SetRunParts({&run_, cmdPost, cmdOk, {txtImportFile}, chkInsertPartProg, true});
-    ConnectCancelAndHelp(cmdCancel, cmdHelp);
+    SetRunParts({&run_, {txtImportFile}, true});
     connect(optInternal, &QRadioButton::toggled, this,
             [this](bool checked) { run_.InternalArray = checked; });
     txtImportFile->installEventFilter(this);

@@ -26,11 +26,6 @@ public:
     QGroupBox* fraSumArray;
     QRadioButton* optInternal;
     QRadioButton* optUsers;
-    QCheckBox* chkInsertPartProg;
-    QPushButton* cmdOk;
-    QPushButton* cmdCancel;
-    QPushButton* cmdHelp;
-    QPushButton* cmdPost;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

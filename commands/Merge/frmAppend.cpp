@@ -65,8 +65,7 @@ frmAppend::frmAppend(const Services& services)
     setTabOrder(chkInsertPartProg, cmdOk);
     setTabOrder(cmdOk, cmdCancel);
     setTabOrder(cmdCancel, cmdHelp);
-    SetRunParts({&run_, cmdPost, cmdOk, {txtFileA, txtFileB, txtFileC}, chkInsertPartProg, true});
-    ConnectCancelAndHelp(cmdCancel, cmdHelp);
+    SetRunParts({&run_, {txtFileA, txtFileB, txtFileC}, true});
 
     // Load.
     SetFormFonts(this);

@@ -27,11 +27,6 @@ public:
     QLineEdit* txtFileA;
     QLineEdit* txtFileB;
     QLineEdit* txtFileC;
-    QPushButton* cmdOk;
-    QPushButton* cmdCancel;
-    QPushButton* cmdHelp;
-    QPushButton* cmdPost;
-    QCheckBox* chkInsertPartProg;
 
     // Enables OK exactly when all three boxes hold text and A differs from B.
     void UpdateOkButton() override;

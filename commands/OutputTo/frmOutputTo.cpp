@@ -58,8 +58,7 @@ frmOutputTo::frmOutputTo(const Services& services)
     cmdPost = PlaceInTwips(new QPushButton(QStringLiteral("Post"), this), 3720, 2160, 1095, 375);
     cmdPost->setVisible(false);
 
-    SetRunParts({&run_, cmdPost, cmdOk, {txtInput, txtOutput}, chkInsertPartProg, false});
-    ConnectCancelAndHelp(cmdCancel, cmdHelp);
+    SetRunParts({&run_, {txtInput, txtOutput}, false});
     // The file members follow their boxes whenever those hold text.
     connect(txtInput, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (!text.isEmpty()) {

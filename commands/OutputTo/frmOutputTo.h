@@ -35,12 +35,7 @@ public:
     QLineEdit* txtOutput;
     QLabel* lblFormat;
     QListWidget* lstFormat;
-    QCheckBox* chkInsertPartProg;
     QPushButton* cmdBrowse;
-    QPushButton* cmdOk;
-    QPushButton* cmdCancel;
-    QPushButton* cmdHelp;
-    QPushButton* cmdPost;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
