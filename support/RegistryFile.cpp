@@ -195,6 +195,31 @@ std::string ValueText(std::string_view data, bool wide, int64_t line) {
     Fail(line, "unknown value form");
 }
 
+// True for a value line whose data is hex ("name"=hex:01,\ or @=hex(2):...).
+bool IsHexValue(std::string_view line) {
+    size_t i = 0;
+    if (line.starts_with('@')) {
+        i = 1;
+    } else if (line.starts_with('"')) {
+        for (i = 1; i < line.size() && line[i] != '"'; ++i) {
+            if (line[i] == '\\') {
+                ++i;
+            }
+        }
+        ++i;
+    } else {
+        return false;
+    }
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) {
+        ++i;
+    }
+    if (i >= line.size() || line[i] != '=') {
+        return false;
+    }
+    const std::string_view data = Trim(line.substr(i + 1));
+    return data.starts_with("hex:") || data.starts_with("hex(");
+}
+
 }  // namespace
 
 bool CaseInsensitiveLess::operator()(std::string_view a, std::string_view b) const {
@@ -227,7 +252,9 @@ RegistryFile RegistryFile::Parse(std::string_view bytes) {
     std::string_view rest = text;
     int64_t lineNumber = 0;
     while (!rest.empty()) {
-        // One logical line: a trailing backslash continues it on the next physical line.
+        // One logical line: a trailing backslash continues hex data on the next physical
+        // line. Anywhere else it is a character of the line: a comment "; from D:\" must not
+        // swallow the value after it.
         std::string logical;
         const int64_t firstLine = lineNumber + 1;
         for (;;) {
@@ -236,7 +263,8 @@ RegistryFile RegistryFile::Parse(std::string_view bytes) {
             rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
             ++lineNumber;
             physical = Trim(physical);
-            if (!physical.empty() && physical.back() == '\\' && !rest.empty()) {
+            if (!physical.empty() && physical.back() == '\\' && !rest.empty() &&
+                IsHexValue(logical.empty() ? physical : std::string_view(logical))) {
                 logical += physical.substr(0, physical.size() - 1);
                 continue;
             }

@@ -54,6 +54,22 @@ TEST(RegistryFile, ReadsWhatRegeditWrites) {
     EXPECT_EQ(file.Value(kRoot, "Missing"), std::nullopt);
 }
 
+// Only hex data runs on after a trailing backslash: a comment or a string that ends in one
+// keeps the next line for itself.
+TEST(RegistryFile, OnlyHexDataContinues) {
+    const RegistryFile file = RegistryFile::Parse(
+        "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvath\\Common]\n"
+        "; installed from D:\\\n"
+        "\"DefaultLanguage\"=\"1031\"\n"
+        "\"Folder\"=\"C:\\\\\"\n"
+        "\"Next\"=\"x\"\n"
+        "\"Bytes\"=hex:61,\\\n  62\n");
+    EXPECT_EQ(file.Value(kRoot, "DefaultLanguage"), "1031");
+    EXPECT_EQ(file.Value(kRoot, "Folder"), "C:\\");
+    EXPECT_EQ(file.Value(kRoot, "Next"), "x");
+    EXPECT_EQ(file.Value(kRoot, "Bytes"), "ab");
+}
+
 TEST(RegistryFile, ReadsRegedit4InUtf8WithLineFeeds) {
     const std::string v4 =
         "\xEF\xBB\xBFREGEDIT4\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvath\\Common]\n"
