@@ -471,7 +471,7 @@ void tst_Viewer::exploreStartsTheBrowserOnTheTemporaryFolder_data() {
                                 << "file://DIR/temp"
                                 << "";
     QTest::newRow("a name a shell would run") << "DIR/x; rm -rf ~"
-                                              << "file://DIR/x; rm -rf ~"
+                                              << "file://DIR/x;%20rm%20-rf%20~"
                                               << "";
     const QString notFound = QStringLiteral("16 frmExplore: 76 - Path not found: ");
     QTest::newRow("empty") << ""

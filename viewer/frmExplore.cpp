@@ -89,7 +89,9 @@ void frmExplore::OpenFolder(const QString& folder) {
                         QStringLiteral("Path not found: the temporary folder \"%1\"").arg(folder)};
     }
     const QString browser = GetFileBrowser();
-    if (!QProcess::startDetached(browser, {QUrl::fromLocalFile(folder).toString()})) {
+    // Blanks and reserved characters encoded: strict URL parsers refuse "file:///t dir;x".
+    if (!QProcess::startDetached(browser,
+                                 {QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded)})) {
         throw HostError{
             kErrFileNotFound, kSource,
             QStringLiteral("File not found: the file browser \"%1\" cannot start").arg(browser)};
