@@ -7,12 +7,11 @@
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVariant>
 
 #include "Agent.h"
 #include "FormSetup.h"
-#include "Help.h"
+#include "HelpKeys.h"
 #include "MessageBox.h"
 #include "PointSet.h"
 #include "UnitsQuestion.h"
@@ -80,9 +79,8 @@ void CommandWindow::MakeAbsolute(const QList<QLineEdit*>& boxes) {
 
 void CommandWindow::ConnectCancelAndHelp(QAbstractButton* cancel, QAbstractButton* help) {
     connect(cancel, &QAbstractButton::clicked, this, &CommandWindow::Unload);
-    connect(help, &QAbstractButton::clicked, this, [this] { ShowHelp(this, HelpContextID); });
-    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
-            [this] { ShowHelp(this, HelpContextID); });
+    connect(help, &QAbstractButton::clicked, this, [this] { OpenHelp(this, HelpContextID); });
+    AddHelpKey(this, [this] { return HelpContextID; });
 }
 
 void CommandWindow::cmdPost_Click() {

@@ -4,13 +4,12 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShortcut>
 
 #include <cstdio>
 
 #include "CommandForm.h"
 #include "FormSetup.h"
-#include "Help.h"
+#include "HelpKeys.h"
 #include "ModalWindows.h"
 #include "StringRes.h"
 #include "TextIds.h"
@@ -58,9 +57,8 @@ frmUnits::frmUnits(bool inches, const QString& fileName) : inches_(inches) {
     optUnits[inches ? 0 : 1]->setChecked(true);
     connect(optUnits[0], &QRadioButton::toggled, this, [this](bool on) { inches_ = on; });
     connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cmdHelp, &QPushButton::clicked, this, [this] { ShowHelp(this, HelpContextID); });
-    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
-            [this] { ShowHelp(this, HelpContextID); });
+    connect(cmdHelp, &QPushButton::clicked, this, [this] { OpenHelp(this, HelpContextID); });
+    AddHelpKey(this, [this] { return HelpContextID; });
 }
 
 void UnitsDialog::Invoke(bool& fileInches, const QString& fileName, QWidget* owner) {

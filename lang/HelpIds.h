@@ -12,7 +12,9 @@ namespace tervane::help {
     X(kMerge, 27013, merge)       \
     X(kImport, 27012, import)     \
     X(kViewer, 27011, viewer)     \
-    X(kUnits, 1029, units)
+    X(kUnits, 1029, units)        \
+    X(kFormats, 27014, formats)   \
+    X(kErrors, 27015, errors)
 
 #define TERVANE_HELP_TOPIC_ENUM(name, context, page) name = context,
 enum : int { kNoTopic = 0, TERVANE_HELP_TOPICS(TERVANE_HELP_TOPIC_ENUM) };

@@ -89,7 +89,8 @@ namespace tervane::ids {
     X(kFormatIgesHelp, 124323)                \
     X(kFormatNccHelp, 124324)                 \
     X(kFormatTargetHelp, 124325)              \
-    X(kFormatIqDataHelp, 124326)
+    X(kFormatIqDataHelp, 124326)              \
+    X(kHelpViewerMissing, 124330)
 
 #define TERVANE_TEXT_ID_CONSTANT(name, id) inline constexpr int32_t name = id;
 TERVANE_TEXT_IDS(TERVANE_TEXT_ID_CONSTANT)

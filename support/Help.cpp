@@ -77,6 +77,13 @@ int ShowHelp(QWidget*, int32_t context) {
     if (file.isEmpty() || !file.right(4).toUpper().endsWith(QLatin1String(".CHM"))) {
         return 0;  // no help, or the older format, which has no viewer here
     }
+    return QProcess::startDetached(HelpViewer(),
+                                   {QStringLiteral("-c"), QString::number(context), file})
+               ? 1
+               : 0;
+}
+
+QString HelpViewer() {
     QString viewer = qEnvironmentVariable("TERVANE_HELP_VIEWER");
     if (viewer.isEmpty()) {
         try {
@@ -84,12 +91,7 @@ int ShowHelp(QWidget*, int32_t context) {
         } catch (const RaisedError&) {
         }
     }
-    if (viewer.isEmpty()) {
-        viewer = QStringLiteral("xchm");
-    }
-    return QProcess::startDetached(viewer, {QStringLiteral("-c"), QString::number(context), file})
-               ? 1
-               : 0;
+    return viewer.isEmpty() ? QStringLiteral("xchm") : viewer;
 }
 
 QString GetInstallDirectory() {

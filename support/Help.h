@@ -24,6 +24,9 @@ QString HelpFile();
 // older format has no viewer here. 1 when a viewer was started, else 0.
 int ShowHelp(QWidget* window, int32_t context);
 
+// The help viewer ShowHelp starts, as the environment or the settings name it.
+QString HelpViewer();
+
 // The installation folder and temporary folder of "Mensaro\Settings", trimmed; "" when the
 // value is missing. Throw RaisedError 5001 when the key cannot be opened.
 QString GetInstallDirectory();

@@ -3,8 +3,11 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QThread>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -156,6 +159,54 @@ TEST_F(Help, FileExistsOnlyForVisibleRegularFiles) {
     EXPECT_FALSE(FileExists(QString::fromStdString(scratch.path.string())));
     EXPECT_FALSE(FileExists(QString::fromStdString(scratch.PathOf("*.chm"))));
     EXPECT_FALSE(FileExists(QString()));
+}
+
+// The compiled help files hold every topic the windows open, as ".html" pages (a help viewer
+// shows ".htm" topics as their source) in plain ASCII that declares its character set, so that
+// German shows right whatever the viewer assumes for the file's language.
+TEST(CompiledHelp, HoldsEveryTopicAsAsciiHtml) {
+    if (QStandardPaths::findExecutable(QStringLiteral("extract_chmLib")).isEmpty()) {
+        GTEST_SKIP() << "extract_chmLib (libchm-bin) is not installed";
+    }
+#define TERVANE_HELP_TOPIC_PAGE(name, context, page) #page ".html",
+    const std::vector<std::string> pages = {TERVANE_HELP_TOPICS(TERVANE_HELP_TOPIC_PAGE)};
+#undef TERVANE_HELP_TOPIC_PAGE
+    for (const char* language : {"ENU", "DEU"}) {
+        SCOPED_TRACE(language);
+        test::ScratchDir scratch;
+        QProcess extract;
+        extract.start(QStringLiteral("extract_chmLib"),
+                      {ProgramFile(QString::fromLatin1(language) + QStringLiteral("Tervane.chm")),
+                       QString::fromStdString(scratch.path.string())});
+        ASSERT_TRUE(extract.waitForFinished(10000));
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(scratch.path)) {
+            const std::string name = entry.path().filename().string();
+            if (name.ends_with(".htm") || name.ends_with(".html")) {
+                found.push_back(name);
+            }
+        }
+        std::sort(found.begin(), found.end());
+        std::vector<std::string> expected = pages;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(found, expected);
+        for (const std::string& page : found) {
+            const std::string text = test::ReadFile(scratch.PathOf(page));
+            EXPECT_TRUE(std::all_of(text.begin(), text.end(), [](char c) {
+                return static_cast<unsigned char>(c) < 0x80;
+            })) << page;
+            EXPECT_NE(text.find("charset=utf-8"), std::string::npos) << page;
+        }
+    }
+    // The German pages keep their umlauts, as references.
+    test::ScratchDir scratch;
+    QProcess extract;
+    extract.start(QStringLiteral("extract_chmLib"),
+                  {ProgramFile(QStringLiteral("DEUTervane.chm")),
+                   QString::fromStdString(scratch.path.string())});
+    ASSERT_TRUE(extract.waitForFinished(10000));
+    EXPECT_NE(test::ReadFile(scratch.PathOf("units.html")).find("Messger&#228;ts"),
+              std::string::npos);
 }
 
 }  // namespace

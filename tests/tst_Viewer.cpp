@@ -449,18 +449,40 @@ void tst_Viewer::helpMenuOpensBothTopics() {
     frmFileViewer* form = StartViewer();
     form->mnuHFileViewer->trigger();
     form->mnuHTervane->trigger();
-    const bool both = QTest::qWaitFor([&] {
+    // F1 in the viewer and in its Find dialog opens the viewer's topic.
+    QApplication::setActiveWindow(form);
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    QTest::keyClick(form->RichTextBox1, Qt::Key_F1);
+    form->mnuSFind->trigger();
+    QVERIFY(QTest::qWaitFor([] { return frmFind::Current() && frmFind::Current()->isVisible(); }));
+    QApplication::setActiveWindow(frmFind::Current());
+    QVERIFY(QTest::qWaitForWindowActive(frmFind::Current()));
+    QTest::keyClick(frmFind::Current()->txtFindWhat, Qt::Key_F1);
+    const bool all = QTest::qWaitFor([&] {
         QFile file(recorded);
-        return file.open(QIODevice::ReadOnly) && file.readAll().count('\n') == 2;
+        return file.open(QIODevice::ReadOnly) && file.readAll().count('\n') == 4;
     });
-    qunsetenv("TERVANE_HELP_VIEWER");
-    QVERIFY(both);
     QFile file(recorded);
+    QVERIFY(all);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString chm = QCoreApplication::applicationDirPath() + QStringLiteral("/ENUTervane.chm");
-    QCOMPARE(
-        QString::fromUtf8(file.readAll()),
-        QStringLiteral("-c %1 %3\n-c %2 %3\n").arg(help::kViewer).arg(help::kOverview).arg(chm));
+    QCOMPARE(QString::fromUtf8(file.readAll()),
+             QStringLiteral("-c %1 %3\n-c %2 %3\n-c %1 %3\n-c %1 %3\n")
+                 .arg(help::kViewer)
+                 .arg(help::kOverview)
+                 .arg(chm));
+    QVERIFY(messages.isEmpty());
+
+    // A viewer that is not installed is named, with where to name another.
+    qputenv("TERVANE_HELP_VIEWER", "/nonexistent/viewer");
+    form->mnuHFileViewer->trigger();
+    qunsetenv("TERVANE_HELP_VIEWER");
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages[0].startsWith(QStringLiteral(
+                 "48 Tervane: The help viewer \"/nonexistent/viewer\" cannot start: it is not "
+                 "installed. Install it, or name another program as \"HelpViewer\" in the "
+                 "settings file ")),
+             qPrintable(messages[0]));
 }
 
 void tst_Viewer::exploreStartsTheBrowserOnTheTemporaryFolder_data() {

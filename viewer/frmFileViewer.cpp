@@ -14,8 +14,8 @@
 #include "FindState.h"
 #include "FormSetup.h"
 #include "FormatTable.h"
-#include "Help.h"
 #include "HelpIds.h"
+#include "HelpKeys.h"
 #include "KeyStates.h"
 #include "MessageBox.h"
 #include "PrintDialogs.h"
@@ -94,8 +94,9 @@ frmFileViewer::frmFileViewer(const Services& services) : CommandForm(services) {
     connect(mnuFExit, &QAction::triggered, this, &frmFileViewer::Unload);
     connect(mnuSFind, &QAction::triggered, this, [this] { frmFind::Start(this); });
     connect(mnuSFindNext, &QAction::triggered, this, &frmFileViewer::mnuSFindNext_Click);
-    connect(mnuHFileViewer, &QAction::triggered, this, [this] { ShowHelp(this, HelpContextID); });
-    connect(mnuHTervane, &QAction::triggered, this, [this] { ShowHelp(this, help::kOverview); });
+    connect(mnuHFileViewer, &QAction::triggered, this, [this] { OpenHelp(this, HelpContextID); });
+    connect(mnuHTervane, &QAction::triggered, this, [this] { OpenHelp(this, help::kOverview); });
+    AddHelpKey(this, [this] { return HelpContextID; });
     connect(RichTextBox1, &TextView::selectionChanged, this, &frmFileViewer::ShowPosition);
     connect(RichTextBox1, &TextView::focusChanged, this, [this](bool hasFocus) {
         LineColumn->setEnabled(hasFocus);

@@ -8,6 +8,8 @@
 
 #include "FindState.h"
 #include "FormSetup.h"
+#include "HelpIds.h"
+#include "HelpKeys.h"
 #include "MessageBox.h"
 #include "ModalWindows.h"
 #include "StringRes.h"
@@ -89,6 +91,7 @@ frmFind::frmFind() {
         close();
     });
     txtFindWhat->installEventFilter(this);
+    AddHelpKey(this, [] { return int32_t{help::kViewer}; });
 
     SetFormFonts(this);
     CentreOnScreen(this);
