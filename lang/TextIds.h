@@ -90,7 +90,15 @@ namespace tervane::ids {
     X(kFormatNccHelp, 124324)                 \
     X(kFormatTargetHelp, 124325)              \
     X(kFormatIqDataHelp, 124326)              \
-    X(kHelpViewerMissing, 124330)
+    X(kHelpViewerMissing, 124330)             \
+    X(kViewerCaption, 124332)                 \
+    X(kViewerCaptionFile, 124333)             \
+    X(kViewerPosition, 124334)                \
+    X(kFindCaption, 124335)                   \
+    X(kMergeLabelA, 124336)                   \
+    X(kMergeLabelB, 124337)                   \
+    X(kMergeLabelC, 124338)                   \
+    X(kViewerKeyStateUnknown, 124339)
 
 #define TERVANE_TEXT_ID_CONSTANT(name, id) inline constexpr int32_t name = id;
 TERVANE_TEXT_IDS(TERVANE_TEXT_ID_CONSTANT)

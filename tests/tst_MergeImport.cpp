@@ -259,8 +259,9 @@ void tst_MergeImport::mergeDialogTexts() {
     QCOMPARE(form->windowTitle(), Text(ids::kMergeCaption));
     QCOMPARE(form->fraInputFile->title(), Text(ids::kMergeSourceFrame));
     QCOMPARE(form->fraResultFile->title(), Text(ids::kMergeDestinationFrame));
-    QCOMPARE(form->lblFile[0]->text(), QStringLiteral("A:"));
-    QCOMPARE(form->lblFile[2]->text(), QStringLiteral("C:"));
+    QCOMPARE(form->lblFile[0]->text(), Text(ids::kMergeLabelA));
+    QCOMPARE(form->lblFile[0]->buddy(), form->txtFileA);
+    QCOMPARE(form->lblFile[2]->text(), Text(ids::kMergeLabelC));
     QCOMPARE(form->txtFileB->toolTip(), Text(ids::kFileBoxTip));
     QCOMPARE(form->chkInsertPartProg->text(), Text(ids::kInsertIntoPartProgram));
     QCOMPARE(form->cmdOk->text(), Text(ids::kButtonOk));

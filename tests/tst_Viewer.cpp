@@ -258,7 +258,8 @@ void tst_Viewer::findNextSearchesFromAfterTheSelectionStart() {
     QVERIFY(messages.isEmpty());
     viewer->mnuSFindNext_Click();  // the only match left starts at the caret
     QCOMPARE(state.lastFound, -1);
-    QCOMPARE(messages, QStringList{"64 [Find]: " + Text(ids::kFindNotFound)});
+    QCOMPARE(messages,
+             QStringList{"64 " + Text(ids::kFindCaption) + ": " + Text(ids::kFindNotFound)});
     QCOMPARE(state.lastLine, 2);
 }
 

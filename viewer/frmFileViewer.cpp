@@ -146,6 +146,10 @@ void frmFileViewer::cmdPost_Click() {
     mnuHelp->setTitle(GetResString(ids::kViewerHelpMenu));
     mnuHFileViewer->setText(GetResString(ids::kViewerHelpTopic));
     mnuHTervane->setText(GetResString(ids::kViewerHelpOverview));
+    if (FileName.isEmpty()) {
+        setWindowTitle(GetResString(ids::kViewerCaption));
+    }
+    ShowPosition();
 }
 
 void frmFileViewer::resizeEvent(QResizeEvent* event) {
@@ -162,9 +166,8 @@ void frmFileViewer::resizeEvent(QResizeEvent* event) {
 }
 
 QString frmFileViewer::PositionText() const {
-    return QStringLiteral("Ln %1, Col %2")
-        .arg(RichTextBox1->CaretLine() + 1)
-        .arg(RichTextBox1->CaretColumn());
+    return FormatResString(ids::kViewerPosition, {QString::number(RichTextBox1->CaretLine() + 1),
+                                                  QString::number(RichTextBox1->CaretColumn())});
 }
 
 void frmFileViewer::ShowPosition() {
@@ -175,9 +178,10 @@ void frmFileViewer::ShowKeyStates() {
     const std::optional<bool> caps = CapsLockOn();
     const std::optional<bool> num = NumLockOn();
     CapsPanel->setEnabled(caps.value_or(false));
-    CapsPanel->setToolTip(caps ? QString() : QStringLiteral("Not told by this platform"));
+    const QString unknown = GetResString(ids::kViewerKeyStateUnknown);
+    CapsPanel->setToolTip(caps ? QString() : unknown);
     NumPanel->setEnabled(num.value_or(false));
-    NumPanel->setToolTip(num ? QString() : QStringLiteral("Not told by this platform"));
+    NumPanel->setToolTip(num ? QString() : unknown);
     InsPanel->setEnabled(!RichTextBox1->Overwrite());
 }
 
@@ -190,8 +194,7 @@ bool frmFileViewer::OpenFile(const QString& path) {
     RichTextBox1->setFont(ViewerFont());
     RichTextBox1->SetDocument(std::move(document));
     FileName = path;
-    setWindowTitle(QStringLiteral("FileView - ") + QFileInfo(path).fileName() +
-                   QStringLiteral(" (Read Only)"));
+    setWindowTitle(FormatResString(ids::kViewerCaptionFile, {QFileInfo(path).fileName()}));
     // A position in the file shown before means nothing in this one.
     TheFindState().lastFound = -1;
     return true;
@@ -254,7 +257,8 @@ void frmFileViewer::mnuSFindNext_Click() {
     // Find Next takes none of the find dialog's options.
     state.lastFound = Find(state.text, RichTextBox1->SelectionStart() + 1, 0);
     if (state.lastFound < 0) {
-        ShowMessage(GetResString(ids::kFindNotFound), kInformation, QStringLiteral("[Find]"));
+        ShowMessage(GetResString(ids::kFindNotFound), kInformation,
+                    GetResString(ids::kFindCaption));
     } else {
         state.lastLine = RichTextBox1->Document()->LineOf(state.lastFound);
     }

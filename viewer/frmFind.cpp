@@ -52,7 +52,7 @@ frmFind* frmFind::Start(frmFileViewer* viewer) {
 
 frmFind::frmFind() {
     setObjectName(QStringLiteral("frmFind"));
-    setWindowTitle(QStringLiteral("Find"));
+    setWindowTitle(GetResString(ids::kFindCaption));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(TwipsToPixels(5415, this), TwipsToPixels(1500, this));

@@ -21,7 +21,7 @@ namespace tervane {
 namespace {
 
 QLabel* FileLabel(const char* caption, QWidget* frame, int top) {
-    auto* label = PlaceInTwips(new QLabel(QString::fromLatin1(caption), frame), 120, top, 255, 255);
+    auto* label = PlaceInTwips(new QLabel(QString::fromLatin1(caption), frame), 60, top, 375, 255);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return label;
 }
@@ -35,14 +35,18 @@ frmAppend::frmAppend(const Services& services)
 
     fraInputFile =
         PlaceInTwips(new QGroupBox(QStringLiteral("[Source Files]"), this), 240, 240, 3375, 1215);
-    lblFile[0] = FileLabel("A:", fraInputFile, 420);
+    lblFile[0] = FileLabel("[A:]", fraInputFile, 420);
     txtFileA = PlaceInTwips(new QLineEdit(fraInputFile), 480, 360, 2655, 285);
-    lblFile[1] = FileLabel("B:", fraInputFile, 780);
+    lblFile[1] = FileLabel("[B:]", fraInputFile, 780);
     txtFileB = PlaceInTwips(new QLineEdit(fraInputFile), 480, 720, 2655, 285);
     fraResultFile = PlaceInTwips(new QGroupBox(QStringLiteral("[Destination File]"), this), 240,
                                  1680, 3375, 855);
-    lblFile[2] = FileLabel("C:", fraResultFile, 420);
+    lblFile[2] = FileLabel("[C:]", fraResultFile, 420);
     txtFileC = PlaceInTwips(new QLineEdit(fraResultFile), 480, 360, 2655, 285);
+    // Each label's mnemonic goes to its box.
+    lblFile[0]->setBuddy(txtFileA);
+    lblFile[1]->setBuddy(txtFileB);
+    lblFile[2]->setBuddy(txtFileC);
     cmdOk = PlaceInTwips(new QPushButton(QStringLiteral("[Ok]"), this), 3840, 240, 1095, 375);
     cmdOk->setEnabled(false);
     cmdOk->setDefault(true);
@@ -86,6 +90,10 @@ void frmAppend::LoadTexts() {
     chkInsertPartProg->setText(GetResString(ids::kInsertIntoPartProgram));
     for (QLineEdit* box : {txtFileA, txtFileB, txtFileC}) {
         box->setToolTip(GetResString(ids::kFileBoxTip));
+    }
+    const int labels[] = {ids::kMergeLabelA, ids::kMergeLabelB, ids::kMergeLabelC};
+    for (int i = 0; i < 3; ++i) {
+        lblFile[i]->setText(GetResString(labels[i]));
     }
 }
 

@@ -44,6 +44,10 @@ frmOutputTo::frmOutputTo(const Services& services)
     lblFormat =
         PlaceInTwips(new QLabel(QStringLiteral("[Select Format:]"), this), 240, 1680, 1755, 255);
     lstFormat = PlaceInTwips(new QListWidget(this), 240, 1980, 3195, 1230);
+    // Each label's mnemonic goes to its box.
+    lblInput->setBuddy(txtInput);
+    lblOutput->setBuddy(txtOutput);
+    lblFormat->setBuddy(lstFormat);
     chkInsertPartProg = PlaceInTwips(
         new QCheckBox(QStringLiteral("[Insert into part program]"), this), 240, 3240, 4095, 375);
     cmdBrowse =
