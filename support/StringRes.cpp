@@ -1,9 +1,12 @@
 #include "StringRes.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 #include <memory>
 #include <vector>
@@ -129,6 +132,34 @@ void ResetStrings() {
     }
 }
 
+namespace {
+
+// Qt's own dialogs (the file and print dialogs, its buttons) speak the language too, from
+// Qt's translations, by the language's primary part; English needs none.
+void LoadQtTranslations(int32_t language) {
+    static std::unique_ptr<QTranslator> installed;
+    if (installed) {
+        QCoreApplication::removeTranslator(installed.get());
+        installed.reset();
+    }
+    static const QHash<int32_t, QString> names = {
+        {0x04, "zh_CN"}, {0x06, "da"}, {0x07, "de"}, {0x0A, "es"}, {0x0C, "fr"},    {0x10, "it"},
+        {0x11, "ja"},    {0x12, "ko"}, {0x13, "nl"}, {0x14, "nb"}, {0x16, "pt_BR"}, {0x1D, "sv"},
+    };
+    const QString name = language > 0 ? names.value(language & 0x3FF) : QString();
+    if (name.isEmpty() || !QCoreApplication::instance()) {
+        return;
+    }
+    auto translator = std::make_unique<QTranslator>();
+    if (translator->load(QStringLiteral("qt_") + name,
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(translator.get());
+        installed = std::move(translator);
+    }
+}
+
+}  // namespace
+
 bool SetLanguage(int32_t& language) {
     if (language == 0) {
         RegEntry entry;
@@ -161,6 +192,7 @@ bool SetLanguage(int32_t& language) {
         if (!s.codes.contains(QStringLiteral("ENU"))) {
             s.codes << QStringLiteral("ENU");
         }
+        LoadQtTranslations(language);
         s.ready = true;
     }
     return true;

@@ -1,12 +1,15 @@
 // The real file dialog as the commands configure it: filters, the entry shown first, the
 // folder and name preset, and patterns that match in any letter case.
 #include <QAbstractItemView>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "FileDialogs.h"
+#include "Texts.h"
 
 using namespace tervane;
 
@@ -16,6 +19,7 @@ private slots:
     void filtersInQtsForm();
     void openDialogShowsFilesOfAnyCase();
     void saveDialogPresetsNameEntryAndOverwriteQuestion();
+    void qtsDialogsSpeakTheHostsLanguage();
 };
 
 void tst_FileDialogs::filtersInQtsForm() {
@@ -73,6 +77,25 @@ void tst_FileDialogs::saveDialogPresetsNameEntryAndOverwriteQuestion() {
     request.flags = kHideReadOnly;
     ConfigureFileDialog(dialog, request);
     QVERIFY(dialog.testOption(QFileDialog::DontConfirmOverwrite));
+}
+
+// Qt's own dialogs take Qt's translations of the language chosen: German for German and
+// Austrian German hosts, English again after.
+void tst_FileDialogs::qtsDialogsSpeakTheHostsLanguage() {
+    const auto cancelText = [] {
+        QFileDialog dialog;
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        const auto* buttons = dialog.findChild<QDialogButtonBox*>();
+        return buttons && buttons->button(QDialogButtonBox::Cancel)
+                   ? buttons->button(QDialogButtonBox::Cancel)->text()
+                   : QString();
+    };
+    for (const int32_t language : {1031, 3079}) {
+        const test::LanguageScope german(language);
+        QCOMPARE(cancelText(), QStringLiteral("Abbrechen"));
+    }
+    const test::LanguageScope english(1033);
+    QCOMPARE(cancelText(), QStringLiteral("Cancel"));
 }
 
 QTEST_MAIN(tst_FileDialogs)
