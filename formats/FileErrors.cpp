@@ -14,7 +14,7 @@ FileError SystemError(int errnoValue, std::string_view path) {
     std::string description = text ? text : "Unknown error " + std::to_string(errnoValue);
     description += ": ";
     description += path;
-    return {errnoValue, std::move(description)};
+    return {errnoValue, std::move(description), true, std::string(path)};
 }
 
 FileError NotRegularFileError(unsigned mode, std::string_view path) {

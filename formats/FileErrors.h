@@ -29,6 +29,10 @@ enum FormatError : int {
 struct FileError {
     int number;
     std::string description;
+    // A system error: the system's text stands first in the description, then ": " and this
+    // subject (the path), so that a report can give the text in the operator's language.
+    bool system = false;
+    std::string subject = {};
 };
 
 // A system error: its errno number and text, then the path ("No such file or directory: /a.csv").

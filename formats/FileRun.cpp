@@ -45,7 +45,13 @@ void BeginStatus(FileContext& ctx, int textId, std::string_view path, const Capt
 int16_t Fail(FileContext& ctx, std::string_view operation, const FileError& error) {
     // Hide first: the report is modal and must not sit behind a status window.
     ctx.ui.HideStatus();
-    ReportError(ctx.ui, operation, error.number, error.description);
+    std::string description = error.description;
+    if (error.system) {
+        if (const std::optional<std::string> text = ctx.ui.SystemText(error.number)) {
+            description = *text + ": " + error.subject;
+        }
+    }
+    ReportError(ctx.ui, operation, error.number, description);
     return -1;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,12 @@ public:
     virtual void HideStatus() = 0;
     // The common error report: critical icon, one OK button, `operation` as the title.
     virtual void ShowError(const std::string& operation, const std::string& message) = 0;
+    // The text of system error `errnoValue` in the operator's language; nothing keeps the
+    // system's English text.
+    virtual std::optional<std::string> SystemText(int errnoValue) {
+        (void)errnoValue;
+        return std::nullopt;
+    }
 };
 
 // Does nothing but print errors to standard error: the default until a program installs its own.

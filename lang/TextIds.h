@@ -98,7 +98,19 @@ namespace tervane::ids {
     X(kMergeLabelA, 124336)                   \
     X(kMergeLabelB, 124337)                   \
     X(kMergeLabelC, 124338)                   \
-    X(kViewerKeyStateUnknown, 124339)
+    X(kViewerKeyStateUnknown, 124339)         \
+    X(kSystemNoSuchFile, 124340)              \
+    X(kSystemPermissionDenied, 124341)        \
+    X(kSystemNotPermitted, 124342)            \
+    X(kSystemIsAFolder, 124343)               \
+    X(kSystemNotAFolder, 124344)              \
+    X(kSystemDiskFull, 124345)                \
+    X(kSystemQuotaExceeded, 124346)           \
+    X(kSystemReadOnly, 124347)                \
+    X(kSystemNameTooLong, 124348)             \
+    X(kSystemInputOutput, 124349)             \
+    X(kSystemLinkLoop, 124350)                \
+    X(kSystemOutOfMemory, 124351)
 
 #define TERVANE_TEXT_ID_CONSTANT(name, id) inline constexpr int32_t name = id;
 TERVANE_TEXT_IDS(TERVANE_TEXT_ID_CONSTANT)

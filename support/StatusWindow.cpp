@@ -1,12 +1,16 @@
 #include "StatusWindow.h"
 
+#include <QHash>
 #include <QLabel>
 #include <QProgressBar>
+
+#include <cerrno>
 
 #include "FormSetup.h"
 #include "MessageBox.h"
 #include "MessageLoop.h"
 #include "StringRes.h"
+#include "TextIds.h"
 
 namespace tervane {
 namespace {
@@ -95,6 +99,22 @@ void QtFileUi::HideStatus() {
     if (frmStatus* form = ExistingStatusForm()) {
         form->hide();
     }
+}
+
+std::optional<std::string> QtFileUi::SystemText(int errnoValue) {
+    static const QHash<int, int> texts = {
+        {ENOENT, ids::kSystemNoSuchFile},        {EACCES, ids::kSystemPermissionDenied},
+        {EPERM, ids::kSystemNotPermitted},       {EISDIR, ids::kSystemIsAFolder},
+        {ENOTDIR, ids::kSystemNotAFolder},       {ENOSPC, ids::kSystemDiskFull},
+        {EDQUOT, ids::kSystemQuotaExceeded},     {EROFS, ids::kSystemReadOnly},
+        {ENAMETOOLONG, ids::kSystemNameTooLong}, {EIO, ids::kSystemInputOutput},
+        {ELOOP, ids::kSystemLinkLoop},           {ENOMEM, ids::kSystemOutOfMemory},
+    };
+    const int id = texts.value(errnoValue);
+    if (id == 0) {
+        return std::nullopt;
+    }
+    return GetResString(id).toStdString();
 }
 
 void QtFileUi::ShowError(const std::string& operation, const std::string& message) {

@@ -37,6 +37,7 @@ public:
     void DestroyStatus() override;
     void HideStatus() override;
     void ShowError(const std::string& operation, const std::string& message) override;
+    std::optional<std::string> SystemText(int errnoValue) override;
 };
 
 }  // namespace tervane

@@ -25,6 +25,7 @@ private slots:
     void failedReadHidesWindowAndReportsError();
     void hiddenStatusShowsNoWindow();
     void statusLineComesFromTheLibraries();
+    void systemErrorsSpeakTheLanguage();
 
 private:
     QString WriteFile(const QString& name, const std::string& content) {
@@ -158,6 +159,22 @@ void tst_StatusWindow::statusLineComesFromTheLibraries() {
     language = 1033;
     SetLanguage(language);
     QVERIFY2(seen.startsWith(QStringLiteral("[Wrítíng ~~~] ")), qPrintable(seen));
+}
+
+// A system error reads in the operator's language; one the libraries do not name keeps the
+// system's English text.
+void tst_StatusWindow::systemErrorsSpeakTheLanguage() {
+    const QString missing = dir.filePath(QStringLiteral("none.csv"));
+    int32_t language = 1031;
+    SetLanguage(language);
+    QCOMPARE(ReadCSV({.path = missing.toStdString()}, Files()), int16_t{-1});
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages[0].text,
+             QStringLiteral("2 - Datei oder Verzeichnis nicht gefunden: %1").arg(missing));
+    language = 1033;
+    SetLanguage(language);
+    QCOMPARE(ReadCSV({.path = missing.toStdString()}, Files()), int16_t{-1});
+    QCOMPARE(messages[1].text, QStringLiteral("2 - No such file or directory: %1").arg(missing));
 }
 
 QTEST_MAIN(tst_StatusWindow)
