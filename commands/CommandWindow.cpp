@@ -112,6 +112,10 @@ void CommandWindow::cmdPost_Click() {
 
 void CommandWindow::SetRunParts(RunParts parts) {
     parts_ = std::move(parts);
+    // OK follows the boxes at every change: a format that fills the output box, a browse.
+    for (QLineEdit* box : parts_.boxes) {
+        connect(box, &QLineEdit::textChanged, this, [this] { UpdateOkButton(); });
+    }
     connect(cmdOk, &QAbstractButton::clicked, this, &CommandWindow::cmdOk_Click);
     connect(cmdPost, &QAbstractButton::clicked, this, &CommandWindow::cmdPost_Click);
     ConnectCancelAndHelp(cmdCancel, cmdHelp);
@@ -149,6 +153,10 @@ void CommandWindow::Follow(const Outcome& outcome) {
             show();
             UpdateOkButton();
             if (outcome.box != Outcome::kNoBox) {
+                // Only the box to correct shows a selection.
+                for (QLineEdit* box : parts_.boxes) {
+                    box->deselect();
+                }
                 parts_.boxes.value(outcome.box)->setFocus();
             }
             break;

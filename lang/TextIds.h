@@ -110,7 +110,8 @@ namespace tervane::ids {
     X(kSystemNameTooLong, 124348)             \
     X(kSystemInputOutput, 124349)             \
     X(kSystemLinkLoop, 124350)                \
-    X(kSystemOutOfMemory, 124351)
+    X(kSystemOutOfMemory, 124351)             \
+    X(kAllFiles, 124352)
 
 #define TERVANE_TEXT_ID_CONSTANT(name, id) inline constexpr int32_t name = id;
 TERVANE_TEXT_IDS(TERVANE_TEXT_ID_CONSTANT)

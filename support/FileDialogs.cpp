@@ -5,6 +5,8 @@
 #include <QFileInfo>
 
 #include "ModalWindows.h"
+#include "StringRes.h"
+#include "TextIds.h"
 
 namespace tervane {
 namespace {
@@ -48,6 +50,14 @@ void ConfigureFileDialog(QFileDialog& dialog, const FileDialogRequest& request) 
     if (!request.fileName.isEmpty()) {
         dialog.selectFile(preset.fileName());
     }
+}
+
+QString WithAllFiles(const QString& filter, bool first) {
+    const QString all = GetResString(ids::kAllFiles) + QStringLiteral(" (*)|*");
+    if (filter.isEmpty()) {
+        return all;
+    }
+    return first ? all + u'|' + filter : filter + u'|' + all;
 }
 
 QStringList NameFilters(const QString& filter) {

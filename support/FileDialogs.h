@@ -39,6 +39,9 @@ public:
 // "NCC (*.nc;*.ncc)" become "CSV (*.csv)" and "NCC (*.nc *.ncc)".
 QStringList NameFilters(const QString& filter);
 
+// `filter` with the entry that shows every file ("All files (*)|*"), first or last.
+QString WithAllFiles(const QString& filter, bool first);
+
 // Sets up Qt's file dialog for `request`, as the real dialogs show it.
 void ConfigureFileDialog(QFileDialog& dialog, const FileDialogRequest& request);
 

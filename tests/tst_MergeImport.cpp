@@ -98,7 +98,7 @@ void tst_MergeImport::importTypedPathEnablesOkOnLeaving() {
     QVERIFY(QTest::qWaitForWindowActive(form));
     form->txtImportFile->setFocus();
     QTest::keyClicks(form->txtImportFile, QStringLiteral("/data/part1.csv"));
-    QVERIFY(!form->cmdOk->isEnabled());
+    QVERIFY(form->cmdOk->isEnabled());  // at every change, not only on leaving
     form->optInternal->setFocus();
     QVERIFY(form->cmdOk->isEnabled());
     QCOMPARE(form->Run().ImportFile, QStringLiteral("/data/part1.csv"));
@@ -146,7 +146,7 @@ void tst_MergeImport::importBrowseFillsTheBox() {
     fileDialogs.answers = {std::nullopt, in};
     QTest::mouseDClick(form->txtImportFile, Qt::LeftButton);  // cancelled: nothing changes
     QCOMPARE(form->txtImportFile->text(), QStringLiteral("/data/typed.csv"));
-    QVERIFY(!form->cmdOk->isEnabled());
+    QVERIFY(form->cmdOk->isEnabled());
     QTest::mouseDClick(form->txtImportFile, Qt::LeftButton);
     QCOMPARE(form->txtImportFile->text(), in);
     QCOMPARE(form->Run().ImportFile, in);
@@ -157,7 +157,7 @@ void tst_MergeImport::importBrowseFillsTheBox() {
     QCOMPARE(request.flags, 4100);
     QCOMPARE(request.fileName, QStringLiteral("/data/typed.csv"));
     // The scan files, as the table names them.
-    QCOMPARE(request.filter, ScanFormatFilter());
+    QCOMPARE(request.filter, ScanFormatFilter() + QStringLiteral("|All files (*)|*"));
 }
 
 void tst_MergeImport::importTypedNameRunsInTheFolderLastBrowsed() {
@@ -300,9 +300,10 @@ void tst_MergeImport::mergeTypedBoxesEnableOkOnLeaving() {
     form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form));
     QCOMPARE(form->focusWidget(), form->txtFileA);
+    // OK follows the boxes as they are typed: all three hold a name, A differs from B.
     for (const char* typed : {"/s/a.csv", "/s/b.csv", "/s/c.csv"}) {
-        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(typed));
         QVERIFY(!form->cmdOk->isEnabled());
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(typed));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
     QCOMPARE(form->focusWidget(), form->chkInsertPartProg);
@@ -349,7 +350,7 @@ void tst_MergeImport::mergeBrowsePresetsTheFilter() {
     QCOMPARE(save.flags, 6);
     QCOMPARE(save.filterIndex, 5);
     QCOMPARE(save.fileName, QStringLiteral("/s/out.ncc"));
-    QCOMPARE(save.filter, ScanFormatFilter());
+    QCOMPARE(save.filter, ScanFormatFilter() + QStringLiteral("|All files (*)|*"));
     const FileDialogRequest& open = fileDialogs.requests[1];
     QVERIFY(!open.save);
     QCOMPARE(open.flags, 4100);

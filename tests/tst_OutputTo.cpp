@@ -647,12 +647,12 @@ void tst_OutputTo::formatCompletesTheOutputName() {
     QVERIFY(form);
     form->txtInput->setText(input);
     form->txtOutput->setText(output);
-    // Enter in the list completes the name and leaves OK as it was.
+    // Enter in the list completes the name, and OK follows the boxes at once.
     form->lstFormat->setFocus();
     form->lstFormat->setCurrentRow(entry);
     QTest::keyClick(form->lstFormat, Qt::Key_Return);
     QCOMPARE(form->txtOutput->text(), completed);
-    QVERIFY(!form->cmdOk->isEnabled());
+    QCOMPARE(form->cmdOk->isEnabled(), !form->txtInput->text().isEmpty());
     QVERIFY(form->isVisible());
     // A double click completes it and updates OK.
     form->txtOutput->setText(output);

@@ -122,6 +122,9 @@ void tst_Tables::windowsOfferExactlyTheTable() {
     const QRegularExpression entry(QStringLiteral(R"(^(.+) \((\*\.\w+(?:;\*\.\w+)*)\)$)"));
     QSet<QString> offered;
     for (const QString& text : entries_) {
+        if (text.endsWith(QLatin1String(" (*)"))) {
+            continue;  // every file: no format of its own
+        }
         const QRegularExpressionMatch m = entry.match(text);
         QVERIFY2(m.hasMatch(), qPrintable(text));
         const QStringList patterns = m.captured(2).split(u';');

@@ -180,7 +180,9 @@ void tst_Viewer::openShowsTheFileReadOnly() {
     QCOMPARE(fileDialogs.requests.size(), 1);
     QCOMPARE(fileDialogs.requests[0].flags, 4100);
     // Every format of the table.
-    QCOMPARE(fileDialogs.requests[0].filter, QString::fromStdString(FormatFilter()));
+    // Any text file first: the viewer shows them all.
+    QCOMPARE(fileDialogs.requests[0].filter,
+             QStringLiteral("All files (*)|*|") + QString::fromStdString(FormatFilter()));
     const TextDocument* doc = viewer->RichTextBox1->Document();
     doc->WaitComplete();
     QCOMPARE(doc->Bytes(), std::string_view("1,2,3\r\n4,5,6\r\n"));
@@ -467,11 +469,14 @@ void tst_Viewer::helpMenuOpensBothTopics() {
     QVERIFY(all);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QString chm = QCoreApplication::applicationDirPath() + QStringLiteral("/ENUTervane.chm");
-    QCOMPARE(QString::fromUtf8(file.readAll()),
-             QStringLiteral("-c %1 %3\n-c %2 %3\n-c %1 %3\n-c %1 %3\n")
-                 .arg(help::kViewer)
-                 .arg(help::kOverview)
-                 .arg(chm));
+    // The viewers start apart from each other: their lines may come in any order.
+    QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    lines.sort();
+    const QString topic = QStringLiteral("-c %1 ") + chm;
+    QStringList expected{topic.arg(help::kViewer), topic.arg(help::kOverview),
+                         topic.arg(help::kViewer), topic.arg(help::kViewer)};
+    expected.sort();
+    QCOMPARE(lines, expected);
     QVERIFY(messages.isEmpty());
 
     // A viewer that is not installed is named, with where to name another.

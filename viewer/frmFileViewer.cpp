@@ -203,8 +203,8 @@ bool frmFileViewer::OpenFile(const QString& path) {
 void frmFileViewer::mnuFOpen_Click() {
     HandlerScope scope(this);
     FileDialogRequest request;
-    // Every format of the table, in its order.
-    request.filter = QString::fromStdString(FormatFilter());
+    // Any text file, and every format of the table, in its order.
+    request.filter = WithAllFiles(QString::fromStdString(FormatFilter()), true);
     request.flags = kFileMustExist | kHideReadOnly;
     request.fileName = FileName;
     const std::optional<QString> chosen = FormServices().Files().Show(this, request);

@@ -91,7 +91,7 @@ void frmImport::txtImportFile_LostFocus() {
 
 void frmImport::Browse() {
     FileDialogRequest request;
-    request.filter = ScanFormatFilter();
+    request.filter = WithAllFiles(ScanFormatFilter(), false);
     request.flags = kFileMustExist | kHideReadOnly;
     if (const std::optional<QString> chosen = BrowseInto(txtImportFile, request)) {
         run_.ImportFile = *chosen;

@@ -129,7 +129,7 @@ void frmAppend::UpdateOkButton() {
 
 void frmAppend::Browse(QLineEdit* box) {
     FileDialogRequest request;
-    request.filter = ScanFormatFilter();
+    request.filter = WithAllFiles(ScanFormatFilter(), false);
     if (box == txtFileC) {
         request.save = true;
         request.flags = kOverwritePrompt | kHideReadOnly;
