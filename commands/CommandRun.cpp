@@ -53,6 +53,12 @@ bool CommandRun::Read(const ReadRequest& request) {
     return read;
 }
 
+bool CommandRun::CanOpen(const QString& path) {
+    const bool readable = CheckReadable({.path = path.toStdString()}, files_) == 0;
+    ThrowIfGone();
+    return readable;
+}
+
 bool CommandRun::Write(const WriteRequest& request) {
     const bool written = WriteByExtension(request, files_) == 0;
     ThrowIfGone();

@@ -87,6 +87,8 @@ protected:
     // Reads or writes a file by its extension, serving the window meanwhile: false when it
     // failed (and was reported); throws CommandGone as the questions do.
     bool Read(const ReadRequest& request);
+    // True when `path` can be opened for reading; else the reader's report is shown.
+    bool CanOpen(const QString& path);
     bool Write(const WriteRequest& request);
     void ThrowIfGone() const;
 

@@ -11,6 +11,7 @@
 #include "IqData.h"
 #include "Ncc.h"
 #include "Target.h"
+#include "TextInput.h"
 
 namespace tervane {
 namespace {
@@ -142,6 +143,19 @@ int16_t ReadByExtension(const ReadRequest& request, FileContext ctx) {
                            "Reading this format is not available in this build", request.path);
     }
     return format->reader(request, ctx);
+}
+
+int16_t CheckReadable(const ReadRequest& request, FileContext ctx) {
+    const FileFormat* format = FormatOfPath(request.path);
+    if (!format || !format->Readable()) {
+        return Unavailable(ctx, "Read", "No reader for this file's extension", request.path);
+    }
+    try {
+        const TextInput probe(request.path, ctx.folder);
+        return 0;
+    } catch (const FileError& e) {
+        return detail::Fail(ctx, format->readerName, e);
+    }
 }
 
 int16_t WriteByExtension(const WriteRequest& request, FileContext ctx) {

@@ -50,6 +50,9 @@ bool CanWrite(const FileFormat& input, const FileFormat& output);
 // cannot read or write is reported like any failed read or write and gives -1; so is an
 // extension that names no readable format.
 int16_t ReadByExtension(const ReadRequest& request, FileContext ctx);
+// Opens the request's file as its reader would, and reports as the reader would when it
+// cannot: 0, or -1 once the error is reported. Asked before a question about the file.
+int16_t CheckReadable(const ReadRequest& request, FileContext ctx);
 int16_t WriteByExtension(const WriteRequest& request, FileContext ctx);
 
 }  // namespace tervane

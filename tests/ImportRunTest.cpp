@@ -289,7 +289,7 @@ INSTANTIATE_TEST_SUITE_P(
                   false,
                   true,
                   kFixFile,
-                  {"HostInches", "AskUnits  /M"},
+                  {"HostInches"},  // nobody is asked about a file that is not there
                   {}},
         ImportRow{
             "PlaybackReadFailureEnds", false, "missing.csv", false, true, kEnd, {"HostInches"}, {}},

@@ -407,7 +407,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   std::nullopt,
                                   kFixInput,
                                   "",
-                                  {"HostInches", "AskUnits IN-missing.csv /M"},
+                                  // Nobody is asked about a file that is not there.
+                                  {"HostInches"},
                                   {"ReadCSV: 2 - No such file or directory: IN-missing.csv"}},
                     ConversionRow{"FailedWriteReturnsToTheOutputBox",
                                   true,

@@ -102,6 +102,10 @@ Outcome ImportRun::Import(bool insertInstruction) {
     }
     const bool inchesWanted = HostInches();
     if (Interactive && !format->statesUnits) {
+        // No question about a file that cannot be read.
+        if (!CanOpen(ImportFile)) {
+            return Fix(kFileBox);
+        }
         FileInches = inchesWanted;
         // No file name: the units dialog keeps its own frame caption.
         AskUnits(FileInches, QString());

@@ -119,6 +119,10 @@ bool MergeRun::ReadSource(const QString& file, bool& inches, const FileFormat& f
                           bool append) {
     const bool inchesWanted = HostInches();
     if (Interactive && !format.statesUnits) {
+        // No question about a file that cannot be read.
+        if (!CanOpen(file)) {
+            return false;
+        }
         inches = inchesWanted;
         AskUnits(inches, file);
     }

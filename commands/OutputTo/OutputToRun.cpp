@@ -159,6 +159,10 @@ Outcome OutputToRun::Convert(bool insertInstruction) {
     const FileFormat* input = FormatOf(InputFile);
     const bool inchesWanted = HostInches();
     if (Interactive && input->Readable() && !input->statesUnits) {
+        // No question about a file that cannot be read.
+        if (!CanOpen(InputFile)) {
+            return Fix(kInputBox);
+        }
         FileInches = inchesWanted;
         AskUnits(FileInches, InputFile);
     }
