@@ -1,6 +1,8 @@
 #include "frmUnits.h"
 
 #include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -23,14 +25,16 @@ frmUnits::frmUnits(bool inches, const QString& fileName) : inches_(inches) {
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setModal(true);
 
-    constexpr int kFrameLeft = 120, kFrameTop = 120, kFrameWidth = 4815, kFrameHeight = 975;
+    constexpr int kFrameLeft = 120, kFrameTop = 120, kFrameWidth = 4815, kFrameHeight = 1335;
     constexpr int kButtonWidth = 1215, kButtonHeight = 375, kGap = 120;
     fraUnits = new QGroupBox(this);
     SetTwipsGeometry(fraUnits, kFrameLeft, kFrameTop, kFrameWidth, kFrameHeight);
+    lblQuestion = new QLabel(QStringLiteral("[Question]"), fraUnits);
+    SetTwipsGeometry(lblQuestion, 240, 360, 4335, 255);
     optUnits[0] = new QRadioButton(QStringLiteral("[Inch]"), fraUnits);
-    SetTwipsGeometry(optUnits[0], 240, 360, 1815, 375);
+    SetTwipsGeometry(optUnits[0], 240, 720, 1815, 375);
     optUnits[1] = new QRadioButton(QStringLiteral("[Metric]"), fraUnits);
-    SetTwipsGeometry(optUnits[1], 2520, 360, 1815, 375);
+    SetTwipsGeometry(optUnits[1], 2520, 720, 1815, 375);
     cmdOK = new QPushButton(QStringLiteral("[OK]"), this);
     cmdOK->setDefault(true);
     cmdHelp = new QPushButton(QStringLiteral("[&Help]"), this);
@@ -47,6 +51,7 @@ frmUnits::frmUnits(bool inches, const QString& fileName) : inches_(inches) {
     CentreOnScreen(this);
 
     setWindowTitle(GetResString(ids::kUnitsCaption));
+    lblQuestion->setText(GetResString(ids::kUnitsQuestion));
     optUnits[0]->setText(GetResString(ids::kUnitsInchOption));
     optUnits[1]->setText(GetResString(ids::kUnitsMillimetreOption));
     cmdOK->setText(GetResString(ids::kButtonOk));
@@ -59,6 +64,14 @@ frmUnits::frmUnits(bool inches, const QString& fileName) : inches_(inches) {
     connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(cmdHelp, &QPushButton::clicked, this, [this] { OpenHelp(this, HelpContextID); });
     AddHelpKey(this, [this] { return HelpContextID; });
+}
+
+void frmUnits::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void UnitsDialog::Invoke(bool& fileInches, const QString& fileName, QWidget* owner) {

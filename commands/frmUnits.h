@@ -7,6 +7,8 @@
 #include "UnitsDialog.h"
 
 class QGroupBox;
+class QKeyEvent;
+class QLabel;
 class QPushButton;
 class QRadioButton;
 
@@ -22,6 +24,7 @@ public:
     bool Inches() const { return inches_; }
 
     QGroupBox* fraUnits;
+    QLabel* lblQuestion;        // what is asked, inside the frame that names the file
     QRadioButton* optUnits[2];  // inches, millimetres
     QPushButton* cmdOK;
     QPushButton* cmdHelp;
@@ -30,6 +33,8 @@ public:
 protected:
     // The close box answers with the option selected, as OK does; there is no Cancel.
     void reject() override { accept(); }
+    // There is no Cancel: Escape answers nothing, only OK and the close box do.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     bool inches_;

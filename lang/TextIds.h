@@ -24,6 +24,7 @@ namespace tervane::ids {
     X(kUnitsCaption, 112050)                  \
     X(kUnitsInchOption, 112051)               \
     X(kUnitsMillimetreOption, 112052)         \
+    X(kUnitsQuestion, 112053)                 \
     /* 124000: the commands */                \
     X(kCommandsBlock, 124000)                 \
     X(kImportFileFrame, 124129)               \

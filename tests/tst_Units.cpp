@@ -2,6 +2,7 @@
 // caption, the layout, and the command ended while it waits.
 #include <QApplication>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -62,6 +63,7 @@ void tst_Units::answers_data() {
     QTest::newRow("inches picked, Enter") << false << "inch+enter" << true;
     QTest::newRow("metric picked, close box") << true << "metric+close" << false;
     QTest::newRow("Alt+I picks inches") << false << "alt-i+enter" << true;
+    QTest::newRow("Escape answers nothing") << true << "escape+ok" << true;
 }
 
 void tst_Units::answers() {
@@ -77,6 +79,10 @@ void tst_Units::answers() {
         } else if (action == QLatin1String("inch+enter")) {
             QTest::mouseClick(dialog->optUnits[0], Qt::LeftButton);
             QTest::keyClick(dialog, Qt::Key_Return);
+        } else if (action == QLatin1String("escape+ok")) {
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            QVERIFY(dialog->isVisible());
+            QTest::mouseClick(dialog->cmdOK, Qt::LeftButton);
         } else if (action == QLatin1String("metric+close")) {
             QTest::mouseClick(dialog->optUnits[1], Qt::LeftButton);
             dialog->close();
@@ -120,7 +126,8 @@ void tst_Units::laidOutUnderTheFrame() {
     QCOMPARE(ok.top(), help.top());
     QCOMPARE(help.left() - (ok.right() + 1), TwipsToPixels(120, &dialog));
     QCOMPARE(dialog.width(), TwipsToPixels(120 + 4815 + 120, &dialog));
-    QCOMPARE(dialog.height(), TwipsToPixels(1215 + 375 + 120, &dialog));
+    QCOMPARE(dialog.height(), TwipsToPixels(120 + 1335 + 120 + 375 + 120, &dialog));
+    QCOMPARE(dialog.lblQuestion->text(), test::TextOf(ids::kUnitsQuestion));
     QVERIFY(dialog.cmdOK->isDefault());
     QCOMPARE(dialog.HelpContextID, int{help::kUnits});
 }
