@@ -112,7 +112,9 @@ namespace tervane::ids {
     X(kSystemInputOutput, 124349)             \
     X(kSystemLinkLoop, 124350)                \
     X(kSystemOutOfMemory, 124351)             \
-    X(kAllFiles, 124352)
+    X(kAllFiles, 124352)                      \
+    X(kFindWrapped, 124353)                   \
+    X(kFindEmpty, 124354)
 
 #define TERVANE_TEXT_ID_CONSTANT(name, id) inline constexpr int32_t name = id;
 TERVANE_TEXT_IDS(TERVANE_TEXT_ID_CONSTANT)

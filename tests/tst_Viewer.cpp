@@ -87,6 +87,8 @@ private slots:
     void positionOfTheSelectionStart();
     void findNextSearchesFromAfterTheSelectionStart();
     void findDialogStepsThroughMatchesFromTheFirstCharacter();
+    void findDialogKeys_data();
+    void findDialogKeys();
     void findDialogShowsTheKeptStateAndOptions();
     void findDialogEnterMovesFocusOnlyForLaterLines();
     void findDialogRebindsAndClosesWithItsViewer();
@@ -258,11 +260,17 @@ void tst_Viewer::findNextSearchesFromAfterTheSelectionStart() {
     QCOMPARE(viewer->RichTextBox1->SelectionStart(), 11);
     QCOMPARE(viewer->RichTextBox1->SelectionEnd(), 16);
     QVERIFY(messages.isEmpty());
-    viewer->mnuSFindNext_Click();  // the only match left starts at the caret
+    // After the last match the search goes on from the start, and says so.
+    viewer->mnuSFindNext_Click();
+    QCOMPARE(state.lastFound, 0);
+    QCOMPARE(state.lastLine, 0);
+    const QString title = "64 " + Text(ids::kFindCaption) + ": ";
+    QCOMPARE(messages, QStringList{title + Text(ids::kFindWrapped)});
+    state.text = QStringLiteral("nowhere");
+    viewer->mnuSFindNext_Click();
     QCOMPARE(state.lastFound, -1);
-    QCOMPARE(messages,
-             QStringList{"64 " + Text(ids::kFindCaption) + ": " + Text(ids::kFindNotFound)});
-    QCOMPARE(state.lastLine, 2);
+    QCOMPARE(messages.last(), title + Text(ids::kFindNotFound));
+    QCOMPARE(viewer->RichTextBox1->SelectionStart(), 0);  // the last match stays selected
 }
 
 void tst_Viewer::findDialogStepsThroughMatchesFromTheFirstCharacter() {
@@ -270,7 +278,7 @@ void tst_Viewer::findDialogStepsThroughMatchesFromTheFirstCharacter() {
     QVERIFY(viewer->OpenFile(WriteFile(QStringLiteral("f.csv"), "ab\nxab\nab")));
     frmFind* find = frmFind::Start(viewer);
     QVERIFY(find->isVisible());
-    QCOMPARE(find->windowTitle(), QStringLiteral("Find"));
+    QCOMPARE(find->windowTitle(), Text(ids::kFindCaption));
     QCOMPARE(find->lblFindWhat->text(), Text(ids::kFindWhat));
     QCOMPARE(find->cmdFindNext->text(), Text(ids::kFindNextButton));
     find->txtFindWhat->setText(QStringLiteral("ab"));
@@ -279,9 +287,52 @@ void tst_Viewer::findDialogStepsThroughMatchesFromTheFirstCharacter() {
         emit find->cmdFindNext->clicked();
         found << TheFindState().lastFound;
     }
-    // The first match is the very first character; after the last, a message and the start.
-    QCOMPARE(found, (QList<int64_t>{0, 4, 7, -1, 0}));
-    QCOMPARE(messages, QStringList{"0 Tervane: " + Text(ids::kFindNotFound)});
+    // The first match is the very first character; after the last, the start, said once.
+    QCOMPARE(found, (QList<int64_t>{0, 4, 7, 0, 4}));
+    QCOMPARE(messages,
+             QStringList{"64 " + Text(ids::kFindCaption) + ": " + Text(ids::kFindWrapped)});
+}
+
+// The Find dialog's keys: Enter in the box searches and hands the focus to Find Next, where
+// each Enter finds the next match; an empty box asks for a text.
+void tst_Viewer::findDialogKeys_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("enters");
+    QTest::addColumn<QList<int64_t>>("found");
+    QTest::addColumn<QStringList>("messages");
+    const QString title = "64 " + Text(ids::kFindCaption) + ": ";
+    QTest::newRow("Enter, Enter, Enter") << "ab" << 3 << QList<int64_t>{0, 4, 7} << QStringList();
+    QTest::newRow("past the end") << "ab" << 4 << QList<int64_t>{0, 4, 7, 0}
+                                  << QStringList{title + Text(ids::kFindWrapped)};
+    QTest::newRow("nowhere") << "zz" << 2 << QList<int64_t>{-1, -1}
+                             << QStringList{title + Text(ids::kFindNotFound),
+                                            title + Text(ids::kFindNotFound)};
+    QTest::newRow("an empty box") << "" << 1 << QList<int64_t>{-1}
+                                  << QStringList{title + Text(ids::kFindEmpty)};
+}
+
+void tst_Viewer::findDialogKeys() {
+    QFETCH(QString, text);
+    QFETCH(int, enters);
+    QFETCH(QList<int64_t>, found);
+    QFETCH(QStringList, messages);
+    frmFileViewer* viewer = StartViewer();
+    QVERIFY(viewer->OpenFile(WriteFile(QStringLiteral("f.csv"), "ab\nxab\nab")));
+    frmFind* find = frmFind::Start(viewer);
+    QApplication::setActiveWindow(find);
+    QVERIFY(QTest::qWaitForWindowActive(find));
+    find->txtFindWhat->setText(text);
+    find->txtFindWhat->setFocus();
+    QList<int64_t> seen;
+    for (int i = 0; i < enters; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        seen << TheFindState().lastFound;
+    }
+    QCOMPARE(seen, found);
+    QCOMPARE(this->messages, messages);
+    QCOMPARE(QApplication::focusWidget(), found.last() >= 0
+                                              ? static_cast<QWidget*>(find->cmdFindNext)
+                                              : static_cast<QWidget*>(find->txtFindWhat));
 }
 
 void tst_Viewer::findDialogShowsTheKeptStateAndOptions() {

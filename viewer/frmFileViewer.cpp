@@ -251,15 +251,32 @@ int64_t frmFileViewer::Find(const QString& text, int64_t start, int options) {
     return found;
 }
 
+int64_t frmFileViewer::FindAround(const QString& text, int64_t start, int options) {
+    int64_t found = Find(text, start, options);
+    if (found < 0 && start > 0) {
+        found = Find(text, 0, options);
+        if (found >= 0) {
+            ShowMessage(GetResString(ids::kFindWrapped), kInformation,
+                        GetResString(ids::kFindCaption));
+        }
+    }
+    if (found < 0) {
+        ShowMessage(GetResString(ids::kFindNotFound), kInformation,
+                    GetResString(ids::kFindCaption));
+    }
+    return found;
+}
+
 void frmFileViewer::mnuSFindNext_Click() {
     HandlerScope scope(this);
     FindState& state = TheFindState();
+    if (state.text.isEmpty()) {
+        frmFind::Start(this);  // nothing to find yet: ask for the text
+        return;
+    }
     // Find Next takes none of the find dialog's options.
-    state.lastFound = Find(state.text, RichTextBox1->SelectionStart() + 1, 0);
-    if (state.lastFound < 0) {
-        ShowMessage(GetResString(ids::kFindNotFound), kInformation,
-                    GetResString(ids::kFindCaption));
-    } else {
+    state.lastFound = FindAround(state.text, RichTextBox1->SelectionStart() + 1, 0);
+    if (state.lastFound >= 0 && !IsUnloaded()) {
         state.lastLine = RichTextBox1->Document()->LineOf(state.lastFound);
     }
 }

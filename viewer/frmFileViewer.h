@@ -41,6 +41,9 @@ public:
     // Finds `text` from `start` with `options` (FindOption), once the whole file has been
     // read: selects the match and gives where it starts, or -1.
     int64_t Find(const QString& text, int64_t start, int options);
+    // Find from `start`, going on from the file's start when the end is reached (and saying
+    // so); shows "not found" when there is no match at all. The offset found, or -1.
+    int64_t FindAround(const QString& text, int64_t start, int options);
     // "Ln N, Col M" of the caret.
     QString PositionText() const;
 

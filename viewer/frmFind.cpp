@@ -69,8 +69,9 @@ frmFind::frmFind() {
                                1215, 375);
     cmdCancel =
         PlaceInTwips(new QPushButton(GetResString(ids::kButtonCancel), this), 4080, 600, 1215, 375);
-    // Enter in the box searches by itself; it must not also press a default button.
-    cmdFindNext->setAutoDefault(false);
+    // Enter in the box searches by itself (and is taken there); Enter on Find Next, which has
+    // the focus after that, presses it again.
+    cmdFindNext->setAutoDefault(true);
     cmdCancel->setAutoDefault(false);
 
     // The dialog shows what the searches will use.
@@ -125,12 +126,17 @@ void frmFind::Search() {
     }
     const DeferredDelete::Scope scope(deleteGuard_);
     FindState& state = TheFindState();
-    state.lastFound = Viewer->Find(state.text, state.lastFound + 1, state.Options());
-    if (state.lastFound < 0) {
-        // The viewer's box: the viewer's end closes it.
-        const ModalOwnerScope owner(Viewer);
-        ShowMessage(GetResString(ids::kFindNotFound));
-    } else {
+    // The viewer's boxes: the viewer's end closes them.
+    const ModalOwnerScope owner(Viewer);
+    if (state.text.isEmpty()) {
+        ShowMessage(GetResString(ids::kFindEmpty), kInformation, windowTitle());
+        if (Viewer) {
+            txtFindWhat->setFocus();
+        }
+        return;
+    }
+    state.lastFound = Viewer->FindAround(state.text, state.lastFound + 1, state.Options());
+    if (state.lastFound >= 0 && Viewer) {
         state.lastLine = Viewer->RichTextBox1->Document()->LineOf(state.lastFound);
     }
 }
