@@ -7,7 +7,10 @@
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QVariant>
+
+#include <algorithm>
 
 #include "Agent.h"
 #include "FormSetup.h"
@@ -24,7 +27,7 @@ CommandWindow::CommandWindow(const QString& formName, const Services& services)
     setObjectName(formName);
     // A fixed dialog with a title and a close box only.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+                   Qt::WindowCloseButtonHint);
 }
 
 FileContext CommandWindow::Files() const {
@@ -41,6 +44,36 @@ void CommandWindow::OnUnload() {
 
 void CommandWindow::Centre() {
     CentreOnScreen(this);
+}
+
+void CommandWindow::SetDesignedSize(int widthTwips, int heightTwips) {
+    const QSize designed(TwipsToPixels(widthTwips, this), TwipsToPixels(heightTwips, this));
+    designedWidth_ = designed.width();
+    setMinimumSize(designed);
+    resize(designed);
+}
+
+void CommandWindow::Widen(std::initializer_list<QWidget*> widgets) {
+    for (QWidget* widget : widgets) {
+        widened_.emplace_back(widget, widget->geometry());
+    }
+}
+
+void CommandWindow::KeepRight(std::initializer_list<QWidget*> widgets) {
+    for (QWidget* widget : widgets) {
+        keptRight_.emplace_back(widget, widget->geometry());
+    }
+}
+
+void CommandWindow::resizeEvent(QResizeEvent* event) {
+    CommandForm::resizeEvent(event);
+    const int grown = std::max(0, width() - designedWidth_);
+    for (const auto& [widget, designed] : widened_) {
+        widget->setGeometry(designed.adjusted(0, 0, grown, 0));
+    }
+    for (const auto& [widget, designed] : keptRight_) {
+        widget->move(designed.topLeft() + QPoint(grown, 0));
+    }
 }
 
 void CommandWindow::PutOutOfSight() {

@@ -8,6 +8,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "CommandDialogue.h"
 #include "CommandForm.h"
@@ -20,6 +22,7 @@ class QCheckBox;
 class QPushButton;
 class QEvent;
 class QLineEdit;
+class QResizeEvent;
 
 namespace tervane {
 
@@ -55,6 +58,13 @@ protected:
     void OnUnload() override;
     // Puts the window in the middle of the screen.
     void Centre();
+    // The window's designed size, in twips: its first and smallest size. It may grow; then
+    // the widgets `Widen` names grow with it and those `KeepRight` names move with its right
+    // edge.
+    void SetDesignedSize(int widthTwips, int heightTwips);
+    void Widen(std::initializer_list<QWidget*> widgets);
+    void KeepRight(std::initializer_list<QWidget*> widgets);
+    void resizeEvent(QResizeEvent* event) override;
     // Left of the screen's edge, out of sight until the operator gets the dialog.
     void PutOutOfSight();
     // Shows the file dialog of `request` preset with `box`'s name; the file chosen fills the
@@ -106,6 +116,8 @@ private:
     tervane::Agent* RequireAgent() const;
 
     RunParts parts_{};
+    int designedWidth_ = 0;
+    std::vector<std::pair<QWidget*, QRect>> widened_, keptRight_;
     QString formName_;
     QString lastFolder_;  // the folder of the last file chosen in a file dialog
 };

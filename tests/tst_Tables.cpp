@@ -58,6 +58,7 @@ private slots:
     void windowsOfferExactlyTheTable();
     void readmeTableListsTheTable();
     void everyAgentClassHasItsWindowServiceAndHelp();
+    void commandWindowsGrowWithTheirPaths();
 
 private:
     template <class Form>
@@ -202,6 +203,35 @@ void tst_Tables::everyAgentClassHasItsWindowServiceAndHelp() {
                      qPrintable(c.className));
         }
     }
+}
+
+// The designed size is the smallest; a wider window widens the path boxes and keeps the buttons
+// at its right edge.
+void tst_Tables::commandWindowsGrowWithTheirPaths() {
+    const auto check = [](CommandWindow* form, QList<QLineEdit*> boxes) {
+        const QSize designed = form->size();
+        QCOMPARE(form->minimumSize(), designed);
+        QList<int> widths;
+        for (const QLineEdit* box : boxes) {
+            widths << box->width();
+        }
+        const int okLeft = form->cmdOk->x();
+        form->resize(designed.width() + 200, designed.height());
+        for (qsizetype i = 0; i < boxes.size(); ++i) {
+            QCOMPARE(boxes[i]->width(), widths[i] + 200);
+        }
+        QCOMPARE(form->cmdOk->x(), okLeft + 200);
+        QVERIFY(form->cmdOk->geometry().right() < form->width());
+    };
+    auto* outputTo = Start<frmOutputTo>("Tervane.OutputTo");
+    check(outputTo, {outputTo->txtInput, outputTo->txtOutput});
+    EndAgent();
+    auto* merge = Start<frmAppend>("Tervane.Merge");
+    check(merge, {merge->txtFileA, merge->txtFileB, merge->txtFileC});
+    EndAgent();
+    auto* import = Start<frmImport>("Tervane.Import");
+    check(import, {import->txtImportFile});
+    EndAgent();
 }
 
 QTEST_MAIN(tst_Tables)

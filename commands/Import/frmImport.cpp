@@ -19,7 +19,7 @@ namespace tervane {
 frmImport::frmImport(const Services& services)
     : CommandWindow(QStringLiteral("frmImport"), services), run_(*this, Files()) {
     setWindowTitle(QStringLiteral("[Import Scan Data]"));
-    setFixedSize(TwipsToPixels(5130, this), TwipsToPixels(2985, this));
+    SetDesignedSize(5130, 2985);
 
     fraImportFile =
         PlaceInTwips(new QGroupBox(QStringLiteral("[Import File]"), this), 240, 240, 3375, 855);
@@ -43,6 +43,9 @@ frmImport::frmImport(const Services& services)
     cmdPost = PlaceInTwips(new QPushButton(QStringLiteral("Post"), this), 3840, 1680, 1095, 375);
     cmdPost->setVisible(false);
 
+    // A wider window gives the paths room; the buttons stay at its right edge.
+    Widen({fraImportFile, txtImportFile, chkInsertPartProg});
+    KeepRight({cmdOk, cmdCancel, cmdHelp, cmdPost});
     SetRunParts({&run_, {txtImportFile}, true});
     connect(optInternal, &QRadioButton::toggled, this,
             [this](bool checked) { run_.InternalArray = checked; });

@@ -31,7 +31,7 @@ QLabel* FileLabel(const char* caption, QWidget* frame, int top) {
 frmAppend::frmAppend(const Services& services)
     : CommandWindow(QStringLiteral("frmAppend"), services), run_(*this, Files()) {
     setWindowTitle(QStringLiteral("[Merge Files]"));
-    setFixedSize(TwipsToPixels(5130, this), TwipsToPixels(3195, this));
+    SetDesignedSize(5130, 3195);
 
     fraInputFile =
         PlaceInTwips(new QGroupBox(QStringLiteral("[Source Files]"), this), 240, 240, 3375, 1215);
@@ -69,6 +69,9 @@ frmAppend::frmAppend(const Services& services)
     setTabOrder(chkInsertPartProg, cmdOk);
     setTabOrder(cmdOk, cmdCancel);
     setTabOrder(cmdCancel, cmdHelp);
+    // A wider window gives the paths room; the buttons stay at its right edge.
+    Widen({fraInputFile, fraResultFile, txtFileA, txtFileB, txtFileC, chkInsertPartProg});
+    KeepRight({cmdOk, cmdCancel, cmdHelp, cmdPost});
     SetRunParts({&run_, {txtFileA, txtFileB, txtFileC}, true});
 
     // Load.

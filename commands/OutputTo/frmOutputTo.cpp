@@ -32,7 +32,7 @@ qsizetype NameStart(const QString& path) {
 frmOutputTo::frmOutputTo(const Services& services)
     : CommandWindow(QStringLiteral("frmOutputTo"), services), run_(*this, Files()) {
     setWindowTitle(QStringLiteral("[Output To]"));
-    setFixedSize(TwipsToPixels(5130, this), TwipsToPixels(3735, this));
+    SetDesignedSize(5130, 3735);
 
     lblInput = PlaceInTwips(new QLabel(QStringLiteral("[Input File:]"), this), 240, 120, 1755, 255);
     txtInput = PlaceInTwips(new QLineEdit(this), 240, 420, 3195, 315);
@@ -62,6 +62,9 @@ frmOutputTo::frmOutputTo(const Services& services)
     cmdPost = PlaceInTwips(new QPushButton(QStringLiteral("Post"), this), 3720, 2160, 1095, 375);
     cmdPost->setVisible(false);
 
+    // A wider window gives the paths room; the buttons stay at its right edge.
+    Widen({txtInput, txtOutput, lstFormat, chkInsertPartProg});
+    KeepRight({cmdBrowse, cmdOk, cmdCancel, cmdHelp, cmdPost});
     SetRunParts({&run_, {txtInput, txtOutput}, false});
     // The file members follow their boxes whenever those hold text.
     connect(txtInput, &QLineEdit::textChanged, this, [this](const QString& text) {
