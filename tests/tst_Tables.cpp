@@ -2,16 +2,23 @@
 // the README lists them, and the agent classes as windows, bus activation files and help
 // topics. A window that names a format the table does not hold, a format no window offers, or
 // a class without its window, its activation file or its help page fails here.
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QHash>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QSet>
 #include <QtTest>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "AgentFactory.h"
@@ -22,8 +29,10 @@
 #include "ViewerForms.h"
 #include "frmAppend.h"
 #include "frmFileViewer.h"
+#include "frmFind.h"
 #include "frmImport.h"
 #include "frmOutputTo.h"
+#include "frmUnits.h"
 
 using namespace tervane;
 
@@ -59,6 +68,8 @@ private slots:
     void readmeTableListsTheTable();
     void everyAgentClassHasItsWindowServiceAndHelp();
     void commandWindowsGrowWithTheirPaths();
+    void windowTextsFromTheLibrariesUnclippedWithOwnMnemonics_data();
+    void windowTextsFromTheLibrariesUnclippedWithOwnMnemonics();
 
 private:
     template <class Form>
@@ -232,6 +243,123 @@ void tst_Tables::commandWindowsGrowWithTheirPaths() {
     auto* import = Start<frmImport>("Tervane.Import");
     check(import, {import->txtImportFile});
     EndAgent();
+}
+
+namespace {
+
+// The text a control shows, and how wide it needs to be for it.
+struct Shown {
+    QString text;
+    int needed = 0;
+};
+
+std::optional<Shown> ShownText(const QWidget* w) {
+    const QFontMetrics metrics(w->font());
+    if (const auto* label = qobject_cast<const QLabel*>(w)) {
+        return Shown{label->text(), metrics.horizontalAdvance(QString(label->text()).remove(u'&'))};
+    }
+    if (const auto* check = qobject_cast<const QCheckBox*>(w)) {
+        // The box and its gap come before the text.
+        return Shown{check->text(),
+                     metrics.horizontalAdvance(QString(check->text()).remove(u'&')) + 20};
+    }
+    if (const auto* radio = qobject_cast<const QRadioButton*>(w)) {
+        return Shown{radio->text(),
+                     metrics.horizontalAdvance(QString(radio->text()).remove(u'&')) + 20};
+    }
+    if (const auto* button = qobject_cast<const QPushButton*>(w)) {
+        return Shown{button->text(),
+                     metrics.horizontalAdvance(QString(button->text()).remove(u'&')) + 8};
+    }
+    if (const auto* frame = qobject_cast<const QGroupBox*>(w)) {
+        return Shown{frame->title(), 0};  // a frame's title is not clipped by its controls
+    }
+    return std::nullopt;
+}
+
+// The mnemonic letter of a text, or 0.
+QChar Mnemonic(const QString& text) {
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] == u'&') {
+            if (text[i + 1] != u'&') {
+                return text[i + 1].toLower();
+            }
+            ++i;
+        }
+    }
+    return QChar();
+}
+
+}  // namespace
+
+// Every window in English, German and the pseudo-language: every text of a control comes from
+// the libraries (the pseudo-language brackets them all), no two controls share a mnemonic, and
+// in English and German no label or button is narrower than its text.
+void tst_Tables::windowTextsFromTheLibrariesUnclippedWithOwnMnemonics_data() {
+    QTest::addColumn<int>("language");
+    QTest::newRow("English") << 1033;
+    QTest::newRow("German") << 1031;
+    QTest::newRow("pseudo-language") << -1;
+}
+
+void tst_Tables::windowTextsFromTheLibrariesUnclippedWithOwnMnemonics() {
+    QFETCH(int, language);
+    host->language = language;
+    QStringList faults;
+    const auto look = [&](QWidget* window, const QString& name) {
+        QHash<QChar, QString> mnemonics;
+        for (QWidget* w : window->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(window)) {
+                continue;
+            }
+            const std::optional<Shown> shown = ShownText(w);
+            if (!shown || shown->text.isEmpty()) {
+                continue;
+            }
+            const QString where =
+                name + u'.' + w->objectName() + QStringLiteral(" \"") + shown->text + u'"';
+            if (language == -1 && !shown->text.startsWith(u'[') &&
+                !w->property("outsideText").toBool()) {
+                faults << where + QStringLiteral(": not from the libraries");
+            }
+            // The pseudo-language's texts are a third longer than English, bracketed: its
+            // clipping is not yet looked after.
+            if (language != -1 && shown->needed > w->width()) {
+                faults
+                    << where +
+                           QStringLiteral(": %1 pixels for %2").arg(w->width()).arg(shown->needed);
+            }
+            if (const QChar key = Mnemonic(shown->text); !key.isNull()) {
+                if (mnemonics.contains(key)) {
+                    faults << where + QStringLiteral(": Alt+%1 also ").arg(key) + mnemonics[key];
+                }
+                mnemonics[key] = shown->text;
+            }
+        }
+    };
+    auto* outputTo = Start<frmOutputTo>("Tervane.OutputTo");
+    QVERIFY(QTest::qWaitFor([&] { return outputTo->isVisible(); }));
+    look(outputTo, QStringLiteral("OutputTo"));
+    EndAgent();
+    auto* merge = Start<frmAppend>("Tervane.Merge");
+    QVERIFY(QTest::qWaitFor([&] { return merge->isVisible(); }));
+    look(merge, QStringLiteral("Merge"));
+    EndAgent();
+    auto* import = Start<frmImport>("Tervane.Import");
+    QVERIFY(QTest::qWaitFor([&] { return import->isVisible(); }));
+    look(import, QStringLiteral("Import"));
+    EndAgent();
+    auto* viewer = Start<frmFileViewer>("Tervane.FileViewer");
+    frmFind* find = frmFind::Start(viewer);
+    look(find, QStringLiteral("Find"));
+    delete find;
+    EndAgent();
+    {
+        frmUnits units(true, QStringLiteral("/data/part.csv"));
+        units.fraUnits->setProperty("outsideText", true);  // the file's name
+        look(&units, QStringLiteral("Units"));
+    }
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
 }
 
 QTEST_MAIN(tst_Tables)

@@ -55,20 +55,21 @@ frmFind::frmFind() {
     setWindowTitle(GetResString(ids::kFindCaption));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
-    setFixedSize(TwipsToPixels(5415, this), TwipsToPixels(1500, this));
+    // Wide enough for the German texts, the longest the libraries hold.
+    setFixedSize(TwipsToPixels(5895, this), TwipsToPixels(1500, this));
 
-    lblFindWhat = PlaceInTwips(new QLabel(GetResString(ids::kFindWhat), this), 120, 180, 1095, 255);
-    txtFindWhat = PlaceInTwips(new QLineEdit(this), 1260, 120, 2655, 315);
+    lblFindWhat = PlaceInTwips(new QLabel(GetResString(ids::kFindWhat), this), 120, 180, 1335, 255);
+    txtFindWhat = PlaceInTwips(new QLineEdit(this), 1500, 120, 2655, 315);
     txtFindWhat->setToolTip(GetResString(ids::kFileBoxTip));
     lblFindWhat->setBuddy(txtFindWhat);  // its mnemonic goes to the box
     chkFindOption[0] =
         PlaceInTwips(new QCheckBox(GetResString(ids::kFindWholeWord), this), 120, 600, 3800, 315);
     chkFindOption[1] =
         PlaceInTwips(new QCheckBox(GetResString(ids::kFindMatchCase), this), 120, 960, 3800, 315);
-    cmdFindNext = PlaceInTwips(new QPushButton(GetResString(ids::kFindNextButton), this), 4080, 120,
-                               1215, 375);
+    cmdFindNext = PlaceInTwips(new QPushButton(GetResString(ids::kFindNextButton), this), 4320, 120,
+                               1455, 375);
     cmdCancel =
-        PlaceInTwips(new QPushButton(GetResString(ids::kButtonCancel), this), 4080, 600, 1215, 375);
+        PlaceInTwips(new QPushButton(GetResString(ids::kButtonCancel), this), 4320, 600, 1455, 375);
     // Enter in the box searches by itself (and is taken there); Enter on Find Next, which has
     // the focus after that, presses it again.
     cmdFindNext->setAutoDefault(true);
