@@ -38,6 +38,7 @@ private slots:
     void importOperatorRunSendsEachPointAndRecords();
     void importPlaybackTakesTheCommandLine();
     void importBrowseFillsTheBox();
+    void importTabEntersTheArrayAtItsChoice();
     void importTypedNameRunsInTheFolderLastBrowsed();
     void importHostEndsTheCommandDuringAPoint_data();
     void importHostEndsTheCommandDuringAPoint();
@@ -136,6 +137,25 @@ void tst_MergeImport::importPlaybackTakesTheCommandLine() {
     QCOMPARE(Posts(), QStringList{"CommandPost BM 25.4000,50.8000,76.2000 -> 1"});
     QVERIFY(units.asked.isEmpty());
     QVERIFY(host->instructions.isEmpty());
+}
+
+void tst_MergeImport::importTabEntersTheArrayAtItsChoice() {
+    auto* form = StartAgent<frmImport>("Tervane.Import", QString());
+    QVERIFY(QTest::qWaitFor([&] { return form->isVisible(); }));
+    QApplication::setActiveWindow(form);
+    QVERIFY(QTest::qWaitForWindowActive(form));
+    for (QRadioButton* chosen : {form->optUsers, form->optInternal}) {
+        chosen->setChecked(true);
+        form->txtImportFile->setFocus();
+        QTest::keyClick(form->txtImportFile, Qt::Key_Tab);
+        QTRY_COMPARE(QApplication::focusWidget(), chosen);
+        QTest::keyClick(chosen, Qt::Key_Tab);  // out of the choice, not to the other option
+        QTRY_COMPARE(QApplication::focusWidget(), form->chkInsertPartProg);
+        QTest::keyClick(form->chkInsertPartProg, Qt::Key_Backtab);
+        QTRY_COMPARE(QApplication::focusWidget(), chosen);
+        QTest::keyClick(chosen, Qt::Key_Backtab);
+        QTRY_COMPARE(QApplication::focusWidget(), form->txtImportFile);
+    }
 }
 
 void tst_MergeImport::importBrowseFillsTheBox() {

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -50,6 +51,8 @@ frmImport::frmImport(const Services& services)
     connect(optInternal, &QRadioButton::toggled, this,
             [this](bool checked) { run_.InternalArray = checked; });
     txtImportFile->installEventFilter(this);
+    optInternal->installEventFilter(this);
+    optUsers->installEventFilter(this);
 
     // Load.
     SetFormFonts(this);
@@ -74,6 +77,29 @@ void frmImport::LoadTexts() {
 }
 
 bool frmImport::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == optInternal || watched == optUsers) {
+        // Tab enters the array choice at the option chosen, and leaves it from there.
+        auto* option = static_cast<QRadioButton*>(watched);
+        QRadioButton* other = option == optInternal ? optUsers : optInternal;
+        if (event->type() == QEvent::FocusOut) {
+            leftOption_ = option;
+        } else if (event->type() == QEvent::FocusIn && !option->isChecked()) {
+            const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
+                const bool fromChoice = leftOption_ == other;
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, other, reason, fromChoice] {
+                        if (fromChoice) {
+                            focusNextPrevChild(reason == Qt::TabFocusReason);
+                        } else {
+                            other->setFocus(reason);
+                        }
+                    },
+                    Qt::QueuedConnection);
+            }
+        }
+    }
     if (watched == txtImportFile) {
         if (event->type() == QEvent::FocusOut && WithinWindow(event)) {
             txtImportFile_LostFocus();

@@ -2,6 +2,8 @@
 // itself is ImportRun.
 #pragma once
 
+#include <QPointer>
+
 #include "CommandWindow.h"
 #include "ImportRun.h"
 
@@ -40,6 +42,7 @@ private:
     void Browse();
 
     ImportRun run_;
+    QPointer<QObject> leftOption_;  // the array option the focus left last
 };
 
 }  // namespace tervane
