@@ -8,6 +8,7 @@
 
 #include "RowName.h"
 #include "ScratchDir.h"
+#include "TextCells.h"
 #include "TextDocument.h"
 #include "TextSearch.h"
 
@@ -130,6 +131,46 @@ TEST(FindText, ScansPastSixteenByteRunsInBothCases) {
     EXPECT_EQ(FindText(text, "need", 0, kFindMatchCase), -1);
     EXPECT_EQ(FindText(text, "NeEd", 0, kFindMatchCase), 733);
 }
+
+struct ShownCase {
+    std::string name;
+    std::string bytes;
+    std::u16string shown;
+};
+
+class ShownCells : public testing::TestWithParam<ShownCase> {};
+
+// A file shows as it is: bytes that are no UTF-8 as Windows-1252, format and bidirectional
+// controls as a visible sign that does nothing.
+TEST_P(ShownCells, ShowTheBytesAsTheyAre) {
+    const ShownCase& c = GetParam();
+    const QString shown = ShownText(c.bytes, 0, static_cast<int64_t>(c.bytes.size()), 0, 80);
+    EXPECT_EQ(shown.toStdU16String(), c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ShownCells,
+                         testing::Values(ShownCase{"Ascii", "x,1.5", u"x,1.5"},
+                                         ShownCase{"Utf8", "caf\xC3\xA9", u"caf\u00E9"},
+                                         ShownCase{"Windows1252Letter", "caf\xE9 1",
+                                                   u"caf\u00E9 1"},
+                                         ShownCase{"Windows1252Euro",
+                                                   "\x80"
+                                                   "5",
+                                                   u"\u20AC"
+                                                   "5"},
+                                         ShownCase{"NoWindows1252Character", "\x81", u"\uFFFD"},
+                                         ShownCase{"ControlPicture", "a\x01", u"a\u2401"},
+                                         ShownCase{"RightToLeftOverride",
+                                                   "12\xE2\x80\xAE"
+                                                   "34,56",
+                                                   u"12\u25C7"
+                                                   "34,56"},
+                                         ShownCase{"ZeroWidthSpace",
+                                                   "1\xE2\x80\x8B"
+                                                   "2",
+                                                   u"1\u25C7"
+                                                   "2"}),
+                         test::RowName());
 
 }  // namespace
 }  // namespace tervane

@@ -23,6 +23,26 @@ struct Shown {
     int64_t width;
 };
 
+// Windows-1252 for 0x80 to 0x9F; 0 where it names no character. From 0xA0 on it is Latin-1.
+constexpr char16_t kWindows1252[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
+};
+
+// A byte that is no part of UTF-8: the Windows-1252 character most such files were written in.
+QChar FromWindows1252(unsigned char b) {
+    if (b >= 0xA0) {
+        return QChar(b);
+    }
+    const char16_t c = kWindows1252[b - 0x80];
+    return c != 0 ? QChar(c) : QChar::ReplacementCharacter;
+}
+
+// Shown in place of a format or bidirectional control (U+200B, U+202E ...): visible, and never
+// acted on, so that no measured value is shown reordered or hidden.
+constexpr char16_t kFormatPicture = 0x25C7;
+
 Shown ShowCell(std::string_view text, int64_t offset, int64_t end, int64_t column) {
     const auto b = static_cast<unsigned char>(text[static_cast<size_t>(offset)]);
     if (b == '\t') {
@@ -38,9 +58,14 @@ Shown ShowCell(std::string_view text, int64_t offset, int64_t end, int64_t colum
     const QString decoded = QString::fromUtf8(text.data() + offset, end - offset);
     if (SequenceLength(b) == end - offset && !decoded.contains(QChar::ReplacementCharacter) &&
         !decoded.isEmpty()) {
+        const char32_t code = decoded.size() == 2 ? QChar::surrogateToUcs4(decoded[0], decoded[1])
+                                                  : decoded.front().unicode();
+        if (QChar::category(code) == QChar::Other_Format) {
+            return {QString(QChar(kFormatPicture)), 1};
+        }
         return {decoded, 1};
     }
-    return {QString(QChar::ReplacementCharacter), 1};
+    return {QString(FromWindows1252(b)), 1};
 }
 
 // How many bytes from `p` (before `end`) are printable ASCII: each one cell and one column, so

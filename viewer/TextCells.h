@@ -1,7 +1,8 @@
 // How a viewed line of bytes becomes character cells on a fixed-pitch screen or page. A cell
 // is one character: an ASCII byte, a whole UTF-8 sequence, or a byte that is neither (shown as
-// U+FFFD). Tabs move to the next multiple of eight columns; other control characters show as
-// their control pictures. The status bar counts cells; the screen and the page count columns.
+// its Windows-1252 character). Tabs move to the next multiple of eight columns; other control
+// characters show as their control pictures, and format and bidirectional controls as "◇",
+// never acted on. The status bar counts cells; the screen and the page count columns.
 #pragma once
 
 #include <QString>

@@ -144,11 +144,11 @@ dialog=$(window "Import")
 xdotool windowfocus --sync "$dialog"
 sleep 0.3
 xdotool type --delay 20 "$work/scan.csv"
-xdotool key Tab                       # leaving the box makes OK available; onto "Internal"
+xdotool key Tab                       # into the array choice, at "User", the option chosen
 sleep 0.2
-xdotool key space                     # the internal array
+xdotool key alt+i                     # the internal array
 sleep 0.2
-xdotool key Tab space                 # tick "Insert into part program"
+xdotool key Tab space                 # out of the choice: tick "Insert into part program"
 sleep 0.2
 xdotool key Return                    # OK, the default button
 units=$(window "Units of the File")
