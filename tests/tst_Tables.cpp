@@ -198,10 +198,10 @@ void tst_Tables::everyAgentClassHasItsWindowServiceAndHelp() {
         std::invalid_argument,
         RegisterForm(QStringLiteral("Nothing"), [](const Services&) { return nullptr; }));
 
-    QStringList services = QDir(QStringLiteral(TERVANE_BUILD_DIR "/dbus-1/services"))
-                               .entryList({QStringLiteral("*.service")}, QDir::Files);
+    QStringList activationFiles = QDir(QStringLiteral(TERVANE_BUILD_DIR "/dbus-1/services"))
+                                      .entryList({QStringLiteral("*.service")}, QDir::Files);
     progIds.sort();
-    QCOMPARE(services, progIds);
+    QCOMPARE(activationFiles, progIds);
 
     // The help project maps every class's topic to a page.
     QFile project(QStringLiteral(TERVANE_BUILD_DIR "/help/ENU/ENU.hhp"));
@@ -355,9 +355,9 @@ void tst_Tables::windowTextsFromTheLibrariesUnclippedWithOwnMnemonics() {
     delete find;
     EndAgent();
     {
-        frmUnits units(true, QStringLiteral("/data/part.csv"));
-        units.fraUnits->setProperty("outsideText", true);  // the file's name
-        look(&units, QStringLiteral("Units"));
+        frmUnits question(true, QStringLiteral("/data/part.csv"));
+        question.fraUnits->setProperty("outsideText", true);  // the file's name
+        look(&question, QStringLiteral("Units"));
     }
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
 }

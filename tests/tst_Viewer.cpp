@@ -299,7 +299,7 @@ void tst_Viewer::findDialogKeys_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("enters");
     QTest::addColumn<QList<int64_t>>("found");
-    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<QStringList>("shown");
     const QString title = "64 " + Text(ids::kFindCaption) + ": ";
     QTest::newRow("Enter, Enter, Enter") << "ab" << 3 << QList<int64_t>{0, 4, 7} << QStringList();
     QTest::newRow("past the end") << "ab" << 4 << QList<int64_t>{0, 4, 7, 0}
@@ -315,7 +315,7 @@ void tst_Viewer::findDialogKeys() {
     QFETCH(QString, text);
     QFETCH(int, enters);
     QFETCH(QList<int64_t>, found);
-    QFETCH(QStringList, messages);
+    QFETCH(QStringList, shown);
     frmFileViewer* viewer = StartViewer();
     QVERIFY(viewer->OpenFile(WriteFile(QStringLiteral("f.csv"), "ab\nxab\nab")));
     frmFind* find = frmFind::Start(viewer);
@@ -329,7 +329,7 @@ void tst_Viewer::findDialogKeys() {
         seen << TheFindState().lastFound;
     }
     QCOMPARE(seen, found);
-    QCOMPARE(this->messages, messages);
+    QCOMPARE(messages, shown);
     QCOMPARE(QApplication::focusWidget(), found.last() >= 0
                                               ? static_cast<QWidget*>(find->cmdFindNext)
                                               : static_cast<QWidget*>(find->txtFindWhat));
