@@ -133,10 +133,24 @@ bool CanWrite(const FileFormat& input, const FileFormat& output) {
     return !output.writtenOnlyFromItself || &input == &output;
 }
 
-int16_t ReadByExtension(const ReadRequest& request, FileContext ctx) {
+namespace {
+
+// The format that reads the request's path, or nullptr once its absence is reported.
+const FileFormat* ReaderOf(const ReadRequest& request, FileContext& ctx) {
     const FileFormat* format = FormatOfPath(request.path);
     if (!format || !format->Readable()) {
-        return Unavailable(ctx, "Read", "No reader for this file's extension", request.path);
+        Unavailable(ctx, "Read", "No reader for this file's extension", request.path);
+        return nullptr;
+    }
+    return format;
+}
+
+}  // namespace
+
+int16_t ReadByExtension(const ReadRequest& request, FileContext ctx) {
+    const FileFormat* format = ReaderOf(request, ctx);
+    if (!format) {
+        return -1;
     }
     if (!format->reader) {
         return Unavailable(ctx, format->readerName,
@@ -146,9 +160,9 @@ int16_t ReadByExtension(const ReadRequest& request, FileContext ctx) {
 }
 
 int16_t CheckReadable(const ReadRequest& request, FileContext ctx) {
-    const FileFormat* format = FormatOfPath(request.path);
-    if (!format || !format->Readable()) {
-        return Unavailable(ctx, "Read", "No reader for this file's extension", request.path);
+    const FileFormat* format = ReaderOf(request, ctx);
+    if (!format) {
+        return -1;
     }
     try {
         const TextInput probe(request.path, ctx.folder);

@@ -72,13 +72,16 @@ QString HelpFile() {
     return ChosenFile();
 }
 
+bool HelpIsCompiled() {
+    return ChosenFile().toUpper().endsWith(QLatin1String(".CHM"));
+}
+
 int ShowHelp(QWidget*, int32_t context) {
-    const QString file = ChosenFile();
-    if (file.isEmpty() || !file.right(4).toUpper().endsWith(QLatin1String(".CHM"))) {
+    if (!HelpIsCompiled()) {
         return 0;  // no help, or the older format, which has no viewer here
     }
     return QProcess::startDetached(HelpViewer(),
-                                   {QStringLiteral("-c"), QString::number(context), file})
+                                   {QStringLiteral("-c"), QString::number(context), ChosenFile()})
                ? 1
                : 0;
 }

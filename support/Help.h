@@ -24,6 +24,9 @@ QString HelpFile();
 // older format has no viewer here. 1 when a viewer was started, else 0.
 int ShowHelp(QWidget* window, int32_t context);
 
+// True when the chosen help file is compiled HTML help, the format a viewer here opens.
+bool HelpIsCompiled();
+
 // The help viewer ShowHelp starts, as the environment or the settings name it.
 QString HelpViewer();
 

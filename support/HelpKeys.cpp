@@ -12,7 +12,7 @@
 namespace tervane {
 
 void OpenHelp(QWidget* window, int32_t context) {
-    if (ShowHelp(window, context) != 0 || !HelpFile().toUpper().endsWith(QLatin1String(".CHM"))) {
+    if (ShowHelp(window, context) != 0 || !HelpIsCompiled()) {
         return;
     }
     ShowMessage(FormatResString(ids::kHelpViewerMissing, {HelpViewer(), SettingsFilePath()}),
