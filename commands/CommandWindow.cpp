@@ -65,6 +65,24 @@ void CommandWindow::KeepRight(std::initializer_list<QWidget*> widgets) {
     }
 }
 
+void CommandWindow::FitDesignToTexts() {
+    // Fitted at the designed size, which then becomes what the texts need.
+    for (const auto& [widget, designed] : widened_) {
+        widget->setGeometry(designed);
+    }
+    for (const auto& [widget, designed] : keptRight_) {
+        widget->move(designed.topLeft());
+    }
+    resize(designedWidth_, height());
+    designedWidth_ += FitTexts(this);
+    for (auto& [widget, designed] : widened_) {
+        designed = widget->geometry();
+    }
+    for (auto& [widget, designed] : keptRight_) {
+        designed = widget->geometry();
+    }
+}
+
 void CommandWindow::resizeEvent(QResizeEvent* event) {
     CommandForm::resizeEvent(event);
     const int grown = std::max(0, width() - designedWidth_);
@@ -121,10 +139,11 @@ void CommandWindow::cmdPost_Click() {
     if (IsUnloaded()) {
         return;
     }
+    LoadTexts();
+    FitDesignToTexts();
     if (CommandLine.isEmpty()) {
         Centre();
     }
-    LoadTexts();
     CommandMode mode = parts_.run->FromCommandLine(CommandLine);
     if (mode == CommandMode::Operator) {
         mode = ShowDialog();

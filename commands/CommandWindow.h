@@ -65,6 +65,8 @@ protected:
     void Widen(std::initializer_list<QWidget*> widgets);
     void KeepRight(std::initializer_list<QWidget*> widgets);
     void resizeEvent(QResizeEvent* event) override;
+    // Widens the design where the loaded texts need more room than it gives them.
+    void FitDesignToTexts();
     // Left of the screen's edge, out of sight until the operator gets the dialog.
     void PutOutOfSight();
     // Shows the file dialog of `request` preset with `box`'s name; the file chosen fills the

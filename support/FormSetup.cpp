@@ -1,17 +1,27 @@
 #include "FormSetup.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QFontDatabase>
+#include <QGroupBox>
 #include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QMetaObject>
 #include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
+#include <QStyle>
 #include <QWidget>
 
 #include "WorkGate.h"
 
+#include <algorithm>
 #include <cmath>
+#include <map>
+#include <vector>
 
 namespace tervane {
 
@@ -25,6 +35,113 @@ int TwipsToPixels(int twips, const QWidget* widget) {
 void SetTwipsGeometry(QWidget* widget, int left, int top, int width, int height) {
     widget->setGeometry(TwipsToPixels(left, widget), TwipsToPixels(top, widget),
                         TwipsToPixels(width, widget), TwipsToPixels(height, widget));
+}
+
+namespace {
+
+// The width a control needs to show its caption whole, or 0 for a control without one (or
+// one that wraps its text).
+int CaptionWidth(const QWidget* w) {
+    const auto advance = [w](const QString& text) {
+        return w->fontMetrics().horizontalAdvance(QString(text).remove(u'&'));
+    };
+    const QStyle* style = w->style();
+    if (const auto* label = qobject_cast<const QLabel*>(w)) {
+        return label->wordWrap() || label->text().contains(u'\n') ? 0 : advance(label->text()) + 2;
+    }
+    if (qobject_cast<const QCheckBox*>(w) || qobject_cast<const QRadioButton*>(w)) {
+        const bool check = qobject_cast<const QCheckBox*>(w);
+        const int indicator = style->pixelMetric(
+            check ? QStyle::PM_IndicatorWidth : QStyle::PM_ExclusiveIndicatorWidth, nullptr, w);
+        const int spacing = style->pixelMetric(
+            check ? QStyle::PM_CheckBoxLabelSpacing : QStyle::PM_RadioButtonLabelSpacing, nullptr,
+            w);
+        return advance(static_cast<const QAbstractButton*>(w)->text()) + indicator + spacing + 6;
+    }
+    if (const auto* button = qobject_cast<const QPushButton*>(w)) {
+        return advance(button->text()) + 2 * style->pixelMetric(QStyle::PM_ButtonMargin) + 4;
+    }
+    return 0;
+}
+
+bool SameRow(const QRect& a, const QRect& b) {
+    return a.top() <= b.bottom() && b.top() <= a.bottom();
+}
+
+// Widens `w`, which the container shows at `before`, by `more` pixels, moving what its growth
+// would now cover.
+void Grow(QWidget* w, const QRect& before, int more) {
+    w->resize(w->width() + more, w->height());
+    const int right = w->geometry().right();
+    for (QWidget* other : w->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        const QRect at = other->geometry();
+        if (other == w || at.left() <= before.right() || at.left() > right + 3 ||
+            !SameRow(at, before)) {
+            continue;
+        }
+        const int shift = right + 4 - at.left();
+        if (qobject_cast<QLineEdit*>(other)) {
+            other->setGeometry(at.adjusted(shift, 0, 0, 0));  // a box keeps its right edge
+        } else {
+            other->move(at.topLeft() + QPoint(shift, 0));
+        }
+    }
+}
+
+// Fits the captions of `container`'s controls; returns how many pixels wider it has to be.
+int FitChildren(QWidget* container) {
+    const QList<QWidget*> children = container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    int rightmost = 0;
+    for (const QWidget* child : children) {
+        rightmost = std::max(rightmost, child->geometry().right());
+    }
+    const int margin = container->width() - 1 - rightmost;
+    std::map<int, std::vector<QPushButton*>> columns;
+    for (QWidget* child : children) {
+        const QRect before = child->geometry();
+        int more = 0;
+        if (qobject_cast<QGroupBox*>(child)) {
+            more = FitChildren(child);
+        } else if (const int needed = CaptionWidth(child); needed > child->width()) {
+            more = needed - child->width();
+        }
+        if (more > 0) {
+            Grow(child, before, more);
+        }
+        if (auto* button = qobject_cast<QPushButton*>(child)) {
+            columns[before.left()].push_back(button);
+        }
+    }
+    for (const auto& [left, buttons] : columns) {
+        int widest = 0;
+        for (const QPushButton* button : buttons) {
+            widest = std::max(widest, button->width());
+        }
+        for (QPushButton* button : buttons) {
+            button->resize(widest, button->height());
+        }
+    }
+    int needed = 0;
+    for (const QWidget* child : children) {
+        needed = std::max(needed, child->geometry().right() + 1 + margin);
+    }
+    return std::max(0, needed - container->width());
+}
+
+}  // namespace
+
+int FitTexts(QWidget* window) {
+    const int more = FitChildren(window);
+    if (more > 0) {
+        const int width = window->width() + more;
+        if (window->minimumWidth() == window->maximumWidth()) {
+            window->setFixedWidth(width);
+        } else {
+            window->setMinimumWidth(std::max(window->minimumWidth(), width));
+            window->resize(width, window->height());
+        }
+    }
+    return more;
 }
 
 void CentreOnScreen(QWidget* window) {

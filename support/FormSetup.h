@@ -20,6 +20,13 @@ W* PlaceInTwips(W* widget, int left, int top, int width, int height) {
     return widget;
 }
 
+// Widens the controls of a window laid out in fixed places until every caption fits: a longer
+// language must not cut a label or a button. A caption grows to the right; what stands to its
+// right in the same row moves along, a text box keeping its right edge; buttons standing in one
+// column keep one width; a frame or the window grows when its controls need it. Returns how many
+// pixels wider the window became.
+int FitTexts(QWidget* window);
+
 // Moves `window` to the middle of the primary screen.
 void CentreOnScreen(QWidget* window);
 

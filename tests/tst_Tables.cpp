@@ -293,8 +293,8 @@ QChar Mnemonic(const QString& text) {
 }  // namespace
 
 // Every window in English, German and the pseudo-language: every text of a control comes from
-// the libraries (the pseudo-language brackets them all), no two controls share a mnemonic, and
-// in English and German no label or button is narrower than its text.
+// the libraries (the pseudo-language brackets them all), no two controls share a mnemonic, no
+// label or button is narrower than its text, and none covers another or leaves its frame.
 void tst_Tables::windowTextsFromTheLibrariesUnclippedWithOwnMnemonics_data() {
     QTest::addColumn<int>("language");
     QTest::newRow("English") << 1033;
@@ -322,12 +322,23 @@ void tst_Tables::windowTextsFromTheLibrariesUnclippedWithOwnMnemonics() {
                 !w->property("outsideText").toBool()) {
                 faults << where + QStringLiteral(": not from the libraries");
             }
-            // The pseudo-language's texts are a third longer than English, bracketed: its
-            // clipping is not yet looked after.
-            if (language != -1 && shown->needed > w->width()) {
+            if (shown->needed > w->width()) {
                 faults
                     << where +
                            QStringLiteral(": %1 pixels for %2").arg(w->width()).arg(shown->needed);
+            }
+            // A control that grew for its text must not cover another or leave its frame.
+            const QWidget* parent = w->parentWidget();
+            if (!parent->rect().contains(w->geometry())) {
+                faults << where + QStringLiteral(": outside its frame");
+            }
+            for (const QWidget* other :
+                 parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (other != w && other->isVisibleTo(window) &&
+                    other->geometry().intersects(w->geometry())) {
+                    faults << where + QStringLiteral(": covers a ") +
+                                  other->metaObject()->className();
+                }
             }
             if (const QChar key = Mnemonic(shown->text); !key.isNull()) {
                 if (mnemonics.contains(key)) {

@@ -96,6 +96,7 @@ frmFind::frmFind() {
     AddHelpKey(this, [] { return int32_t{help::kViewer}; });
 
     SetFormFonts(this);
+    FitTexts(this);
     CentreOnScreen(this);
 }
 
