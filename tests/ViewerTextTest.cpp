@@ -36,6 +36,8 @@ TEST(TextDocument, LinesEndInLfCrLfOrCr) {
     EXPECT_EQ(doc->LineOf(6), 2);
     EXPECT_EQ(doc->LineOf(23), 6);     // past the end: the last line
     EXPECT_EQ(doc->LongestLine(), 4);  // "bb" and its CR LF, "ccc" and its CR, "last"
+    // A tab may take eight columns: the scroll range reaches the end of a line of tabs.
+    EXPECT_EQ(TextDocument::FromText("a\n\t\t\tb\nccc")->LongestLine(), 3 * 8 + 1 + 1);
     EXPECT_EQ(Lines(*TextDocument::FromText("")), Strings{""});
     EXPECT_EQ(Lines(*TextDocument::FromText("x\n")), (Strings{"x", ""}));
 }

@@ -94,6 +94,7 @@ private slots:
     void findDialogRebindsAndClosesWithItsViewer();
     void printsTheWholeTextOrTheSelection();
     void smallWindowKeepsTheTextHeight();
+    void controlCharactersShowApartInTheirColumns();
     void keysMoveTheCaret_data();
     void keysMoveTheCaret();
     void exitEndsTheCommand();
@@ -444,6 +445,34 @@ void tst_Viewer::smallWindowKeepsTheTextHeight() {
     viewer->resize(TwipsToPixels(3000, viewer), TwipsToPixels(1800, viewer));
     QCOMPARE(viewer->RichTextBox1->height(), tall);
     QCOMPARE(viewer->RichTextBox1->width(), viewer->width());
+}
+
+// NUL, ESC and DEL each show as their own picture, in one column each, so that the text after
+// them stays in its column; the text keeps off the left edge, where the caret goes.
+void tst_Viewer::controlCharactersShowApartInTheirColumns() {
+    frmFileViewer* viewer = StartViewer();
+    viewer->resize(600, 300);
+    QVERIFY(viewer->OpenFile(
+        WriteFile(QStringLiteral("controls.txt"), std::string("\0\x1b\x7fM\n\0\0\0\0\0\0\0\0\0\0X\n"
+                                                              "MMMMMMMMMMX\n",
+                                                              29))));
+    viewer->RichTextBox1->Document()->WaitComplete();
+    const QImage shot = viewer->RichTextBox1->viewport()->grab().toImage();
+    const QFontMetrics metrics(viewer->RichTextBox1->font());
+    const int width = metrics.horizontalAdvance(u'M');
+    const int height = metrics.lineSpacing();
+    const int margin = 4;
+    const auto cell = [&](int line, int column) {
+        return shot.copy(margin + column * width, line * height, width, height);
+    };
+    const QImage blank = cell(5, 0);  // below the text
+    QVERIFY(cell(0, 0) != blank && cell(0, 1) != blank && cell(0, 2) != blank);
+    QVERIFY(cell(0, 0) != cell(0, 1) && cell(0, 1) != cell(0, 2) && cell(0, 0) != cell(0, 2));
+    QCOMPARE(cell(1, 10), cell(2, 10));  // "X" after ten NULs and after ten letters
+    const QImage edge = shot.copy(0, 0, margin, 3 * height);
+    QImage plain(edge.size(), edge.format());
+    plain.fill(blank.pixel(0, 0));
+    QCOMPARE(edge, plain);
 }
 
 void tst_Viewer::keysMoveTheCaret_data() {

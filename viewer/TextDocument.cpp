@@ -1,6 +1,7 @@
 #include "TextDocument.h"
 
 #include "FileDescriptor.h"
+#include "TextCells.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -123,9 +124,11 @@ void TextDocument::AddLine(int64_t start) {
     block[line & (kBlockSize - 1)] = start;
     if (line > 0) {
         const int64_t previous = LineStart(line - 1);
-        longest_.store(std::max(longest_.load(std::memory_order_relaxed), start - previous),
+        longest_.store(std::max(longest_.load(std::memory_order_relaxed),
+                                start - previous + (kTabWidth - 1) * lineTabs_),
                        std::memory_order_relaxed);
     }
+    lineTabs_ = 0;
     lines_.store(line + 1, std::memory_order_release);
 }
 
@@ -141,7 +144,9 @@ void TextDocument::Index(int64_t from, int64_t to) {
         }
     }
     while (p < end) {
-        p = FindLineEnd(p, end);
+        const char* lineEnd = FindLineEnd(p, end);
+        lineTabs_ += std::count(p, lineEnd, '\t');
+        p = lineEnd;
         if (p == end) {
             break;
         }
@@ -162,8 +167,9 @@ void TextDocument::Index(int64_t from, int64_t to) {
         AddLine(p - base);
     }
     const int64_t last = LineStart(LineCount() - 1);
-    longest_.store(std::max(longest_.load(std::memory_order_relaxed), to - last),
-                   std::memory_order_release);
+    longest_.store(
+        std::max(longest_.load(std::memory_order_relaxed), to - last + (kTabWidth - 1) * lineTabs_),
+        std::memory_order_release);
 }
 
 int64_t TextDocument::LineEnd(int64_t line) const {

@@ -44,7 +44,8 @@ public:
     int64_t LineEnd(int64_t line) const;
     // The line (from 0) that holds `offset`, among the lines known.
     int64_t LineOf(int64_t offset) const;
-    // The longest line known so far, in bytes.
+    // The widest line known so far, in screen columns at most: its bytes, a tab counting as
+    // the eight columns it may take.
     int64_t LongestLine() const { return longest_.load(std::memory_order_acquire); }
 
     // Waits until reading has ended.
@@ -72,6 +73,7 @@ private:
     std::atomic<int64_t> longest_{0};
     std::atomic<bool> complete_{false};
     std::atomic<bool> stop_{false};
+    int64_t lineTabs_ = 0;    // the tabs of the line being read so far
     bool pendingCr_ = false;  // the bytes read end in a CR whose LF may follow
     std::thread loader_;
 };

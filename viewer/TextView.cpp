@@ -16,6 +16,10 @@
 namespace tervane {
 namespace {
 
+// The text keeps off the viewport's left edge, so that the caret before the first column shows
+// apart from the frame.
+constexpr int kLeftMargin = 4;
+
 int ClampToInt(int64_t v) {
     return static_cast<int>(std::clamp<int64_t>(v, 0, INT_MAX));
 }
@@ -76,7 +80,11 @@ int TextView::VisibleLines() const {
 }
 
 int TextView::VisibleColumns() const {
-    return std::max(1, viewport()->width() / charWidth_);
+    return std::max(1, (viewport()->width() - kLeftMargin) / charWidth_);
+}
+
+int TextView::XOf(int64_t column) const {
+    return kLeftMargin + static_cast<int>(column) * charWidth_;
 }
 
 void TextView::UpdateScrollBars() {
@@ -140,31 +148,64 @@ void TextView::paintEvent(QPaintEvent*) {
             const int64_t from = ColumnOf(text, start, std::max(selStart, start)) - left;
             const int64_t to = ColumnOf(text, start, std::min(selEnd, end)) - left;
             const int64_t toEdge = to + (selEnd > end ? 1 : 0);
-            const int x0 = static_cast<int>(std::clamp<int64_t>(from, -1, columns)) * charWidth_;
-            const int x1 = static_cast<int>(std::clamp<int64_t>(toEdge, -1, columns)) * charWidth_;
+            const int x0 = XOf(std::clamp<int64_t>(from, -1, columns));
+            const int x1 = XOf(std::clamp<int64_t>(toEdge, -1, columns));
             painter.fillRect(QRect(x0, y, x1 - x0, lineHeight_), colours.highlight());
-            // Cell by cell, so that selected text takes its own colour.
-            for (qsizetype i = 0, column = 0; i < shown.size(); ++column) {
-                const qsizetype length = shown[i].isHighSurrogate() ? 2 : 1;
-                painter.setPen(column >= from && column < to ? colours.highlightedText().color()
-                                                             : colours.text().color());
-                painter.drawText(static_cast<int>(column) * charWidth_, y + ascent_,
-                                 shown.mid(i, length));
-                i += length;
-            }
+            DrawCells(painter, y, shown, from, to);
         } else {
-            painter.setPen(colours.text().color());
-            painter.drawText(0, y + ascent_, shown);
+            DrawCells(painter, y, shown, 0, 0);
         }
         if (caret_ >= start && caret_ <= end && hasFocus()) {
             const int64_t column = ColumnOf(text, start, caret_) - left;
             if (column >= 0 && column <= columns) {
-                const int x = static_cast<int>(column) * charWidth_;
+                const int x = XOf(column);
                 painter.fillRect(QRect(x, y, overwrite_ ? charWidth_ : 2, lineHeight_),
                                  overwrite_ ? QColor(0, 0, 0, 96) : colours.text().color());
             }
         }
     }
+}
+
+void TextView::DrawCells(QPainter& painter, int y, const QString& shown, int64_t selectedFrom,
+                         int64_t selectedTo) const {
+    const QFontMetrics metrics(font());
+    const QPalette& colours = palette();
+    const auto colour = [&](int64_t column) {
+        return column >= selectedFrom && column < selectedTo ? colours.highlightedText().color()
+                                                             : colours.text().color();
+    };
+    // Runs of cells in one colour that the font holds go in one call; any other cell (a
+    // control picture, a character the font lacks) on its own, so that another font's width
+    // cannot shift the columns after it.
+    qsizetype runStart = 0;
+    int64_t runColumn = 0;
+    int64_t column = 0;
+    const auto flush = [&](qsizetype upTo) {
+        if (upTo > runStart) {
+            painter.setPen(colour(runColumn));
+            painter.drawText(XOf(runColumn), y + ascent_, shown.mid(runStart, upTo - runStart));
+        }
+    };
+    for (qsizetype i = 0; i < shown.size(); ++column) {
+        const bool pair = shown[i].isHighSurrogate() && i + 1 < shown.size();
+        const qsizetype length = pair ? 2 : 1;
+        const char32_t c =
+            pair ? QChar::surrogateToUcs4(shown[i], shown[i + 1]) : shown[i].unicode();
+        const bool own = !metrics.inFontUcs4(c);
+        if (own || colour(column) != colour(runColumn)) {
+            flush(i);
+            runStart = i;
+            runColumn = column;
+        }
+        if (own) {
+            painter.setPen(colour(column));
+            painter.drawText(XOf(column), y + ascent_, shown.mid(i, length));
+            runStart = i + length;
+            runColumn = column + 1;
+        }
+        i += length;
+    }
+    flush(shown.size());
 }
 
 void TextView::Select(int64_t start, int64_t end) {
@@ -281,8 +322,8 @@ void TextView::keyPressEvent(QKeyEvent* event) {
 int64_t TextView::OffsetAt(const QPoint& point) const {
     const int64_t line = std::clamp<int64_t>(FirstLine() + std::max(0, point.y()) / lineHeight_, 0,
                                              doc_->LineCount() - 1);
-    const int64_t column =
-        horizontalScrollBar()->value() + (std::max(0, point.x()) + charWidth_ / 2) / charWidth_;
+    const int64_t column = horizontalScrollBar()->value() +
+                           (std::max(0, point.x() - kLeftMargin) + charWidth_ / 2) / charWidth_;
     return AtColumn(line, column);
 }
 

@@ -10,6 +10,8 @@
 
 #include "TextDocument.h"
 
+class QPainter;
+
 namespace tervane {
 
 class TextView : public QAbstractScrollArea {
@@ -66,6 +68,11 @@ private:
     // The offset at `column` of `line`.
     int64_t AtColumn(int64_t line, int64_t column) const;
     int64_t ColumnOfOffset(int64_t offset) const;
+    // Where on the viewport the shown column `column` starts.
+    int XOf(int64_t column) const;
+    // Draws a line's `shown` cells at `y`, those in [selectedFrom, selectedTo) as selected.
+    void DrawCells(QPainter& painter, int y, const QString& shown, int64_t selectedFrom,
+                   int64_t selectedTo) const;
 
     std::shared_ptr<TextDocument> doc_;
     int64_t anchor_ = 0;
