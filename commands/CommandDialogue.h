@@ -22,6 +22,9 @@ public:
     // Posts a host command and waits until the host has finished it. False when it did not
     // complete: cancelled or aborted, or the command ended meanwhile (then Gone() is true).
     virtual bool SendCommand(const QString& command) = 0;
+    // Cancels the host command a send waits for, as the host's own cancel does: the host is told
+    // to abort it and the send returns false. Nothing when no send waits.
+    virtual void CancelCommand() = 0;
     // Hands an instruction to the part program the host records. Throws HostError.
     virtual void SaveInstruction(const QString& instruction) = 0;
     // True once the command's window has been unloaded, or its command ended, by a call that

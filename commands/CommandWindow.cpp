@@ -272,6 +272,12 @@ bool CommandWindow::SendCommand(const QString& command) {
     return RequireAgent()->InternalSendCommand(command);
 }
 
+void CommandWindow::CancelCommand() {
+    if (Agent) {
+        Agent->InternalCancelCommand();
+    }
+}
+
 bool CommandWindow::Gone() {
     return IsUnloaded() || !Agent || Agent->CommandEnded();
 }

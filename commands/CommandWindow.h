@@ -44,6 +44,7 @@ public:
     void AskUnits(bool& fileInches, const QString& fileName) override;
     void Message(const QString& text, int style, const QString& title) override;
     bool SendCommand(const QString& command) override;
+    void CancelCommand() override;
     void SaveInstruction(const QString& instruction) override;
     bool Gone() override;
 

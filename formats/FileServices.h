@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,9 @@ public:
     virtual void ShowStatus(const std::string& line) = 0;
     virtual void SetStatusCaption(const std::string& caption) = 0;
     virtual void SetProgress(int percent) = 0;
+    // Offers a Cancel button on the status window that calls `cancel`; an empty function takes
+    // it away.
+    virtual void OfferStatusCancel(std::function<void()> cancel) { (void)cancel; }
     // Lets waiting window messages and host calls run; cheap when there is nothing to do.
     virtual void Serve() = 0;
     // Destroys the status window after a successful read or write.

@@ -114,7 +114,9 @@ namespace tervane::ids {
     X(kSystemOutOfMemory, 124351)             \
     X(kAllFiles, 124352)                      \
     X(kFindWrapped, 124353)                   \
-    X(kFindEmpty, 124354)
+    X(kFindEmpty, 124354)                     \
+    X(kImportSent, 124355)                    \
+    X(kImportStopped, 124356)
 
 #define TERVANE_TEXT_ID_CONSTANT(name, id) inline constexpr int32_t name = id;
 TERVANE_TEXT_IDS(TERVANE_TEXT_ID_CONSTANT)

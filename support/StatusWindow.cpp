@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 
 #include <cerrno>
 
@@ -44,8 +45,36 @@ frmStatus::frmStatus(QWidget* parent)
     ProgressBar1->setTextVisible(false);
     SetTwipsGeometry(ProgressBar1, 120, 375, 4380, 255);
 
+    cmdCancel = new QPushButton(GetResString(ids::kButtonCancel), this);
+    cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+    SetTwipsGeometry(cmdCancel, 4620, 165, 1095, 375);
+    cmdCancel->setAutoDefault(false);
+    cmdCancel->hide();
+    connect(cmdCancel, &QPushButton::clicked, this, [this] {
+        cmdCancel->setEnabled(false);  // once: the work stops at its next step
+        if (cancel_) {
+            cancel_();
+        }
+    });
+
     SetFormFonts(this);
     CentreOnScreen(this);
+}
+
+void frmStatus::OfferCancel(std::function<void()> cancel) {
+    cancel_ = std::move(cancel);
+    const bool offered = static_cast<bool>(cancel_);
+    // The button stands right of the bar; the window widens to hold it.
+    setFixedSize(TwipsToPixels(offered ? 5835 : 4620, this), TwipsToPixels(705, this));
+    cmdCancel->setEnabled(offered);
+    cmdCancel->setVisible(offered);
+    FitTexts(this);
+}
+
+void frmStatus::reject() {
+    if (cmdCancel->isVisible() && cmdCancel->isEnabled()) {
+        cmdCancel->click();
+    }
 }
 
 frmStatus* StatusForm() {
@@ -84,6 +113,12 @@ void QtFileUi::SetStatusCaption(const std::string& caption) {
 void QtFileUi::SetProgress(int percent) {
     if (frmStatus* form = ExistingStatusForm()) {
         form->ProgressBar1->setValue(percent);
+    }
+}
+
+void QtFileUi::OfferStatusCancel(std::function<void()> cancel) {
+    if (cancel || ExistingStatusForm()) {
+        StatusForm()->OfferCancel(std::move(cancel));
     }
 }
 

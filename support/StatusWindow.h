@@ -4,10 +4,13 @@
 #include <QDialog>
 #include <QPointer>
 
+#include <functional>
+
 #include "FileServices.h"
 
 class QLabel;
 class QProgressBar;
+class QPushButton;
 
 namespace tervane {
 
@@ -18,6 +21,17 @@ public:
 
     QLabel* lblStatus;
     QProgressBar* ProgressBar1;
+    QPushButton* cmdCancel;  // shown while a work that can stop is offered to (Escape, too)
+
+    // Shows Cancel, calling `cancel` when pressed; an empty function hides it.
+    void OfferCancel(std::function<void()> cancel);
+
+protected:
+    // Escape closes nothing: it cancels where Cancel is offered.
+    void reject() override;
+
+private:
+    std::function<void()> cancel_;
 };
 
 // The one status window: created on first use, centred on the screen.
@@ -33,6 +47,7 @@ public:
     void ShowStatus(const std::string& line) override;
     void SetStatusCaption(const std::string& caption) override;
     void SetProgress(int percent) override;
+    void OfferStatusCancel(std::function<void()> cancel) override;
     void Serve() override;
     void DestroyStatus() override;
     void HideStatus() override;

@@ -173,18 +173,25 @@ void PrintTo(const ImportRow& row, std::ostream* os) {
     *os << row.name;
 }
 
-// Keeps the progress shown since the import's own status line, after the reader's.
+// "N of M points sent".
+std::string SentLine(int64_t sent, int64_t count) {
+    return FormatResString(ids::kImportSent, {QString::number(sent), QString::number(count)})
+        .toStdString();
+}
+
+// Keeps the Cancel the import offers on the status window while it sends, and the progress
+// shown since that offer, after the reader's.
 class ImportUi : public test::RecordingFileUi {
 public:
-    void ShowStatus(const std::string& line) override {
-        RecordingFileUi::ShowStatus(line);
-        if (line == importing_) {
+    void OfferStatusCancel(std::function<void()> offered) override {
+        offers.push_back(static_cast<bool>(offered));
+        if (offered) {
             progress.clear();
         }
+        cancel = std::move(offered);
     }
-
-private:
-    const std::string importing_ = test::TextOf(ids::kImportStatusReading).toStdString();
+    std::vector<bool> offers;
+    std::function<void()> cancel;
 };
 
 class Imports : public test::RunFixture<ImportRun, ImportUi, true>,
@@ -226,9 +233,15 @@ TEST_P(Imports, SendOnePointCommandEach) {
     }
     EXPECT_EQ(dialogue.calls, calls);
     EXPECT_EQ(ui.progress, row.progress);
-    const bool sent = std::count(ui.statusLines.begin(), ui.statusLines.end(),
-                                 Text(ids::kImportStatusReading)) == 1;
+    // The sending counts its points on the status window, with Cancel offered meanwhile.
+    const auto sends = std::count_if(calls.begin(), calls.end(),
+                                     [](const std::string& c) { return c.rfind("Send ", 0) == 0; });
+    const bool sent =
+        std::count(ui.statusLines.begin(), ui.statusLines.end(), SentLine(sends, sends)) == 1;
     EXPECT_EQ(sent, row.outcome == kDone);
+    const std::vector<bool> offers =
+        row.outcome == kDone ? std::vector<bool>{true, false} : std::vector<bool>{};
+    EXPECT_EQ(ui.offers, offers);
     EXPECT_EQ(ui.destroyed, 1 + (row.outcome == kDone ? 1 : 0))
         << "the status window goes after the read and after the sends";
 }
@@ -322,6 +335,31 @@ TEST_F(ImportSends, ACancelledPointLetsTheRestGo) {
     EXPECT_EQ(run.Run(false), kDone);
     EXPECT_EQ(sent, 2);
     EXPECT_EQ(ui.progress, (std::vector<int>{50, 100}));
+}
+
+// The operator's Cancel, pressed while the second of three points waits for the host: that
+// point is cancelled as the host would, no more go, the operator learns how many did, and
+// nothing is recorded.
+TEST_F(ImportSends, CancelOnTheStatusWindowStopsTheSendsAndRecordsNothing) {
+    scratch.WriteFile("three.csv", "1,1,1\r\n2,2,2\r\n3,3,3\r\n");
+    run.Interactive = true;
+    run.LoadTexts();
+    run.ImportFile = QString::fromStdString(scratch.PathOf("three.csv"));
+    dialogue.onSend = [&](const QString& command) {
+        if (!command.startsWith(QStringLiteral("BM 50.8"))) {
+            return true;
+        }
+        ui.cancel();
+        return false;
+    };
+    EXPECT_EQ(run.Run(true), kDone);
+    EXPECT_EQ(dialogue.calls,
+              (Calls{"HostInches", "AskUnits  /M", "Send BM 25.4000,25.4000,25.4000",
+                     "Send BM 50.8000,50.8000,50.8000", "CancelCommand",
+                     "Message 64 " + Text(ids::kImportCaption) + ": " +
+                         FormatResString(ids::kImportStopped, {"1", "3"}).toStdString()}));
+    EXPECT_EQ(ui.statusLines.back(), SentLine(0, 3));
+    EXPECT_EQ(ui.offers, (std::vector<bool>{true, false}));
 }
 
 TEST_F(ImportSends, AnEndedCommandStopsTheSendsAndRecordsNothing) {

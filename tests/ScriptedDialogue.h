@@ -45,6 +45,7 @@ public:
         }
         return true;
     }
+    void CancelCommand() override { calls.push_back("CancelCommand"); }
     void SaveInstruction(const QString& instruction) override {
         calls.push_back("SaveInstruction " + instruction.toStdString());
     }

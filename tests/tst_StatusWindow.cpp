@@ -1,5 +1,6 @@
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QtTest>
 
 #include <fstream>
@@ -26,6 +27,7 @@ private slots:
     void hiddenStatusShowsNoWindow();
     void statusLineComesFromTheLibraries();
     void systemErrorsSpeakTheLanguage();
+    void cancelOfferedBesideTheBarAnswersClickAndEscape();
 
 private:
     QString WriteFile(const QString& name, const std::string& content) {
@@ -175,6 +177,37 @@ void tst_StatusWindow::systemErrorsSpeakTheLanguage() {
     SetLanguage(language);
     QCOMPARE(ReadCSV({.path = missing.toStdString()}, Files()), int16_t{-1});
     QCOMPARE(messages[1].text, QStringLiteral("2 - No such file or directory: %1").arg(missing));
+}
+
+// Cancel stands right of the bar while offered; a click or Escape calls the offer once; Escape
+// without an offer leaves the window up.
+void tst_StatusWindow::cancelOfferedBesideTheBarAnswersClickAndEscape() {
+    fileUi.ShowStatus("1 of 3 points sent");
+    frmStatus* form = StatusForm();
+    const int plain = form->width();
+    QTest::keyClick(form, Qt::Key_Escape);
+    QVERIFY(form->isVisible());
+    QVERIFY(form->cmdCancel->isHidden());
+
+    int cancels = 0;
+    for (const bool byKey : {false, true}) {
+        fileUi.OfferStatusCancel([&] { ++cancels; });
+        QVERIFY(form->cmdCancel->isVisible());
+        QCOMPARE(form->cmdCancel->text(), GetResString(ids::kButtonCancel));
+        QVERIFY(form->cmdCancel->geometry().left() > form->ProgressBar1->geometry().right());
+        QVERIFY(form->rect().contains(form->cmdCancel->geometry()));
+        if (byKey) {
+            QTest::keyClick(form, Qt::Key_Escape);
+        } else {
+            QTest::mouseClick(form->cmdCancel, Qt::LeftButton);
+        }
+        QTest::keyClick(form, Qt::Key_Escape);  // a second press: the work already stops
+        QVERIFY(form->isVisible());
+    }
+    QCOMPARE(cancels, 2);
+    fileUi.OfferStatusCancel({});
+    QVERIFY(form->cmdCancel->isHidden());
+    QCOMPARE(form->width(), plain);
 }
 
 QTEST_MAIN(tst_StatusWindow)

@@ -11,6 +11,8 @@
 #include "TextIds.h"
 #include "WorkGate.h"
 
+#include <memory>
+
 namespace tervane {
 namespace {
 
@@ -24,7 +26,6 @@ ImportRun::ImportRun(CommandDialogue& dialogue, FileContext files) : CommandRun(
 void ImportRun::LoadTexts() {
     DialogTitle = GetResString(ids::kImportCaption);
     statusCaption_ = GetResString(ids::kImportStatusCaption);
-    statusLine_ = GetResString(ids::kImportStatusReading);
     msgBadType_ = GetResString(ids::kImportBadType);
 }
 
@@ -117,7 +118,15 @@ Outcome ImportRun::Import(bool insertInstruction) {
     if (!read) {
         return Fix(kFileBox);
     }
-    SendPoints();
+    if (const int32_t sent = SendPoints(); sent < files_.points.PointCount) {
+        // Stopped by the operator: the host has these points and no more, and a part program
+        // must not replay an import that did not happen.
+        files_.ui.DestroyStatus();
+        Message(FormatResString(ids::kImportStopped,
+                                {QString::number(sent), QString::number(files_.points.PointCount)}),
+                kInformation, DialogTitle);
+        return Outcome{Outcome::Kind::Done};
+    }
     if (Interactive && insertInstruction) {
         Record(Instruction(), {ImportFile}, DialogTitle);
     }
@@ -129,19 +138,43 @@ void ImportRun::ReportHostError(const HostError& e) {
     CommandRun::ReportHostError(e);
 }
 
-void ImportRun::SendPoints() {
+int32_t ImportRun::SendPoints() {
     ScanPointSet& points = files_.points;
+    const int32_t count = points.PointCount;
+    const auto sentLine = [&](int32_t sent) {
+        return FormatResString(ids::kImportSent, {QString::number(sent), QString::number(count)})
+            .toStdString();
+    };
+    bool stopped = false;
+    // The offer goes with this call, however it ends.
+    const std::unique_ptr<FileUi, void (*)(FileUi*)> offer(
+        files_.showStatus ? &files_.ui : nullptr, [](FileUi* ui) { ui->OfferStatusCancel({}); });
     if (files_.showStatus) {
         files_.ui.SetStatusCaption(statusCaption_.toStdString());
-        files_.ui.ShowStatus(statusLine_.toStdString());
+        files_.ui.ShowStatus(sentLine(0));
+        // The operator's Cancel aborts the point on its way, as the host's own cancel would,
+        // and sends no more.
+        files_.ui.OfferStatusCancel([&] {
+            stopped = true;
+            dialogue_.CancelCommand();
+        });
     }
-    const int32_t count = points.PointCount;
-    for (int32_t i = 1; i <= count; ++i) {
+    int32_t sent = 0;
+    for (int32_t i = 1; i <= count && !stopped; ++i) {
         // A point the host cancels or aborts leaves the rest to go; an ended command does not.
         const double* p = points.ScanPoints.Row(i);
-        SendCommand(PointCommand(p[0], p[1], p[2]));
+        if (!SendCommand(PointCommand(p[0], p[1], p[2])) && stopped) {
+            break;
+        }
+        sent = i;
         files_.ui.SetProgress(static_cast<int>(int64_t{i} * 100 / count));
+        if (files_.showStatus && (i % 256 == 0 || i == count)) {
+            files_.ui.ShowStatus(sentLine(i));
+            // A host that completes each point at once leaves the loop no turn: Cancel needs one.
+            files_.ui.Serve();
+        }
     }
+    return sent;
 }
 
 QString ImportRun::PointCommand(double x, double y, double z) const {

@@ -42,12 +42,13 @@ private:
     Mode RefuseInstruction(const QString& reason);
 
     Outcome Import(bool insertInstruction);
-    void SendPoints();
+    // Sends every point to the host; returns how many went before the operator stopped it.
+    int32_t SendPoints();
     QString HostErrorText(const HostError& e) const override;
     void ReportHostError(const HostError& e) override;
 
     QString commandLine_;  // the instruction played back
-    QString statusCaption_, statusLine_, msgBadType_;
+    QString statusCaption_, msgBadType_;
 };
 
 }  // namespace tervane
