@@ -39,6 +39,13 @@ frmUnits::frmUnits(bool inches, const QString& fileName) : inches_(inches) {
     cmdOK->setDefault(true);
     cmdHelp = new QPushButton(QStringLiteral("[&Help]"), this);
 
+    setWindowTitle(GetResString(ids::kUnitsCaption));
+    lblQuestion->setText(GetResString(ids::kUnitsQuestion));
+    optUnits[0]->setText(GetResString(ids::kUnitsInchOption));
+    optUnits[1]->setText(GetResString(ids::kUnitsMillimetreOption));
+    cmdOK->setText(GetResString(ids::kButtonOk));
+    cmdHelp->setText(GetResString(ids::kButtonHelp));
+
     // Load: the fonts, then the buttons under the frame's right edge and the window around
     // them. Qt sizes the inside of the window; its border comes on top, as it should.
     SetFormFonts(this);
@@ -48,14 +55,15 @@ frmUnits::frmUnits(bool inches, const QString& fileName) : inches_(inches) {
     SetTwipsGeometry(cmdOK, helpLeft - kGap - kButtonWidth, buttonTop, kButtonWidth, kButtonHeight);
     setFixedSize(TwipsToPixels(2 * kFrameLeft + kFrameWidth, this),
                  TwipsToPixels(buttonTop + kButtonHeight + kGap, this));
+    // A language's longer question widens the frame; the buttons stay under its right edge.
+    if (FitTexts(this) > 0) {
+        const int frameRight = fraUnits->geometry().right() + 1;
+        cmdHelp->move(frameRight - cmdHelp->width(), cmdHelp->y());
+        cmdOK->move(cmdHelp->x() - TwipsToPixels(kGap, this) - cmdOK->width(), cmdOK->y());
+        setFixedWidth(frameRight + TwipsToPixels(kFrameLeft, this));
+    }
     CentreOnScreen(this);
 
-    setWindowTitle(GetResString(ids::kUnitsCaption));
-    lblQuestion->setText(GetResString(ids::kUnitsQuestion));
-    optUnits[0]->setText(GetResString(ids::kUnitsInchOption));
-    optUnits[1]->setText(GetResString(ids::kUnitsMillimetreOption));
-    cmdOK->setText(GetResString(ids::kButtonOk));
-    cmdHelp->setText(GetResString(ids::kButtonHelp));
     // A path is shown as it is: an "&" in it is no keyboard mnemonic.
     fraUnits->setTitle(QString(fileName).replace(u'&', QStringLiteral("&&")));
 

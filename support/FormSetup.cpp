@@ -82,8 +82,15 @@ void Grow(QWidget* w, const QRect& before, int more) {
         const int shift = right + 4 - at.left();
         if (qobject_cast<QLineEdit*>(other)) {
             other->setGeometry(at.adjusted(shift, 0, 0, 0));  // a box keeps its right edge
-        } else {
-            other->move(at.topLeft() + QPoint(shift, 0));
+            continue;
+        }
+        // A button moves with the column of buttons it stands in.
+        for (QWidget* mate :
+             w->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (mate == other || (qobject_cast<QPushButton*>(other) &&
+                                  qobject_cast<QPushButton*>(mate) && mate->x() == at.left())) {
+                mate->move(mate->pos() + QPoint(shift, 0));
+            }
         }
     }
 }
@@ -96,7 +103,6 @@ int FitChildren(QWidget* container) {
         rightmost = std::max(rightmost, child->geometry().right());
     }
     const int margin = container->width() - 1 - rightmost;
-    std::map<int, std::vector<QPushButton*>> columns;
     for (QWidget* child : children) {
         const QRect before = child->geometry();
         int more = 0;
@@ -108,8 +114,12 @@ int FitChildren(QWidget* container) {
         if (more > 0) {
             Grow(child, before, more);
         }
+    }
+    // Buttons standing in one column take the widest one's width.
+    std::map<int, std::vector<QPushButton*>> columns;
+    for (QWidget* child : children) {
         if (auto* button = qobject_cast<QPushButton*>(child)) {
-            columns[before.left()].push_back(button);
+            columns[button->x()].push_back(button);
         }
     }
     for (const auto& [left, buttons] : columns) {

@@ -351,6 +351,13 @@ void tst_Tables::windowTextsFromTheLibrariesUnclippedWithOwnMnemonics() {
     auto* outputTo = Start<frmOutputTo>("Tervane.OutputTo");
     QVERIFY(QTest::qWaitFor([&] { return outputTo->isVisible(); }));
     look(outputTo, QStringLiteral("OutputTo"));
+    {
+        // Asked while a command runs, in its language.
+        frmUnits question(true, QStringLiteral("/data/part.csv"));
+        question.fraUnits->setProperty("outsideText", true);  // the file's name
+        question.show();
+        look(&question, QStringLiteral("Units"));
+    }
     EndAgent();
     auto* merge = Start<frmAppend>("Tervane.Merge");
     QVERIFY(QTest::qWaitFor([&] { return merge->isVisible(); }));
@@ -365,11 +372,6 @@ void tst_Tables::windowTextsFromTheLibrariesUnclippedWithOwnMnemonics() {
     look(find, QStringLiteral("Find"));
     delete find;
     EndAgent();
-    {
-        frmUnits question(true, QStringLiteral("/data/part.csv"));
-        question.fraUnits->setProperty("outsideText", true);  // the file's name
-        look(&question, QStringLiteral("Units"));
-    }
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u'\n')));
 }
 

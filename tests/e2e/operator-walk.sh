@@ -4,14 +4,50 @@
 # with "Insert into part program" ticked. The recorded program, played into a second file, must
 # write the same bytes. Then through Import and Merge with the keyboard alone: the files, the
 # internal array, the tick, Enter; the host must receive the points and the merged file hold
-# them, and both instructions be recorded.
+# them, and both instructions be recorded. Last the file viewer: a file opened through its menu
+# and Qt's file dialog, a search in its Find dialog, and Exit. Every window is found by its title
+# in the host's language, and every key the walk presses is that language's.
 #   operator-walk.sh HOST_PROGRAM [HOST_OPTION...]
-# The options go to every host started (--bus: the dialogs are the server's, over the bus).
+# The options go to every host started (--bus: the dialogs are the server's, over the bus;
+# --language 1031 walks in German, --language -1 in the pseudo-language). With WALK_SHOTS set to
+# a folder, each window is kept there as a PNG (xwd and netpbm needed).
 # Exit 77 (skipped) only when no X server can start here.
 set -euo pipefail
 host="$1"
 shift
 host_options=("$@")
+
+language=1033
+for ((i = 0; i + 1 < ${#host_options[@]}; ++i)); do
+    if [ "${host_options[i]}" = --language ]; then
+        language=${host_options[i + 1]}
+    fi
+done
+# Each language's window titles and the mnemonics the walk presses: inches in the units
+# question, Import's internal array, the viewer's File menu and its Open and Exit.
+case "$language" in
+    1033)
+        t_output="Output To" t_units="Units of the File" t_import="Import" t_merge="Merge"
+        t_viewer="FileView" t_viewing="FileView - scan.csv (Read Only)" t_find="Find"
+        k_inches=alt+i k_internal=alt+i k_file=alt+f k_open=o k_exit=x
+        ;;
+    1031)
+        t_output="Ausgabe in" t_units="Einheiten der Datei" t_import="Importieren"
+        t_merge="Zusammenführen" t_viewer="Dateibetrachter"
+        t_viewing="Dateibetrachter - scan.csv (schreibgeschützt)" t_find="Suchen"
+        k_inches=alt+z k_internal=alt+i k_file=alt+d k_open=f k_exit=b
+        ;;
+    -1)
+        t_output="[Óútpút Tó ~~~~]" t_units="[Úníts óf thé Fílé ~~~~~~]" t_import="[Ímpórt ~~~]"
+        t_merge="[Mérgé ~~]" t_viewer="[FíléVíéw ~~~]"
+        t_viewing="[FíléVíéw - scan.csv (Réád Ónly) ~~~~~~~~~]" t_find="[Fínd ~~]"
+        k_inches=alt+Iacute k_internal=alt+Iacute k_file=alt+f k_open=Oacute k_exit=x
+        ;;
+    *)
+        echo "no walk for language $language" >&2
+        exit 2
+        ;;
+esac
 
 for tool in Xvfb xdotool; do
     if ! command -v "$tool" >/dev/null; then
@@ -63,11 +99,26 @@ cd "$work"
 "$host" "${host_options[@]}" --record "$work/walk.prg" run OutputTo >"$work/host.log" 2>&1 &
 host_pid=$!
 
-# Waits for a window titled $1 and prints its id.
+# The ids of the visible windows titled exactly $1.
+titled() {
+    local id
+    for id in $(xdotool search --onlyvisible --name . 2>/dev/null); do
+        if [ "$(xdotool getwindowname "$id" 2>/dev/null)" = "$1" ]; then
+            echo "$id"
+        fi
+    done
+}
+
+# Waits for a window titled $1 and prints its id; with $2, keeps a picture of it as $2.png.
 window() {
+    local id
     for _ in $(seq 100); do
-        if id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1) &&
-            [ -n "$id" ]; then
+        id=$(titled "$1" | head -n 1)
+        if [ -n "$id" ]; then
+            if [ -n "${2:-}" ] && [ -n "${WALK_SHOTS:-}" ]; then
+                sleep 0.5  # drawn
+                xwd -silent -id "$id" | xwdtopnm 2>/dev/null | pnmtopng >"$WALK_SHOTS/$2.png"
+            fi
             echo "$id"
             return 0
         fi
@@ -75,6 +126,10 @@ window() {
     done
     echo "no window \"$1\"; the host said:" >&2
     cat "$work/host.log" >&2
+    echo "visible windows:" >&2
+    for id in $(xdotool search --onlyvisible --name . 2>/dev/null); do
+        xdotool getwindowname "$id" >&2
+    done
     return 1
 }
 
@@ -103,7 +158,7 @@ expect_recorded() {
     fi
 }
 
-dialog=$(window "Output To")
+dialog=$(window "$t_output" output-to)
 xdotool windowfocus --sync "$dialog"
 sleep 0.3
 # The input box has the focus: the path without its extension, which leaving the box adds.
@@ -119,10 +174,10 @@ xdotool mousemove --window "$dialog" 40 228 click 1
 sleep 0.2
 xdotool mousemove --window "$dialog" 284 56 click 1
 
-units=$(window "Units of the File")
+units=$(window "$t_units" units)
 xdotool windowfocus --sync "$units"
 sleep 0.3
-xdotool key alt+i
+xdotool key "$k_inches"
 sleep 0.5                             # a mnemonic clicks its option after a moment
 xdotool key Return
 
@@ -140,18 +195,18 @@ echo "The walk recorded \"$expected\"; played back, it wrote the same $(wc -c <"
 
 "$host" "${host_options[@]}" --record "$work/import.prg" --summation "$work/sums" run Import >"$work/host.log" 2>&1 &
 host_pid=$!
-dialog=$(window "Import")
+dialog=$(window "$t_import" import)
 xdotool windowfocus --sync "$dialog"
 sleep 0.3
 xdotool type --delay 20 "$work/scan.csv"
 xdotool key Tab                       # into the array choice, at "User", the option chosen
 sleep 0.2
-xdotool key alt+i                     # the internal array
+xdotool key "$k_internal"             # the internal array
 sleep 0.2
 xdotool key Tab space                 # out of the choice: tick "Insert into part program"
 sleep 0.2
 xdotool key Return                    # OK, the default button
-units=$(window "Units of the File")
+units=$(window "$t_units")
 xdotool windowfocus --sync "$units"
 sleep 0.3
 xdotool key Return                    # the host's millimetres, as preset
@@ -166,7 +221,7 @@ echo "The import sent both points to the internal array and recorded \"$expected
 printf '7,8,9\r\n' >"$work/second.csv"
 "$host" "${host_options[@]}" --record "$work/merge.prg" run Merge >"$work/host.log" 2>&1 &
 host_pid=$!
-dialog=$(window "Merge")
+dialog=$(window "$t_merge" merge)
 xdotool windowfocus --sync "$dialog"
 sleep 0.3
 for file in scan.csv second.csv merged.csv; do
@@ -178,14 +233,13 @@ xdotool key space                     # tick "Insert into part program"
 sleep 0.2
 xdotool key Return                    # OK, the default button
 for source in 1 2; do
-    units=$(window "Units of the File")
+    units=$(window "$t_units")
     xdotool windowfocus --sync "$units"
     sleep 0.3
     xdotool key Return
     # The next question is a window of its own: wait until this one has gone.
     for _ in $(seq 100); do
-        xdotool search --onlyvisible --name "^Units of the File\$" 2>/dev/null |
-            grep -qx "$units" || break
+        titled "$t_units" | grep -qx "$units" || break
         sleep 0.1
     done
 done
@@ -194,3 +248,42 @@ expected="AG Tervane.Merge $work/scan.csv /M,$work/second.csv /M,$work/merged.cs
 expect_recorded "$work/merge.prg" "$expected"
 printf ' 1.5,-2, .25\r\n 10, 20, 30\r\n 7, 8, 9\r\n' | cmp - "$work/merged.csv"
 echo "The merge wrote the three points and recorded \"$expected\"."
+
+# The viewer: File > Open by its mnemonics, the file typed into Qt's file dialog, then Find.
+"$host" "${host_options[@]}" run FileViewer >"$work/host.log" 2>&1 &
+host_pid=$!
+viewer=$(window "$t_viewer")
+xdotool windowfocus --sync "$viewer"
+sleep 0.3
+xdotool key "$k_file"
+sleep 0.3
+xdotool key "$k_open"
+sleep 1                               # Qt's file dialog, its name box focused
+if [ -n "${WALK_SHOTS:-}" ]; then
+    xwd -silent -id "$(xdotool getwindowfocus)" | xwdtopnm 2>/dev/null |
+        pnmtopng >"$WALK_SHOTS/open-dialog.png"
+fi
+xdotool type --delay 20 "$work/scan.csv"
+xdotool key Return
+viewer=$(window "$t_viewing")
+xdotool windowfocus --sync "$viewer"
+xdotool key ctrl+f
+find=$(window "$t_find")
+xdotool windowfocus --sync "$find"
+sleep 0.3
+xdotool type --delay 20 "20"
+xdotool key Return                    # found on the second line: the focus goes to Find Next
+window "$t_find" find >/dev/null
+window "$t_viewing" file-viewer >/dev/null
+xdotool key Escape                    # Find's Cancel
+for _ in $(seq 50); do
+    [ -z "$(titled "$t_find")" ] && break
+    sleep 0.1
+done
+[ -z "$(titled "$t_find")" ] || { echo "Escape left the Find dialog open" >&2; exit 1; }
+xdotool windowfocus --sync "$viewer"
+xdotool key "$k_file"
+sleep 0.3
+xdotool key "$k_exit"
+wait_for_host
+echo "The viewer showed scan.csv, found a text in it and ended by its menu."
