@@ -41,7 +41,10 @@ case "$language" in
         t_output="[Óútpút Tó ~~~~]" t_units="[Úníts óf thé Fílé ~~~~~~]" t_import="[Ímpórt ~~~]"
         t_merge="[Mérgé ~~]" t_viewer="[FíléVíéw ~~~]"
         t_viewing="[FíléVíéw - scan.csv (Réád Ónly) ~~~~~~~~~]" t_find="[Fínd ~~]"
-        k_inches=alt+Iacute k_internal=alt+Iacute k_file=alt+f k_open=Oacute k_exit=x
+        # Its mnemonics on accented letters would need a key the keyboard map lacks, which
+        # xdotool maps for a moment, racing the program's reading of the map: those options
+        # are clicked instead (places at 96 dots an inch).
+        k_inches=click:30,64 k_internal=click:30,112 k_file=alt+f k_open=Return k_exit=x
         ;;
     *)
         echo "no walk for language $language" >&2
@@ -98,6 +101,16 @@ printf '1.5,-2,0.25\r\n10,20,30\r\n' >"$work/scan.csv"
 cd "$work"
 "$host" "${host_options[@]}" --record "$work/walk.prg" run OutputTo >"$work/host.log" 2>&1 &
 host_pid=$!
+
+# Presses the key $2 in window $1, or clicks there for "click:X,Y".
+press() {
+    if [[ "$2" == click:* ]]; then
+        local place=${2#click:}
+        xdotool mousemove --window "$1" "${place%,*}" "${place#*,}" click 1
+    else
+        xdotool key "$2"
+    fi
+}
 
 # The ids of the visible windows titled exactly $1.
 titled() {
@@ -177,7 +190,7 @@ xdotool mousemove --window "$dialog" 284 56 click 1
 units=$(window "$t_units" units)
 xdotool windowfocus --sync "$units"
 sleep 0.3
-xdotool key "$k_inches"
+press "$units" "$k_inches"
 sleep 0.5                             # a mnemonic clicks its option after a moment
 xdotool key Return
 
@@ -201,7 +214,7 @@ sleep 0.3
 xdotool type --delay 20 "$work/scan.csv"
 xdotool key Tab                       # into the array choice, at "User", the option chosen
 sleep 0.2
-xdotool key "$k_internal"             # the internal array
+press "$dialog" "$k_internal"         # the internal array
 sleep 0.2
 xdotool key Tab space                 # out of the choice: tick "Insert into part program"
 sleep 0.2
