@@ -2,6 +2,7 @@
 
 #include "CommandLine.h"
 #include "FormatTable.h"
+#include "Help.h"
 #include "MessageStyle.h"
 #include "StringRes.h"
 #include "TextIds.h"
@@ -59,7 +60,12 @@ bool CommandRun::CanOpen(const QString& path) {
     return readable;
 }
 
-bool CommandRun::Write(const WriteRequest& request) {
+bool CommandRun::StatesUnits(const FileFormat& format, const QString& path) const {
+    return tervane::StatesUnits(format, path.toStdString(), files_.folder);
+}
+
+bool CommandRun::Write(WriteRequest request) {
+    request.textForm = PlyTextFormWanted();
     const bool written = WriteByExtension(request, files_) == 0;
     ThrowIfGone();
     return written;

@@ -89,7 +89,10 @@ protected:
     bool Read(const ReadRequest& request);
     // True when `path` can be opened for reading; else the reader's report is shown.
     bool CanOpen(const QString& path);
-    bool Write(const WriteRequest& request);
+    // True when the file `path` of `format` records its units: nobody is asked for them, and
+    // no instruction names them.
+    bool StatesUnits(const FileFormat& format, const QString& path) const;
+    bool Write(WriteRequest request);
     void ThrowIfGone() const;
 
     // Runs a step that decides the mode: a host error is shown and ends the command.

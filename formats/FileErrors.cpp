@@ -67,4 +67,9 @@ FileError LineError(int number, std::string_view what, int64_t line, std::string
             std::string(what) + " (line " + std::to_string(line) + ") in " + std::string(path)};
 }
 
+FileError ByteError(int number, std::string_view what, uint64_t offset, std::string_view path) {
+    return {number,
+            std::string(what) + " (byte " + std::to_string(offset) + ") in " + std::string(path)};
+}
+
 }  // namespace tervane

@@ -53,6 +53,9 @@ FileError EndInsidePointError(int32_t point, int64_t line, std::string_view path
 // Any other fault of a line: <what> (line 7) in /data/part.dxf
 FileError LineError(int number, std::string_view what, int64_t line, std::string_view path);
 
+// A fault at a byte of a binary body: <what> (byte 1234) in /data/part.ply
+FileError ByteError(int number, std::string_view what, uint64_t offset, std::string_view path);
+
 // The readable form of offending text: at most 40 characters, control and non-ASCII bytes as
 // \xNN, "..." when cut.
 std::string Excerpt(std::string_view text);

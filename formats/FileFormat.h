@@ -28,6 +28,7 @@ struct WriteRequest {
     bool inches = false;     // the units of the points, for formats that record them
     double probeRadius = 0;  // for formats that record the probe
     Caption caption = std::nullopt;
+    bool textForm = false;  // a format with a binary and a text form writes the text one
 };
 
 using ReaderFunction = int16_t (*)(const ReadRequest& request, FileContext ctx);
@@ -42,6 +43,9 @@ struct FileFormat {
     const char* writerName = nullptr;  // "WriteCSV"
     ReaderFunction reader = nullptr;   // nullptr while this build has none
     WriterFunction writer = nullptr;
+    // For a format whose files may record their units: whether the file at `path` (a relative
+    // one in `folder`) does. Its reader then takes them, and nobody is asked.
+    bool (*unitsInFile)(const std::string& path, std::string_view folder) = nullptr;
     bool statesUnits = false;            // the file records its units: nobody is asked for them
     bool needsProbeRadius = false;       // the writer records the probe radius
     bool writtenOnlyFromItself = false;  // only a file of the same format holds what it needs

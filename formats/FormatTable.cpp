@@ -10,6 +10,7 @@
 #include "Iges.h"
 #include "IqData.h"
 #include "Ncc.h"
+#include "Ply.h"
 #include "Target.h"
 #include "TextInput.h"
 
@@ -19,7 +20,7 @@ namespace {
 // The order is the windows' order.
 const FileFormat* const kFormats[] = {
     &kCsvFormat, &kCadlFormat,   &kDxfFormat,    &kIgesFormat,
-    &kNccFormat, &kTargetFormat, &kIqDataFormat,
+    &kNccFormat, &kTargetFormat, &kIqDataFormat, &kPlyFormat,
 };
 
 std::string UpperCase(std::string_view text) {
@@ -127,6 +128,10 @@ int FilterIndexOf(std::string_view filter, std::string_view extension) {
         start = bar + 1;
     }
     return 0;
+}
+
+bool StatesUnits(const FileFormat& format, const std::string& path, std::string_view folder) {
+    return format.statesUnits || (format.unitsInFile && format.unitsInFile(path, folder));
 }
 
 bool CanWrite(const FileFormat& input, const FileFormat& output) {

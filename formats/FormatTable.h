@@ -43,6 +43,10 @@ std::string ExtensionFilter(const std::vector<ExtensionEntry>& entries);
 // The filter entry (from 1) of a FormatFilter or ExtensionFilter that holds `extension`, or 0.
 int FilterIndexOf(std::string_view filter, std::string_view extension);
 
+// True when the file at `path` records its units (every file of a format that states them,
+// or this one), so that nobody is asked for them.
+bool StatesUnits(const FileFormat& format, const std::string& path, std::string_view folder = {});
+
 // True when a file of `output`'s format can be written from points read from `input`'s.
 bool CanWrite(const FileFormat& input, const FileFormat& output);
 

@@ -74,6 +74,38 @@ TextInput::TextInput(std::string path, std::string_view folder)
 
 TextInput::~TextInput() = default;
 
+void TextInput::KeepFinalByte() {
+    if (limit_ != UINT64_MAX) {
+        limit_ = UINT64_MAX;
+        ++length_;
+    }
+}
+
+const char* TextInput::Take(size_t n) {
+    while (end_ - pos_ < n) {
+        if (n > bufferSize_ || !Refill()) {
+            return nullptr;
+        }
+    }
+    const char* taken = buffer_.get() + pos_;
+    pos_ += n;
+    return taken;
+}
+
+bool TextInput::Skip(uint64_t n) {
+    for (;;) {
+        const size_t step = static_cast<size_t>(std::min<uint64_t>(n, end_ - pos_));
+        pos_ += step;
+        n -= step;
+        if (n == 0) {
+            return true;
+        }
+        if (!Refill()) {
+            return false;
+        }
+    }
+}
+
 bool TextInput::Refill() {
     if (eof_) {
         return false;

@@ -59,6 +59,15 @@ public:
     // FileError when a line is longer than the buffer. Line() is then the line's number + 1.
     bool NextLine(std::string_view& line);
 
+    // For a file whose body is binary: its last byte is data even when it is 0x1A. Call before
+    // the first read.
+    void KeepFinalByte();
+    // The next `n` bytes (n at most the buffer size), valid until the next call; nullptr when
+    // the file ends first. Line() does not count the line ends among them.
+    const char* Take(size_t n);
+    // Passes over `n` bytes; false when the file ends first.
+    bool Skip(uint64_t n);
+
 private:
     bool SkipToField();  // false at the end of the input
     void ScanField(Field& field);

@@ -116,7 +116,9 @@ namespace tervane::ids {
     X(kFindWrapped, 124353)                   \
     X(kFindEmpty, 124354)                     \
     X(kImportSent, 124355)                    \
-    X(kImportStopped, 124356)
+    X(kImportStopped, 124356)                 \
+    X(kFormatPlyHelp, 124357)                 \
+    X(kFormatStepHelp, 124358)
 
 #define TERVANE_TEXT_ID_CONSTANT(name, id) inline constexpr int32_t name = id;
 TERVANE_TEXT_IDS(TERVANE_TEXT_ID_CONSTANT)

@@ -127,6 +127,15 @@ QString GetFileBrowser() {
     return browser.isEmpty() ? QStringLiteral("xdg-open") : browser;
 }
 
+bool PlyTextFormWanted() {
+    try {
+        return ProductSetting(QStringLiteral("PlyFormat")).compare(u"ascii", Qt::CaseInsensitive) ==
+               0;
+    } catch (const RaisedError&) {
+        return false;
+    }
+}
+
 QString GetTempDirectory() {
     return ProductSetting(QStringLiteral("TempDirectory"));
 }

@@ -43,6 +43,10 @@ QString GetTempDirectory();
 // the setting "FileBrowser" of "Mensaro\Settings", else "xdg-open".
 QString GetFileBrowser();
 
+// True when the settings ask for PLY's text form ("PlyFormat"="ascii"); any other value, or
+// none, keeps the binary form, which holds every value exactly and reads fastest.
+bool PlyTextFormWanted();
+
 // The folder of the running program.
 QString ProgramFolder();
 

@@ -46,6 +46,10 @@ const std::string kIgesGlobal = IgesLine("1H,,1H;,,,,,32,38,7,308,15,,1.,2,2HMM;
 
 const std::string kDxfPoint = "  0\r\nSECTION\r\n  2\r\nENTITIES\r\n  0\r\nPOINT\r\n";
 
+const std::string kPlyAscii =
+    "ply\nformat ascii 1.0\nelement vertex 2\nproperty float x\nproperty float y\n"
+    "property float z\ncomment after the properties\nend_header\n";
+
 const Samples kSamples[] = {
     {"csv", 1e-14, 0, 0, "1,2,3\n4,abc,6\n", "1001 - Not a number: \"abc\" (line 2) in FILE",
      "1,2,3\r\n4,5\r\n",
@@ -69,6 +73,11 @@ const Samples kSamples[] = {
      "(first point)\r\nX1Y2\r\n", "1009 - The first point has no Z word (line 2) in FILE",
      "X1Y2Z3\r\nZ" + std::string(400, '9') + "\r\n",
      "1003 - Number out of range: \"" + std::string(40, '9') + "...\" (line 2) in FILE"},
+    {"ply", 0, 0, 1e-14, kPlyAscii + "1 2 3\n4 abc 6\n",
+     "1001 - Not a number: \"abc\" (line 10) in FILE", kPlyAscii + "1 2 3\n4 5\n",
+     "1002 - The PLY header declares 2 vertex elements; the 10 bytes after it hold fewer (line 3) "
+     "in FILE",
+     kPlyAscii + "1 2 3\n1e999 0 0\n", "1003 - Number out of range: \"1e999\" (line 10) in FILE"},
     {"trg", 1e-14, 0, 0, "MM\r\n1,2,x,0,0,1\r\n", "1001 - Not a number: \"x\" (line 2) in FILE",
      "MM\r\n1,2,3,0,0,1\r\n1,2,3,0,0\r\n", "0 - Text 124264 (line 3) in FILE",
      "IN\n1,2,3,0,0,1\n1e999,0,0,0,0,1\n",
@@ -217,11 +226,11 @@ TEST_P(Conformance, EmptySetWritesAFileThatReadsAsNoPointsOrSaysSo) {
 }
 
 TEST_P(Conformance, ReadsIntoTheUnitsWanted) {
-    if (format->statesUnits) {
-        GTEST_SKIP() << "the file states its own units";
-    }
     Fill(points, 10);
     ASSERT_EQ(Write(PathOf("inches"), points), 0) << Errors();
+    if (StatesUnits(*format, PathOf("inches"))) {
+        GTEST_SKIP() << "the file states its own units";
+    }
     ScanPointSet millimetres;
     ASSERT_EQ(Read(PathOf("inches"), millimetres, /*fileInches=*/true), 0) << Errors();
     ASSERT_EQ(millimetres.PointCount, 10);

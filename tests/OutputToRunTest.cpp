@@ -39,6 +39,12 @@ protected:
     RunFixture() {
         scratch.WriteFile("in.csv", "1,2,3\r\n");
         scratch.WriteFile("in.nc", "G1 X1Y2Z3\r\n");
+        // PLY files with and without a units comment: only the second is asked about.
+        const std::string ply =
+            "format ascii 1.0\nelement vertex 1\nproperty float x\n"
+            "property float y\nproperty float z\nend_header\n1 2 3\n";
+        scratch.WriteFile("in-inch.ply", "ply\ncomment units inch\n" + ply);
+        scratch.WriteFile("in-none.ply", "ply\n" + ply);
     }
 
     // Paths in the test's folder: "IN" and "OUT" in a row's text stand for it.
@@ -318,6 +324,28 @@ INSTANTIATE_TEST_SUITE_P(
                                   "76.2000000000\r\n  0\r\nENDSEC\r\n  0\r\nEOF\r\n",
                                   {"HostInches", "AskUnits IN.csv /M", "HostInches",
                                    "SaveInstruction AG Tervane.OutputTo IN.csv /I,OUT.dxf"},
+                                  {}},
+                    ConversionRow{"PlyStatingItsUnitsIsNotAskedAboutNorSwitched",
+                                  true,
+                                  "IN-inch.ply",
+                                  "OUT.csv",
+                                  true,
+                                  std::nullopt,
+                                  kDone,
+                                  kFromInches,
+                                  {"HostInches", "HostInches",
+                                   "SaveInstruction AG Tervane.OutputTo IN-inch.ply,OUT.csv"},
+                                  {}},
+                    ConversionRow{"PlyWithoutUnitsIsAskedAbout",
+                                  true,
+                                  "IN-none.ply",
+                                  "OUT.csv",
+                                  true,
+                                  std::nullopt,
+                                  kDone,
+                                  kFromInches,
+                                  {"HostInches", "AskUnits IN-none.ply /M", "HostInches",
+                                   "SaveInstruction AG Tervane.OutputTo IN-none.ply /I,OUT.csv"},
                                   {}},
                     ConversionRow{"NcInputIsReadAsNcc",
                                   false,

@@ -102,7 +102,7 @@ Outcome ImportRun::Import(bool insertInstruction) {
         return Fix(kFileBox);
     }
     const bool inchesWanted = HostInches();
-    if (Interactive && !format->statesUnits) {
+    if (Interactive && !StatesUnits(*format, ImportFile)) {
         // No question about a file that cannot be read.
         if (!CanOpen(ImportFile)) {
             return Fix(kFileBox);
@@ -194,7 +194,7 @@ QString ImportRun::PointCommand(double x, double y, double z) const {
 
 QString ImportRun::Instruction() const {
     const FileFormat* format = ScanFormatOf(ImportFile);
-    const bool askedUnits = format && !format->statesUnits;
+    const bool askedUnits = format && !StatesUnits(*format, ImportFile);
     return QStringLiteral("AG Tervane.Import ") + ImportFile +
            (askedUnits ? UnitsSwitchText(FileInches) : QString()) +
            (InternalArray ? QStringLiteral(",INTERNAL") : QStringLiteral(",USER"));

@@ -16,11 +16,6 @@ namespace {
 // Four parts cut off before a comma, and what follows the last.
 constexpr int kCommandLineParts = 5;
 
-QString Switch(const QString& file, bool inches) {
-    const FileFormat* format = ScanFormatOf(file);
-    return format && !format->statesUnits ? UnitsSwitchText(inches) : QString();
-}
-
 }  // namespace
 
 MergeRun::MergeRun(CommandDialogue& dialogue, FileContext files) : CommandRun(dialogue, files) {}
@@ -89,7 +84,7 @@ char MergeRun::TakeSwitch(const QString& part, QString& file, bool& inches,
 
 void MergeRun::AskMissingUnits(char unitsSwitch, const QString& file, bool& inches) {
     // A source that records its own units needs no answer.
-    if (!unitsSwitch && !ScanFormatOf(file)->statesUnits) {
+    if (!unitsSwitch && !StatesUnits(*ScanFormatOf(file), file)) {
         AskUnits(inches, file);
     }
 }
@@ -118,7 +113,7 @@ std::optional<Outcome> MergeRun::Check(const QStringList& boxes) {
 bool MergeRun::ReadSource(const QString& file, bool& inches, const FileFormat& format,
                           bool append) {
     const bool inchesWanted = HostInches();
-    if (Interactive && !format.statesUnits) {
+    if (Interactive && !StatesUnits(format, file)) {
         // No question about a file that cannot be read.
         if (!CanOpen(file)) {
             return false;
@@ -166,6 +161,11 @@ Outcome MergeRun::Merge(bool insertInstruction) {
 }
 
 QString MergeRun::Instruction() const {
+    // A source whose file records its units is named without them.
+    const auto Switch = [this](const QString& file, bool inches) {
+        const FileFormat* format = ScanFormatOf(file);
+        return format && !StatesUnits(*format, file) ? UnitsSwitchText(inches) : QString();
+    };
     return QStringLiteral("AG Tervane.Merge ") + FileA + Switch(FileA, FileAInches) + u',' + FileB +
            Switch(FileB, FileBInches) + u',' + FileC;
 }

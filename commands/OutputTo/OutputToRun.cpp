@@ -158,7 +158,7 @@ Outcome OutputToRun::Run(bool insertInstruction) {
 Outcome OutputToRun::Convert(bool insertInstruction) {
     const FileFormat* input = FormatOf(InputFile);
     const bool inchesWanted = HostInches();
-    if (Interactive && input->Readable() && !input->statesUnits) {
+    if (Interactive && input->Readable() && !StatesUnits(*input, InputFile)) {
         // No question about a file that cannot be read.
         if (!CanOpen(InputFile)) {
             return Fix(kInputBox);
@@ -197,7 +197,7 @@ void OutputToRun::ReportHostError(const HostError& e) {
 
 QString OutputToRun::Instruction() const {
     const FileFormat* format = FormatOf(InputFile);
-    const bool askedUnits = format && !format->statesUnits;
+    const bool askedUnits = format && !StatesUnits(*format, InputFile);
     return QStringLiteral("AG Tervane.OutputTo ") + InputFile +
            (askedUnits ? UnitsSwitchText(FileInches) : QString()) + u',' + OutputFile;
 }
