@@ -11,6 +11,7 @@
 #include "IqData.h"
 #include "Ncc.h"
 #include "Ply.h"
+#include "Step.h"
 #include "Target.h"
 #include "TextInput.h"
 
@@ -20,7 +21,7 @@ namespace {
 // The order is the windows' order.
 const FileFormat* const kFormats[] = {
     &kCsvFormat, &kCadlFormat,   &kDxfFormat,    &kIgesFormat,
-    &kNccFormat, &kTargetFormat, &kIqDataFormat, &kPlyFormat,
+    &kNccFormat, &kTargetFormat, &kIqDataFormat, &kPlyFormat, &kStepFormat,
 };
 
 std::string UpperCase(std::string_view text) {

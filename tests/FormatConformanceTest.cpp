@@ -50,6 +50,12 @@ const std::string kPlyAscii =
     "ply\nformat ascii 1.0\nelement vertex 2\nproperty float x\nproperty float y\n"
     "property float z\ncomment after the properties\nend_header\n";
 
+const std::string kStepHead =
+    "ISO-10303-21;\nHEADER;\nENDSEC;\nDATA;\n#10=SHAPE_REPRESENTATION('',(#100),#20);\n"
+    "#20=(GEOMETRIC_REPRESENTATION_CONTEXT(3)GLOBAL_UNIT_ASSIGNED_CONTEXT((#21))"
+    "REPRESENTATION_CONTEXT('',''));\n#21=(LENGTH_UNIT()NAMED_UNIT(*)SI_UNIT(.MILLI.,.METRE.));\n"
+    "#100=GEOMETRIC_CURVE_SET('',(#101));\n";
+
 const Samples kSamples[] = {
     {"csv", 1e-14, 0, 0, "1,2,3\n4,abc,6\n", "1001 - Not a number: \"abc\" (line 2) in FILE",
      "1,2,3\r\n4,5\r\n",
@@ -78,6 +84,13 @@ const Samples kSamples[] = {
      "1002 - The PLY header declares 2 vertex elements; the 10 bytes after it hold fewer (line 3) "
      "in FILE",
      kPlyAscii + "1 2 3\n1e999 0 0\n", "1003 - Number out of range: \"1e999\" (line 10) in FILE"},
+    {"stp", 1e-14, 0, 0,
+     kStepHead + "#101=CARTESIAN_POINT('',(1.,abc,3.));\nENDSEC;\nEND-ISO-10303-21;\n",
+     "1001 - Not a number: \"abc\" (line 9) in FILE",
+     kStepHead + "#101=CARTESIAN_POINT('',\n(1.,2.,",
+     "1009 - The file ends inside a statement, before its \";\" (line 9) in FILE",
+     kStepHead + "#101=CARTESIAN_POINT('',(1.,2.,1.E999));\nENDSEC;\nEND-ISO-10303-21;\n",
+     "1003 - Number out of range: \"1.E999\" (line 9) in FILE"},
     {"trg", 1e-14, 0, 0, "MM\r\n1,2,x,0,0,1\r\n", "1001 - Not a number: \"x\" (line 2) in FILE",
      "MM\r\n1,2,3,0,0,1\r\n1,2,3,0,0\r\n", "0 - Text 124264 (line 3) in FILE",
      "IN\n1,2,3,0,0,1\n1e999,0,0,0,0,1\n",

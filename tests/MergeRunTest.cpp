@@ -276,7 +276,7 @@ TEST_P(Failures, ReturnToTheDialogOrEndAndRecordNothing) {
 // The formats named as the table lists them.
 const std::string kBadType =
     "Message 16 Merge: Only these files can be merged: CSV, CADKey CADL, AutoCAD DXF, IGES, "
-    "NC/NCC, PLY.";
+    "NC/NCC, PLY, STEP.";
 
 INSTANTIATE_TEST_SUITE_P(Rows, Failures,
                          testing::Values(FailureRow{"MissingAReturnsToTheDialog", true, "none.csv",

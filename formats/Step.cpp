@@ -1,0 +1,766 @@
+#include "Step.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "FileRun.h"
+#include "NumberText.h"
+
+namespace tervane {
+namespace {
+
+// No entity of a points file comes near this; a longer one is damage, not data.
+constexpr size_t kLongestEntity = size_t{16} << 20;
+
+// The statements of an exchange file: the text up to each ";" outside strings and comments,
+// and the line each starts on. Comments are dropped; a line end is a blank outside a string
+// and nothing inside one (a string may be broken over lines).
+class Statements {
+public:
+    Statements(TextInput& in, const std::string& path) : in_(in), path_(path) {}
+
+    bool Next(std::string_view& statement, int64_t& line) {
+        text_.clear();
+        start_ = 0;
+        for (;;) {
+            if (pos_ >= line_.size()) {
+                if (!NextLine()) {
+                    if (!TrimBlanks(text_).empty() || inString_ || inComment_) {
+                        // Named by the line the statement starts on.
+                        throw LineError(kErrIncompleteEntity,
+                                        "The file ends inside a statement, before its \";\"",
+                                        start_ > 0 ? start_ : in_.LastLine(), path_);
+                    }
+                    return false;
+                }
+                if (!text_.empty() && !inString_) {
+                    text_ += ' ';
+                }
+                continue;
+            }
+            const char c = line_[pos_++];
+            if (inComment_) {
+                if (c == '*' && pos_ < line_.size() && line_[pos_] == '/') {
+                    ++pos_;
+                    inComment_ = false;
+                }
+                continue;
+            }
+            if (inString_) {
+                text_ += c;
+                if (c == '\'') {
+                    if (pos_ < line_.size() && line_[pos_] == '\'') {
+                        text_ += line_[pos_++];
+                    } else {
+                        inString_ = false;
+                    }
+                }
+                continue;
+            }
+            if (c == '/' && pos_ < line_.size() && line_[pos_] == '*') {
+                ++pos_;
+                inComment_ = true;
+                continue;
+            }
+            if (c == ';') {
+                statement = TrimBlanks(text_);
+                line = start_ > 0 ? start_ : lineNumber_;
+                return true;
+            }
+            if (c == '\'') {
+                inString_ = true;
+            }
+            if (start_ == 0 && c != ' ' && c != '\t') {
+                start_ = lineNumber_;
+            }
+            text_ += c;
+            if (text_.size() > kLongestEntity) {
+                throw LineError(
+                    kErrLineTooLong,
+                    "A statement longer than " + std::to_string(kLongestEntity) + " bytes", start_,
+                    path_);
+            }
+        }
+    }
+
+private:
+    bool NextLine() {
+        if (!in_.NextLine(line_)) {
+            return false;
+        }
+        lineNumber_ = in_.Line() - 1;
+        RequireText(line_, lineNumber_, path_);
+        pos_ = 0;
+        return true;
+    }
+
+    TextInput& in_;
+    const std::string& path_;
+    std::string_view line_;
+    size_t pos_ = 0;
+    int64_t lineNumber_ = 0;
+    std::string text_;
+    int64_t start_ = 0;
+    bool inString_ = false;
+    bool inComment_ = false;
+};
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string_view Trim(std::string_view text) {
+    return TrimBlanks(text);
+}
+
+// The position after the string that starts at text[i] ("'...'", quotes doubled inside).
+size_t PastString(std::string_view text, size_t i) {
+    for (++i; i < text.size(); ++i) {
+        if (text[i] == '\'') {
+            if (i + 1 < text.size() && text[i + 1] == '\'') {
+                ++i;
+            } else {
+                return i + 1;
+            }
+        }
+    }
+    return text.size();
+}
+
+// The arguments of the call `keyword(...)` in `text` (a simple or complex entity), split at
+// its top-level commas and trimmed; nothing when the text holds no such call.
+std::optional<std::vector<std::string_view>> Arguments(std::string_view text,
+                                                       std::string_view keyword) {
+    for (size_t i = 0; i < text.size();) {
+        if (text[i] == '\'') {
+            i = PastString(text, i);
+            continue;
+        }
+        const bool boundary = i == 0 || !(std::isalnum(static_cast<unsigned char>(text[i - 1])) ||
+                                          text[i - 1] == '_' || text[i - 1] == '-');
+        if (!boundary || text.compare(i, keyword.size(), keyword) != 0) {
+            ++i;
+            continue;
+        }
+        size_t j = i + keyword.size();
+        while (j < text.size() && IsBlank(text[j])) {
+            ++j;
+        }
+        if (j >= text.size() || text[j] != '(') {
+            ++i;
+            continue;
+        }
+        std::vector<std::string_view> arguments;
+        int depth = 0;
+        size_t start = j + 1;
+        for (size_t k = j; k < text.size();) {
+            const char c = text[k];
+            if (c == '\'') {
+                k = PastString(text, k);
+                continue;
+            }
+            if (c == '(') {
+                ++depth;
+            } else if (c == ')') {
+                if (--depth == 0) {
+                    arguments.push_back(Trim(text.substr(start, k - start)));
+                    return arguments;
+                }
+            } else if (c == ',' && depth == 1) {
+                arguments.push_back(Trim(text.substr(start, k - start)));
+                start = k + 1;
+            }
+            ++k;
+        }
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// The items of a list "(a,b,c)", trimmed; nothing when `text` is no list.
+std::optional<std::vector<std::string_view>> ListItems(std::string_view text) {
+    text = Trim(text);
+    if (text.size() < 2 || text.front() != '(' || text.back() != ')') {
+        return std::nullopt;
+    }
+    std::vector<std::string_view> items;
+    int depth = 0;
+    size_t start = 1;
+    for (size_t k = 1; k + 1 < text.size(); ++k) {
+        const char c = text[k];
+        if (c == '\'') {
+            k = PastString(text, k) - 1;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            --depth;
+        } else if (c == ',' && depth == 0) {
+            items.push_back(Trim(text.substr(start, k - start)));
+            start = k + 1;
+        }
+    }
+    const std::string_view last = Trim(text.substr(start, text.size() - 1 - start));
+    if (!last.empty() || !items.empty()) {
+        items.push_back(last);
+    }
+    return items;
+}
+
+// The instance number of a reference "#12", or nothing.
+std::optional<uint64_t> Reference(std::string_view text) {
+    text = Trim(text);
+    uint64_t id = 0;
+    if (text.size() < 2 || text[0] != '#') {
+        return std::nullopt;
+    }
+    const auto [end, error] = std::from_chars(text.data() + 1, text.data() + text.size(), id);
+    if (error != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return id;
+}
+
+// What the reader keeps of an instance: points, point sets, representations, and the text of
+// units and contexts (Unit), which are few; of anything else only that it is there.
+enum class Kind : uint8_t { Point, Set, Representation, Unit, Other };
+
+struct Instance {
+    Kind kind = Kind::Other;
+    uint32_t index = 0;  // into the table of its kind
+    int64_t line = 0;
+};
+
+class StepReader {
+public:
+    StepReader(const ReadRequest& request, FileContext& ctx, TextInput& in, PointProgress& progress)
+        : request_(request),
+          ctx_(ctx),
+          in_(in),
+          progress_(progress),
+          statements_(in, request.path) {}
+
+    void Read() {
+        instances_.reserve(static_cast<size_t>(std::min<uint64_t>(in_.Length() / 48, 1u << 26)));
+        std::string_view statement;
+        int64_t line = 0;
+        if (!statements_.Next(statement, line) || statement != "ISO-10303-21") {
+            throw LineError(kErrUnreadableKind,
+                            "Not a STEP file: it does not begin with \"ISO-10303-21;\"",
+                            std::max<int64_t>(line, 1), request_.path);
+        }
+        bool inData = false;
+        bool ended = false;
+        while (!ended && statements_.Next(statement, line)) {
+            if (!inData) {
+                if (statement == "DATA" || statement.starts_with("DATA(") ||
+                    statement.starts_with("DATA (")) {
+                    inData = true;
+                }
+                // Anything after the end is not the model's.
+                ended = statement == "END-ISO-10303-21";
+                continue;  // the header's statements name the file; none holds a point
+            }
+            if (statement == "ENDSEC") {
+                inData = false;
+                continue;
+            }
+            Take(statement, line);
+            progress_.Read(in_);
+        }
+        if (!ended) {
+            throw LineError(kErrIncompleteEntity,
+                            "The STEP file ends without \"END-ISO-10303-21;\"", in_.LastLine(),
+                            request_.path);
+        }
+        Place();
+    }
+
+private:
+    struct Set {
+        std::vector<uint64_t> members;
+    };
+    struct Representation {
+        std::vector<uint64_t> items;
+        uint64_t context = 0;
+        int64_t line = 0;
+    };
+
+    void Take(std::string_view statement, int64_t line) {
+        const size_t equals = statement.find('=');
+        const std::optional<uint64_t> id = equals == std::string_view::npos
+                                               ? std::nullopt
+                                               : Reference(statement.substr(0, equals));
+        if (!id) {
+            throw LineError(kErrDamagedFile,
+                            "Not an entity instance: \"" + Excerpt(statement) + "\"", line,
+                            request_.path);
+        }
+        const std::string_view body = Trim(statement.substr(equals + 1));
+        Instance instance{Kind::Other, 0, line};
+        if (body.starts_with("CARTESIAN_POINT")) {
+            instance.kind = Kind::Point;
+            instance.index = static_cast<uint32_t>(points_.size());
+            points_.push_back(PointOf(body, line));
+        } else if (body.starts_with("GEOMETRIC_CURVE_SET") || body.starts_with("GEOMETRIC_SET")) {
+            instance.kind = Kind::Set;
+            instance.index = static_cast<uint32_t>(sets_.size());
+            sets_.push_back({References(body, 1, line)});
+        } else if (const auto representation = RepresentationOf(body, line)) {
+            instance.kind = Kind::Representation;
+            instance.index = static_cast<uint32_t>(representations_.size());
+            representations_.push_back(*representation);
+        } else if (body.find("UNIT") != std::string_view::npos ||
+                   body.find("CONTEXT") != std::string_view::npos) {
+            // Contexts and units are few; their text is kept to find a representation's unit.
+            instance.kind = Kind::Unit;
+            instance.index = static_cast<uint32_t>(texts_.size());
+            texts_.emplace_back(body);
+        }
+        if (!instances_.emplace(*id, instance).second) {
+            throw LineError(kErrDamagedFile, "#" + std::to_string(*id) + " is defined twice", line,
+                            request_.path);
+        }
+    }
+
+    // A representation: (name, items, context), simple ("SHAPE_REPRESENTATION(...)", any name
+    // ending so) or part of a complex instance ("(REPRESENTATION(...) SHAPE_REPRESENTATION())").
+    std::optional<Representation> RepresentationOf(std::string_view body, int64_t line) const {
+        const std::string_view name = Trim(body.substr(0, body.find('(')));
+        const auto arguments = name.ends_with("REPRESENTATION") ? Arguments(body, name)
+                               : name.empty()                   ? Arguments(body, "REPRESENTATION")
+                                                                : std::nullopt;
+        if (!arguments || arguments->size() != 3) {
+            return std::nullopt;  // a shape definition's representation names one, say
+        }
+        const auto items = ListItems((*arguments)[1]);
+        const std::optional<uint64_t> context = Reference((*arguments)[2]);
+        if (!items || !context) {
+            return std::nullopt;
+        }
+        Representation representation{{}, *context, line};
+        for (const std::string_view item : *items) {
+            const std::optional<uint64_t> id = Reference(item);
+            if (!id) {
+                throw LineError(kErrDamagedFile,
+                                "Not a reference: \"" + Excerpt(item) + "\" among the items of " +
+                                    std::string(name.empty() ? "REPRESENTATION" : name),
+                                line, request_.path);
+            }
+            representation.items.push_back(*id);
+        }
+        return representation;
+    }
+
+    std::array<double, 3> PointOf(std::string_view body, int64_t line) const {
+        const auto arguments = Arguments(body, "CARTESIAN_POINT");
+        const auto coordinates =
+            arguments && arguments->size() == 2 ? ListItems((*arguments)[1]) : std::nullopt;
+        if (!coordinates || coordinates->empty() || coordinates->size() > 3) {
+            throw LineError(kErrIncompleteEntity,
+                            "A CARTESIAN_POINT without its coordinates: \"" + Excerpt(body) + "\"",
+                            line, request_.path);
+        }
+        std::array<double, 3> xyz{0, 0, 0};
+        for (size_t k = 0; k < coordinates->size(); ++k) {
+            xyz[k] = FieldNumber((*coordinates)[k], line, request_.path);
+        }
+        return xyz;
+    }
+
+    // The references of argument `n` of the entity, a list of "#n".
+    std::vector<uint64_t> References(std::string_view body, size_t n, int64_t line) const {
+        const std::string_view name = Trim(body.substr(0, body.find('(')));
+        const auto arguments = Arguments(body, name);
+        const auto items =
+            arguments && arguments->size() > n ? ListItems((*arguments)[n]) : std::nullopt;
+        if (!items) {
+            throw LineError(kErrIncompleteEntity,
+                            std::string(name) + " without its list of members", line,
+                            request_.path);
+        }
+        std::vector<uint64_t> references;
+        references.reserve(items->size());
+        for (const std::string_view item : *items) {
+            const std::optional<uint64_t> id = Reference(item);
+            if (!id) {
+                throw LineError(
+                    kErrDamagedFile,
+                    "Not a reference: \"" + Excerpt(item) + "\" in " + std::string(name), line,
+                    request_.path);
+            }
+            references.push_back(*id);
+        }
+        return references;
+    }
+
+    const Instance& Find(uint64_t id, int64_t line) const {
+        const auto found = instances_.find(id);
+        if (found == instances_.end()) {
+            throw LineError(
+                kErrDamagedFile,
+                "A reference to #" + std::to_string(id) + ", which the file does not define", line,
+                request_.path);
+        }
+        return found->second;
+    }
+
+    // Millimetres in the length unit `id`, followed through the units it is converted from.
+    double Millimetres(uint64_t id, int64_t line, std::unordered_set<uint64_t>& seen) const {
+        const Instance& unit = Find(id, line);
+        if (!seen.insert(id).second) {
+            throw LineError(kErrDamagedFile, "A cycle of references through #" + std::to_string(id),
+                            unit.line, request_.path);
+        }
+        const std::string_view text =
+            unit.kind == Kind::Unit ? std::string_view(texts_[unit.index]) : std::string_view();
+        if (const auto si = Arguments(text, "SI_UNIT"); si && si->size() == 2) {
+            if ((*si)[1] != ".METRE.") {
+                throw LineError(kErrUnreadableKind, "A length unit that is not the metre",
+                                unit.line, request_.path);
+            }
+            struct Prefix {
+                std::string_view name;
+                double millimetres;
+            };
+            static constexpr Prefix kPrefixes[] = {
+                {"$", 1000},     {".KILO.", 1e6},   {".HECTO.", 1e5},
+                {".DECA.", 1e4}, {".DECI.", 100},   {".CENTI.", 10},
+                {".MILLI.", 1},  {".MICRO.", 1e-3}, {".NANO.", 1e-6},
+            };
+            for (const Prefix& p : kPrefixes) {
+                if ((*si)[0] == p.name) {
+                    return p.millimetres;
+                }
+            }
+            throw LineError(kErrUnreadableKind,
+                            "An SI prefix the reader does not know: " + Excerpt((*si)[0]),
+                            unit.line, request_.path);
+        }
+        if (const auto converted = Arguments(text, "CONVERSION_BASED_UNIT");
+            converted && converted->size() == 2) {
+            const std::optional<uint64_t> measureId = Reference((*converted)[1]);
+            const Instance* measure = measureId ? &Find(*measureId, unit.line) : nullptr;
+            const auto withUnit =
+                measure && measure->kind == Kind::Unit
+                    ? Arguments(texts_[measure->index], "LENGTH_MEASURE_WITH_UNIT")
+                    : std::nullopt;
+            if (!withUnit || withUnit->size() != 2) {
+                throw LineError(kErrIncompleteEntity,
+                                "A converted unit without its LENGTH_MEASURE_WITH_UNIT", unit.line,
+                                request_.path);
+            }
+            std::string_view value = (*withUnit)[0];
+            for (const std::string_view typed : {"POSITIVE_LENGTH_MEASURE", "LENGTH_MEASURE"}) {
+                if (const auto inner = Arguments(value, typed); inner && inner->size() == 1) {
+                    value = (*inner)[0];
+                    break;
+                }
+            }
+            const double factor = FieldNumber(value, measure->line, request_.path);
+            const std::optional<uint64_t> base = Reference((*withUnit)[1]);
+            if (!base) {
+                throw LineError(kErrIncompleteEntity, "A converted unit without its base unit",
+                                measure->line, request_.path);
+            }
+            return factor * Millimetres(*base, measure->line, seen);
+        }
+        throw LineError(kErrUnreadableKind,
+                        "Not a length unit the reader knows: #" + std::to_string(id), unit.line,
+                        request_.path);
+    }
+
+    // Millimetres in the length unit of the representation context `id`.
+    double ContextMillimetres(uint64_t id, int64_t line) const {
+        const Instance& context = Find(id, line);
+        const auto units = context.kind == Kind::Unit
+                               ? Arguments(texts_[context.index], "GLOBAL_UNIT_ASSIGNED_CONTEXT")
+                               : std::nullopt;
+        const auto list = units && units->size() == 1 ? ListItems((*units)[0]) : std::nullopt;
+        for (const std::string_view item : list.value_or(std::vector<std::string_view>{})) {
+            const std::optional<uint64_t> unitId = Reference(item);
+            if (!unitId) {
+                continue;
+            }
+            const Instance& unit = Find(*unitId, context.line);
+            if (unit.kind == Kind::Unit &&
+                texts_[unit.index].find("LENGTH_UNIT") != std::string::npos) {
+                std::unordered_set<uint64_t> seen;
+                return Millimetres(*unitId, context.line, seen);
+            }
+        }
+        throw LineError(
+            kErrIncompleteEntity,
+            "The representation context #" + std::to_string(id) + " names no length unit",
+            context.line, request_.path);
+    }
+
+    // Every point of every set that a representation holds, in the file's order.
+    void Place() {
+        ScanPointSet& points = ctx_.points;
+        const double wanted = request_.inchesWanted ? 25.4 : 1.0;
+        for (const Representation& representation : representations_) {
+            std::optional<double> factor;
+            for (const uint64_t item : representation.items) {
+                const Instance& set = Find(item, representation.line);
+                if (set.kind != Kind::Set) {
+                    continue;
+                }
+                if (!factor) {
+                    factor =
+                        ContextMillimetres(representation.context, representation.line) / wanted;
+                }
+                for (const uint64_t member : sets_[set.index].members) {
+                    const Instance& point = Find(member, set.line);
+                    if (point.kind != Kind::Point) {
+                        continue;  // a curve of a curve set
+                    }
+                    if (points.PointCount == std::numeric_limits<int32_t>::max()) {
+                        throw LineError(kErrTooManyPoints, "More points than a point set numbers",
+                                        point.line, request_.path);
+                    }
+                    std::array<double, 3> xyz = points_[point.index];
+                    for (double& v : xyz) {
+                        v = *factor == 1 ? v : v * *factor;
+                        if (!std::isfinite(v)) {
+                            throw LineError(kErrNumberOutOfRange,
+                                            "Number out of range in the units wanted", point.line,
+                                            request_.path);
+                        }
+                    }
+                    const int32_t p = points.AddPoint();
+                    std::copy(xyz.begin(), xyz.end(), points.ScanPoints.Row(p));
+                }
+            }
+        }
+        if (points.PointCount == 0 && !instances_.empty()) {
+            throw FileError{kErrNoPoint, "No point set in the STEP model of " + request_.path +
+                                             ": no GEOMETRIC_CURVE_SET or GEOMETRIC_SET of "
+                                             "CARTESIAN_POINTs placed in a representation"};
+        }
+    }
+
+    const ReadRequest& request_;
+    FileContext& ctx_;
+    TextInput& in_;
+    PointProgress& progress_;
+    Statements statements_;
+    std::unordered_map<uint64_t, Instance> instances_;
+    std::vector<std::array<double, 3>> points_;
+    std::vector<Set> sets_;
+    std::vector<Representation> representations_;
+    std::vector<std::string> texts_;
+};
+
+// A text as a STEP string: quotes and backslashes doubled, what is not printable ASCII in the
+// \X2\ (UTF-16) or \X4\ form, a byte that is no UTF-8 in the \X\ form.
+std::string StepString(std::string_view text) {
+    std::string out = "'";
+    char hex[24];
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c < 0x7F) {
+            out += c == '\'' ? "''" : c == '\\' ? "\\\\" : std::string(1, static_cast<char>(c));
+            ++i;
+            continue;
+        }
+        // One UTF-8 sequence, or one byte that is none.
+        int length = c >= 0xF0 && c < 0xF5   ? 4
+                     : c >= 0xE0 && c < 0xF0 ? 3
+                     : c >= 0xC2 && c < 0xE0 ? 2
+                                             : 0;
+        char32_t code = length == 4   ? c & 0x07
+                        : length == 3 ? c & 0x0F
+                        : length == 2 ? c & 0x1F
+                                      : c;
+        for (int k = 1; k < length; ++k) {
+            const auto next = i + static_cast<size_t>(k) < text.size()
+                                  ? static_cast<unsigned char>(text[i + static_cast<size_t>(k)])
+                                  : 0;
+            if ((next & 0xC0) != 0x80) {
+                length = 0;
+                break;
+            }
+            code = (code << 6) | (next & 0x3F);
+        }
+        if (c >= 0x80 && length == 0) {
+            std::snprintf(hex, sizeof hex, "\\X\\%02X", c);
+            out += hex;
+            ++i;
+            continue;
+        }
+        if (code > 0xFFFF) {
+            std::snprintf(hex, sizeof hex, "\\X4\\%08X\\X0\\", static_cast<unsigned>(code));
+        } else {
+            std::snprintf(hex, sizeof hex, "\\X2\\%04X\\X0\\", static_cast<unsigned>(code));
+        }
+        out += hex;
+        i += static_cast<size_t>(std::max(length, 1));
+    }
+    return out + "'";
+}
+
+// A REAL as STEP writes it: 15 significant digits and always a decimal point ("-2.", "1.E-07").
+char* WriteReal(char* out, double value) {
+    char* start = out;
+    char* end = WriteGeneral(out, value);
+    const std::string_view text(start, static_cast<size_t>(end - start));
+    if (text.find('.') != std::string_view::npos) {
+        return end;
+    }
+    const size_t e = std::min(text.find('E'), text.size());
+    std::memmove(start + e + 1, start + e, text.size() - e);
+    start[e] = '.';
+    return end + 1;
+}
+
+// The header's time stamp: $SOURCE_DATE_EPOCH when it holds a time, else now; in UTC.
+std::string TimeStamp() {
+    std::time_t when = std::time(nullptr);
+    if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch && *epoch) {
+        long long seconds = 0;
+        const std::string_view text(epoch);
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+        if (error == std::errc() && end == text.data() + text.size()) {
+            when = static_cast<std::time_t>(seconds);
+        }
+    }
+    std::tm utc{};
+    gmtime_r(&when, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
+    return text;
+}
+
+constexpr int32_t kSetSize = 4096;
+constexpr uint64_t kFirstSet = 100;
+constexpr char kProgram[] = "'Tervane scan-data commands'";
+
+}  // namespace
+
+int16_t ReadSTEP(const ReadRequest& request, FileContext ctx) {
+    return RunReader(kStepFormat, request, ctx, [&](TextInput& in, PointProgress& progress) {
+        StepReader(request, ctx, in, progress).Read();
+    });
+}
+
+int16_t WriteSTEP(const WriteRequest& request, FileContext ctx) {
+    return RunWriter(kStepFormat, request, ctx, [&](TextOutput& out, PointProgress& progress) {
+        const ScanPointSet& points = ctx.points;
+        RequirePoints(points, request.path);
+        const int32_t n = points.PointCount;
+        const std::string_view path(request.path);
+        const std::string_view fileName = path.substr(path.find_last_of('/') + 1);
+        const std::string_view stem = fileName.substr(0, fileName.find_last_of('.'));
+        std::string head = "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION(('Scan points'),'2;1');\n";
+        head += "FILE_NAME(" + StepString(fileName) + ",'" + TimeStamp() + "',(''),(''),\n  " +
+                kProgram + "," + kProgram + ",'');\n";
+        head += "FILE_SCHEMA(('AUTOMOTIVE_DESIGN { 1 0 10303 214 1 1 1 1 }'));\nENDSEC;\nDATA;\n";
+        head +=
+            "#1=APPLICATION_PROTOCOL_DEFINITION('international standard','automotive_design',"
+            "2000,#2);\n"
+            "#2=APPLICATION_CONTEXT('core data for automotive mechanical design processes');\n"
+            "#3=SHAPE_DEFINITION_REPRESENTATION(#4,#10);\n"
+            "#4=PRODUCT_DEFINITION_SHAPE('','',#5);\n"
+            "#5=PRODUCT_DEFINITION('design','',#6,#9);\n"
+            "#6=PRODUCT_DEFINITION_FORMATION('','',#7);\n";
+        head += "#7=PRODUCT(" + StepString(stem) + "," + StepString(stem) + ",'',(#8));\n";
+        head +=
+            "#8=PRODUCT_CONTEXT('',#2,'mechanical');\n"
+            "#9=PRODUCT_DEFINITION_CONTEXT('part definition',#2,'design');\n"
+            "#10=GEOMETRICALLY_BOUNDED_WIREFRAME_SHAPE_REPRESENTATION('',(#11";
+        // The sets follow one another, each before its points.
+        for (int32_t first = 1; first <= n; first += kSetSize) {
+            head += ",#" + std::to_string(kFirstSet + static_cast<uint64_t>(first - 1) +
+                                          static_cast<uint64_t>((first - 1) / kSetSize));
+        }
+        head +=
+            "),#20);\n"
+            "#11=AXIS2_PLACEMENT_3D('',#12,#13,#14);\n"
+            "#12=CARTESIAN_POINT('',(0.,0.,0.));\n"
+            "#13=DIRECTION('',(0.,0.,1.));\n"
+            "#14=DIRECTION('',(1.,0.,0.));\n"
+            "#20=(GEOMETRIC_REPRESENTATION_CONTEXT(3)GLOBAL_UNCERTAINTY_ASSIGNED_CONTEXT((#25))"
+            "GLOBAL_UNIT_ASSIGNED_CONTEXT((#21,#22,#23))REPRESENTATION_CONTEXT('Context #1',"
+            "'3D Context with UNIT and UNCERTAINTY'));\n";
+        if (request.inches) {
+            head +=
+                "#21=(CONVERSION_BASED_UNIT('INCH',#27)LENGTH_UNIT()NAMED_UNIT(#26));\n"
+                "#26=DIMENSIONAL_EXPONENTS(1.,0.,0.,0.,0.,0.,0.);\n"
+                "#27=LENGTH_MEASURE_WITH_UNIT(LENGTH_MEASURE(25.4),#28);\n"
+                "#28=(LENGTH_UNIT()NAMED_UNIT(*)SI_UNIT(.MILLI.,.METRE.));\n";
+        } else {
+            head += "#21=(LENGTH_UNIT()NAMED_UNIT(*)SI_UNIT(.MILLI.,.METRE.));\n";
+        }
+        head +=
+            "#22=(NAMED_UNIT(*)PLANE_ANGLE_UNIT()SI_UNIT($,.RADIAN.));\n"
+            "#23=(NAMED_UNIT(*)SI_UNIT($,.STERADIAN.)SOLID_ANGLE_UNIT());\n";
+        head += request.inches ? "#25=UNCERTAINTY_MEASURE_WITH_UNIT(LENGTH_MEASURE(1.E-08),#21,"
+                               : "#25=UNCERTAINTY_MEASURE_WITH_UNIT(LENGTH_MEASURE(1.E-07),#21,";
+        head +=
+            "'distance_accuracy_value','confusion accuracy');\n"
+            "#30=PRODUCT_RELATED_PRODUCT_CATEGORY('part',$,(#7));\n";
+        out.Write(head);
+        uint64_t id = kFirstSet;
+        for (int32_t first = 1; first <= n; first += kSetSize) {
+            const int32_t last = std::min(n, first + kSetSize - 1);
+            std::string set = "#" + std::to_string(id) + "=GEOMETRIC_CURVE_SET('',(";
+            for (int32_t i = first; i <= last; ++i) {
+                set += (i == first ? "#" : ",#") + std::to_string(id + 1 + (i - first));
+            }
+            out.Write(set + "));\n");
+            for (int32_t i = first; i <= last; ++i) {
+                const double* row = points.ScanPoints.Row(i);
+                char* p = out.Reserve(3 * kMaxNumberText + 64);
+                *p++ = '#';
+                p = std::to_chars(p, p + 24, ++id).ptr;
+                for (const char c : std::string_view("=CARTESIAN_POINT('',(")) {
+                    *p++ = c;
+                }
+                for (int k = 0; k < 3; ++k) {
+                    if (k > 0) {
+                        *p++ = ',';
+                    }
+                    p = WriteReal(p, row[k]);
+                }
+                for (const char c : std::string_view("));\n")) {
+                    *p++ = c;
+                }
+                out.Advance(p);
+                progress.Wrote(i, n);
+            }
+            ++id;
+        }
+        out.Write("ENDSEC;\nEND-ISO-10303-21;\n");
+    });
+}
+
+namespace {
+constexpr std::string_view kExtensions[] = {"stp", "step"};
+}  // namespace
+
+const FileFormat kStepFormat{
+    .label = "STEP",
+    .extensions = kExtensions,
+    .readerName = "ReadSTEP",
+    .writerName = "WriteSTEP",
+    .reader = ReadSTEP,
+    .writer = WriteSTEP,
+    .statesUnits = true,
+    .scanSource = true,
+    .helpText = ids::kFormatStepHelp,
+};
+
+}  // namespace tervane

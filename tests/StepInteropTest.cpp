@@ -1,0 +1,67 @@
+// STEP files between our reader and writer and OpenCASCADE's STEP translator, which none of us
+// wrote: every point where it belongs, in millimetres and inches, both ways.
+#include <gtest/gtest.h>
+
+#include "Peers.h"
+#include "PointSet.h"
+#include "RecordingFileUi.h"
+#include "ScratchDir.h"
+#include "Step.h"
+
+namespace tervane {
+namespace {
+
+using test::Xyz;
+
+std::string Peer(const std::string& arguments) {
+    return test::RunPeer(std::string(TERVANE_STEP_PEER) + " " + arguments);
+}
+
+const std::vector<Xyz>& kPoints = test::kPeerPoints;
+
+std::vector<Xyz> Scaled(std::vector<Xyz> points, double factor) {
+    for (Xyz& p : points) {
+        for (double& v : p) {
+            v *= factor;
+        }
+    }
+    return points;
+}
+
+class StepInterop : public testing::Test {
+protected:
+    test::ScratchDir scratch;
+    test::RecordingFileUi ui;
+};
+
+// Written with 15 significant digits; the peer reads them in millimetres.
+TEST_F(StepInterop, PeerReadsEveryPointWeWrite) {
+    for (const bool inches : {false, true}) {
+        SCOPED_TRACE(inches ? "inches" : "millimetres");
+        ScanPointSet points;
+        for (const Xyz& p : kPoints) {
+            const int32_t n = points.AddPoint();
+            std::copy(p.begin(), p.end(), points.ScanPoints.Row(n));
+        }
+        const std::string path = scratch.PathOf(inches ? "ours-in.stp" : "ours-mm.stp");
+        ASSERT_EQ(WriteSTEP({.path = path, .inches = inches}, FileContext{points, ui}), 0);
+        const std::vector<Xyz> read = test::PeerPoints(Peer("read '" + path + "'"));
+        test::ExpectNearPoints(read, Scaled(kPoints, inches ? 25.4 : 1), 1e-14, 1e-12);
+    }
+}
+
+// The peer writes 12 or 13 significant digits, in inches after converting to them.
+TEST_F(StepInterop, WeReadThePointsThePeerWrites) {
+    for (const char* unit : {"MM", "INCH"}) {
+        SCOPED_TRACE(unit);
+        const std::string path = scratch.PathOf(std::string("peer-") + unit + ".stp");
+        Peer("write '" + path + "' " + unit + test::PeerArguments(kPoints));
+        ScanPointSet points;
+        ASSERT_EQ(ReadSTEP({.path = path}, FileContext{points, ui}), 0)
+            << (ui.errors.empty() ? "" : ui.errors.back());
+        test::ExpectNearPoints(test::PointsOf(points), kPoints, 1e-11, 1e-12);
+    }
+}
+
+}  // namespace
+}  // namespace tervane

@@ -1,0 +1,206 @@
+// STEP files: the points of placed point sets in the file's length unit, whatever the layout of
+// the text; the writer's header and names; damaged files refused with their line.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "Peers.h"
+#include "PointSet.h"
+#include "RecordingFileUi.h"
+#include "RowName.h"
+#include "ScratchDir.h"
+#include "Step.h"
+
+namespace tervane {
+namespace {
+
+using test::Xyz;
+
+std::string File(const std::string& data) {
+    return "ISO-10303-21;\nHEADER;\nFILE_NAME('a;b','',(''),(''),'','','');\nENDSEC;\nDATA;\n" +
+           data + "ENDSEC;\nEND-ISO-10303-21;\n";
+}
+
+const std::string kMillimetreContext =
+    "#20=(GEOMETRIC_REPRESENTATION_CONTEXT(3)GLOBAL_UNIT_ASSIGNED_CONTEXT((#22,#21))"
+    "REPRESENTATION_CONTEXT('',''));\n#21=(LENGTH_UNIT()NAMED_UNIT(*)SI_UNIT(.MILLI.,.METRE.));\n"
+    "#22=(NAMED_UNIT(*)PLANE_ANGLE_UNIT()SI_UNIT($,.RADIAN.));\n";
+
+struct ReadRow {
+    std::string name;
+    std::string data;  // the DATA section
+    std::vector<Xyz> points;
+};
+
+void PrintTo(const ReadRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+const ReadRow kReadRows[] = {
+    {"SetMembersInOrderNotOtherPoints",
+     "#10=SHAPE_REPRESENTATION('',(#11,#100),#20);\n#11=AXIS2_PLACEMENT_3D('',#12,$,$);\n"
+     "#12=CARTESIAN_POINT('',(9.,9.,9.));\n" +
+         kMillimetreContext +
+         "#100=GEOMETRIC_CURVE_SET('',(#102,#103,#101));\n#101=CARTESIAN_POINT('',(1.,2.,3.));\n"
+         "#102=CARTESIAN_POINT('p',(4.5,-5.,6.E-01));\n#103=LINE('',#12,#12);\n",
+     {{4.5, -5, 0.6}, {1, 2, 3}}},
+    {"EntitiesOverLinesCommentsAndStringsWithQuotesAndSemicolons",
+     "/* a comment; with a semicolon */#10 = SHAPE_REPRESENTATION ( 'it''s; here' ,\n"
+     "  ( #100 ) ,\n  #20 ) ;\n" +
+         kMillimetreContext +
+         "#100=GEOMETRIC_SET('',(#101));\n#101=CARTESIAN_POINT('x''y;z',(1.5,\n"
+         "/* inside */ 2.5,\n3.5));\n",
+     {{1.5, 2.5, 3.5}}},
+    {"MetresAndAComplexRepresentation",
+     "#10=(REPRESENTATION('',(#100),#20)SHAPE_REPRESENTATION());\n"
+     "#20=(GEOMETRIC_REPRESENTATION_CONTEXT(3)GLOBAL_UNIT_ASSIGNED_CONTEXT((#21))"
+     "REPRESENTATION_CONTEXT('',''));\n#21=(LENGTH_UNIT()NAMED_UNIT(*)SI_UNIT($,.METRE.));\n"
+     "#100=GEOMETRIC_CURVE_SET('',(#101));\n#101=CARTESIAN_POINT('',(0.001,-2.,0.5));\n",
+     {{1, -2000, 500}}},
+    {"InchesConvertedInEitherMeasureForm",
+     "#10=GEOMETRICALLY_BOUNDED_WIREFRAME_SHAPE_REPRESENTATION('',(#100),#20);\n"
+     "#20=(GEOMETRIC_REPRESENTATION_CONTEXT(3)GLOBAL_UNIT_ASSIGNED_CONTEXT((#21))"
+     "REPRESENTATION_CONTEXT('',''));\n"
+     "#21=(CONVERSION_BASED_UNIT('INCH',#27)LENGTH_UNIT()NAMED_UNIT(#26));\n"
+     "#26=DIMENSIONAL_EXPONENTS(1.,0.,0.,0.,0.,0.,0.);\n#27=LENGTH_MEASURE_WITH_UNIT(25.4,#28);\n"
+     "#28=(LENGTH_UNIT()NAMED_UNIT(*)SI_UNIT(.MILLI.,.METRE.));\n"
+     "#100=GEOMETRIC_CURVE_SET('',(#101));\n#101=CARTESIAN_POINT('',(1.,2.,-0.5));\n",
+     {{25.4, 50.8, -12.7}}},
+    {"AnUnplacedSetAndATwoDimensionalPointCountAsTheyShould",
+     "#10=SHAPE_REPRESENTATION('',(#100),#20);\n" + kMillimetreContext +
+         "#100=GEOMETRIC_SET('',(#101));\n#101=CARTESIAN_POINT('',(1.,2.));\n"
+         "#200=GEOMETRIC_SET('',(#201));\n#201=CARTESIAN_POINT('',(7.,7.,7.));\n",
+     {{1, 2, 0}}},
+};
+
+class Reads : public testing::TestWithParam<ReadRow> {};
+
+TEST_P(Reads, ThePlacedPointsInTheFilesUnit) {
+    const ReadRow& row = GetParam();
+    test::ScratchDir scratch;
+    const std::string path = scratch.WriteFile("in.stp", File(row.data));
+    ScanPointSet points;
+    test::RecordingFileUi ui;
+    ASSERT_EQ(ReadSTEP({.path = path}, FileContext{points, ui}), 0) << ui.errors.front();
+    test::ExpectNearPoints(test::PointsOf(points), row.points, 1e-15, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, Reads, testing::ValuesIn(kReadRows), test::RowName());
+
+struct BadRow {
+    std::string name;
+    std::string file;
+    std::string report;  // after "ReadSTEP: ", FILE for the path
+};
+
+void PrintTo(const BadRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+const std::string kPlaced = "#10=SHAPE_REPRESENTATION('',(#100),#20);\n" + kMillimetreContext;
+
+const BadRow kBadRows[] = {
+    {"NotStep", "ply\nformat ascii 1.0\n;",
+     "1008 - Not a STEP file: it does not begin with \"ISO-10303-21;\" (line 1) in FILE"},
+    {"BinaryBytes", std::string("ISO-10303-21;\n\x01\x02\0\x03;", 20),
+     "1008 - Binary data, not text: \"\\x01\\x02\\x00\\x03;\\x00\" (line 2) in FILE"},
+    {"NoEnd", "ISO-10303-21;\nHEADER;\nENDSEC;\nDATA;\nENDSEC;\n",
+     "1009 - The STEP file ends without \"END-ISO-10303-21;\" (line 5) in FILE"},
+    {"MissingInstance",
+     File(kPlaced + "#100=GEOMETRIC_CURVE_SET('',(#101,#999));\n"
+                    "#101=CARTESIAN_POINT('',(1.,2.,3.));\n"),
+     "0 - A reference to #999, which the file does not define (line 10) in FILE"},
+    {"CycleOfUnits",
+     File("#10=SHAPE_REPRESENTATION('',(#100),#20);\n"
+          "#20=(GEOMETRIC_REPRESENTATION_CONTEXT(3)GLOBAL_UNIT_ASSIGNED_CONTEXT((#21))"
+          "REPRESENTATION_CONTEXT('',''));\n"
+          "#21=(CONVERSION_BASED_UNIT('INCH',#27)LENGTH_UNIT()NAMED_UNIT(*));\n"
+          "#27=LENGTH_MEASURE_WITH_UNIT(LENGTH_MEASURE(25.4),#21);\n"
+          "#100=GEOMETRIC_CURVE_SET('',(#101));\n#101=CARTESIAN_POINT('',(1.,2.,3.));\n"),
+     "0 - A cycle of references through #21 (line 8) in FILE"},
+    {"DefinedTwice",
+     File(kPlaced + "#100=GEOMETRIC_CURVE_SET('',(#101));\n#101=CARTESIAN_POINT('',(1.,2.,3.));\n"
+                    "#101=CARTESIAN_POINT('',(1.,2.,3.));\n"),
+     "0 - #101 is defined twice (line 12) in FILE"},
+    {"NoLengthUnit",
+     File("#10=SHAPE_REPRESENTATION('',(#100),#20);\n"
+          "#20=(GEOMETRIC_REPRESENTATION_CONTEXT(3)REPRESENTATION_CONTEXT('',''));\n"
+          "#100=GEOMETRIC_CURVE_SET('',(#101));\n#101=CARTESIAN_POINT('',(1.,2.,3.));\n"),
+     "1009 - The representation context #20 names no length unit (line 7) in FILE"},
+    {"NoPointSet",
+     File("#10=SHAPE_REPRESENTATION('',(#101),#20);\n" + kMillimetreContext +
+          "#101=CARTESIAN_POINT('',(1.,2.,3.));\n"),
+     "1012 - No point set in the STEP model of FILE: no GEOMETRIC_CURVE_SET or GEOMETRIC_SET of "
+     "CARTESIAN_POINTs placed in a representation"},
+    // Over lines of a kilobyte each: a line of a megabyte is refused as such before.
+    {"AnEntityOf17Megabytes",
+     File("#1=GEOMETRIC_CURVE_SET('',(" +
+          [] {
+              std::string lines;
+              for (int i = 0; i < 17 << 10; ++i) {
+                  lines += std::string(1023, ' ') + "\n";
+              }
+              return lines;
+          }() +
+          "));\n"),
+     "1006 - A statement longer than 16777216 bytes (line 6) in FILE"},
+};
+
+class Refuses : public testing::TestWithParam<BadRow> {};
+
+TEST_P(Refuses, WithTheFileAndTheLine) {
+    const BadRow& row = GetParam();
+    test::ScratchDir scratch;
+    const std::string path = scratch.WriteFile("bad.stp", row.file);
+    ScanPointSet points;
+    test::RecordingFileUi ui;
+    EXPECT_EQ(ReadSTEP({.path = path}, FileContext{points, ui}), -1);
+    std::string expected = "ReadSTEP: " + row.report;
+    expected.replace(expected.find("FILE"), 4, path);
+    EXPECT_EQ(ui.errors, std::vector<std::string>{expected});
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, Refuses, testing::ValuesIn(kBadRows), test::RowName());
+
+// The header names the file (its quotes doubled, other letters encoded) and the time that
+// SOURCE_DATE_EPOCH pins; the units are the request's.
+TEST(StepWriter, HeaderNamesTheFileAndThePinnedTime) {
+    test::ScratchDir scratch;
+    ScanPointSet points;
+    test::SetPoints(points, {{1, -2, 1e-7}});
+    test::RecordingFileUi ui;
+    const std::string path = scratch.PathOf("Kurt's Teil \xC3\xBC.stp");
+    ::setenv("SOURCE_DATE_EPOCH", "1700000000", 1);
+    ASSERT_EQ(WriteSTEP({.path = path, .inches = true}, FileContext{points, ui}), 0);
+    ::unsetenv("SOURCE_DATE_EPOCH");
+    const std::string text = test::ReadFile(path);
+    EXPECT_NE(text.find("FILE_NAME('Kurt''s Teil \\X2\\00FC\\X0\\.stp','2023-11-14T22:13:20',"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("#7=PRODUCT('Kurt''s Teil \\X2\\00FC\\X0\\'"), std::string::npos);
+    EXPECT_NE(text.find("CONVERSION_BASED_UNIT('INCH',#27)"), std::string::npos);
+    EXPECT_NE(text.find("=CARTESIAN_POINT('',(1.,-2.,1.E-07));\n"), std::string::npos);
+    ScanPointSet back;
+    ASSERT_EQ(ReadSTEP({.path = path, .inchesWanted = true}, FileContext{back, ui}), 0);
+    EXPECT_EQ(test::PointsOf(back), test::PointsOf(points));
+}
+
+// Sets hold at most 4096 points: no entity grows with the file.
+TEST(StepWriter, PointsGoInSetsOfAtMost4096) {
+    test::ScratchDir scratch;
+    ScanPointSet points;
+    for (int i = 0; i < 4097 * 2; ++i) {
+        points.ScanPoints(0, points.AddPoint()) = i;
+    }
+    test::RecordingFileUi ui;
+    const std::string path = scratch.PathOf("many.stp");
+    ASSERT_EQ(WriteSTEP({.path = path}, FileContext{points, ui}), 0);
+    const std::string text = test::ReadFile(path);
+    EXPECT_NE(text.find("(#11,#100,#4197,#8294),#20);"), std::string::npos);
+    ScanPointSet back;
+    ASSERT_EQ(ReadSTEP({.path = path}, FileContext{back, ui}), 0);
+    EXPECT_EQ(test::PointsOf(back), test::PointsOf(points));
+}
+
+}  // namespace
+}  // namespace tervane
