@@ -51,6 +51,28 @@ public:
                 }
                 continue;
             }
+            // The run up to the next character that matters in this state goes in one piece.
+            const std::string_view rest = line_.substr(pos_);
+            const size_t run = inComment_  ? std::min(rest.size(), rest.find('*'))
+                               : inString_ ? std::min(rest.size(), rest.find('\''))
+                                           : Plain(rest);
+            if (run > 0) {
+                if (!inComment_) {
+                    const std::string_view piece = rest.substr(0, run);
+                    if (start_ == 0 && !TrimBlanks(piece).empty()) {
+                        start_ = lineNumber_;
+                    }
+                    text_ += piece;
+                    if (text_.size() > kLongestEntity) {
+                        throw LineError(
+                            kErrLineTooLong,
+                            "A statement longer than " + std::to_string(kLongestEntity) + " bytes",
+                            start_, path_);
+                    }
+                }
+                pos_ += run;
+                continue;
+            }
             const char c = line_[pos_++];
             if (inComment_) {
                 if (c == '*' && pos_ < line_.size() && line_[pos_] == '/') {
@@ -97,6 +119,15 @@ public:
     }
 
 private:
+    // The length of the run before the first ";", "'" or "/" of `text`.
+    static size_t Plain(std::string_view text) {
+        size_t i = 0;
+        while (i < text.size() && text[i] != ';' && text[i] != '\'' && text[i] != '/') {
+            ++i;
+        }
+        return i;
+    }
+
     bool NextLine() {
         if (!in_.NextLine(line_)) {
             return false;
@@ -364,7 +395,56 @@ private:
         return representation;
     }
 
+    // A point as writers lay it out, "CARTESIAN_POINT('name',(x,y,z))" with blanks anywhere
+    // between; nothing for anything else, which the general path then reads or refuses.
+    static std::optional<std::array<double, 3>> QuickPoint(std::string_view body) {
+        size_t i = std::string_view("CARTESIAN_POINT").size();
+        const auto skip = [&] {
+            while (i < body.size() && IsBlank(body[i])) {
+                ++i;
+            }
+        };
+        const auto expect = [&](char c) {
+            skip();
+            return i < body.size() && body[i++] == c;
+        };
+        if (!expect('(')) {
+            return std::nullopt;
+        }
+        skip();
+        if (i >= body.size() || body[i] != '\'') {
+            return std::nullopt;
+        }
+        i = PastString(body, i);
+        if (!expect(',') || !expect('(')) {
+            return std::nullopt;
+        }
+        std::array<double, 3> xyz{0, 0, 0};
+        for (size_t k = 0; k < 3; ++k) {
+            const size_t end = std::min(body.find_first_of(",)", i), body.size());
+            if (ParseNumber(TrimBlanks(body.substr(i, end - i)), xyz[k]) != ParseStatus::Ok ||
+                end == body.size()) {
+                return std::nullopt;
+            }
+            i = end + 1;
+            if (body[end] == ')') {
+                break;
+            }
+            if (k == 2) {
+                return std::nullopt;
+            }
+        }
+        if (!expect(')')) {
+            return std::nullopt;
+        }
+        skip();
+        return i == body.size() ? std::optional(xyz) : std::nullopt;
+    }
+
     std::array<double, 3> PointOf(std::string_view body, int64_t line) const {
+        if (const auto quick = QuickPoint(body)) {
+            return *quick;
+        }
         const auto arguments = Arguments(body, "CARTESIAN_POINT");
         const auto coordinates =
             arguments && arguments->size() == 2 ? ListItems((*arguments)[1]) : std::nullopt;
