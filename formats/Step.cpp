@@ -25,6 +25,28 @@ namespace {
 // No entity of a points file comes near this; a longer one is damage, not data.
 constexpr size_t kLongestEntity = size_t{16} << 20;
 
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string_view Trim(std::string_view text) {
+    return TrimBlanks(text);
+}
+
+// The position after the string that starts at text[i] ("'...'", quotes doubled inside).
+size_t PastString(std::string_view text, size_t i) {
+    for (++i; i < text.size(); ++i) {
+        if (text[i] == '\'') {
+            if (i + 1 < text.size() && text[i + 1] == '\'') {
+                ++i;
+            } else {
+                return i + 1;
+            }
+        }
+    }
+    return text.size();
+}
+
 // The statements of an exchange file: the text up to each ";" outside strings and comments,
 // and the line each starts on. Comments are dropped; a line end is a blank outside a string
 // and nothing inside one (a string may be broken over lines).
@@ -35,6 +57,16 @@ public:
     bool Next(std::string_view& statement, int64_t& line) {
         text_.clear();
         start_ = 0;
+        // Most statements stand whole on the rest of a line: taken from there, uncopied.
+        if (pos_ < line_.size() && !inString_ && !inComment_) {
+            const std::string_view rest = line_.substr(pos_);
+            if (const size_t end = WholeStatement(rest); end != std::string_view::npos) {
+                statement = TrimBlanks(rest.substr(0, end));
+                line = lineNumber_;
+                pos_ += end + 1;
+                return true;
+            }
+        }
         for (;;) {
             if (pos_ >= line_.size()) {
                 if (!NextLine()) {
@@ -128,6 +160,22 @@ private:
         return i;
     }
 
+    // Where the statement at the start of `text` ends (its ";"), when it ends there with its
+    // strings and without a comment; else npos.
+    static size_t WholeStatement(std::string_view text) {
+        for (size_t i = 0; i < text.size();) {
+            i += Plain(text.substr(i));
+            if (i >= text.size() || text[i] == '/') {
+                return std::string_view::npos;
+            }
+            if (text[i] == ';') {
+                return i;
+            }
+            i = PastString(text, i);  // past the line's end when the string goes on
+        }
+        return std::string_view::npos;
+    }
+
     bool NextLine() {
         if (!in_.NextLine(line_)) {
             return false;
@@ -148,28 +196,6 @@ private:
     bool inString_ = false;
     bool inComment_ = false;
 };
-
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-std::string_view Trim(std::string_view text) {
-    return TrimBlanks(text);
-}
-
-// The position after the string that starts at text[i] ("'...'", quotes doubled inside).
-size_t PastString(std::string_view text, size_t i) {
-    for (++i; i < text.size(); ++i) {
-        if (text[i] == '\'') {
-            if (i + 1 < text.size() && text[i + 1] == '\'') {
-                ++i;
-            } else {
-                return i + 1;
-            }
-        }
-    }
-    return text.size();
-}
 
 // The arguments of the call `keyword(...)` in `text` (a simple or complex entity), split at
 // its top-level commas and trimmed; nothing when the text holds no such call.
@@ -421,7 +447,10 @@ private:
         }
         std::array<double, 3> xyz{0, 0, 0};
         for (size_t k = 0; k < 3; ++k) {
-            const size_t end = std::min(body.find_first_of(",)", i), body.size());
+            size_t end = i;
+            while (end < body.size() && body[end] != ',' && body[end] != ')') {
+                ++end;
+            }
             if (ParseNumber(TrimBlanks(body.substr(i, end - i)), xyz[k]) != ParseStatus::Ok ||
                 end == body.size()) {
                 return std::nullopt;
