@@ -32,6 +32,12 @@ AG Tervane.OutputTo scans/bore-scan.csv /M,out/bore-scan.dxf
 AG Tervane.OutputTo scans/bore-scan.csv /M,out/bore-scan.cdl
 AG Tervane.OutputTo scans/bore-scan.csv /M,out/bore-scan.ncc
 
+# For point-cloud software and current CAD: the Target scan as PLY, its probe directions as the
+# points' normals; the bore as STEP, and read back as CSV.
+AG Tervane.OutputTo scans/hole-vectors.trg,out/hole-vectors.ply
+AG Tervane.OutputTo scans/bore-scan.csv /M,out/bore-scan.stp
+AG Tervane.OutputTo out/bore-scan.stp,out/bore-scan-from-step.csv
+
 # A machine's probe path: a point for every line that moves an axis, comments not read.
 AG Tervane.OutputTo scans/probe-path.nc /M,out/probe-path.csv
 
