@@ -55,6 +55,8 @@ public:
 
     // True when the run shows the status window: the operator drives it.
     bool ShowsStatus() const { return files_.showStatus; }
+    // Shows the status, whatever the command line says: a console that shows progress.
+    void ShowStatus(bool show) { files_.showStatus = show; }
     // The folder the run takes relative paths in: its host's, which is not this process's own
     // when the host is on the bus. "" for this process's working folder.
     void SetFolder(const QString& folder) { files_.folder = folder.toStdString(); }

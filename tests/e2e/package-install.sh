@@ -60,7 +60,8 @@ dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles | grep -qx /etc/tervane/set
     apt-get install -y -qq --no-install-recommends "$deb" >"$work/apt.log" 2>&1 ||
     { cat "$work/apt.log" >&2; fail "apt-get install"; }
 installed=yes
-for file in /usr/bin/tervane-host /usr/bin/tervane-server /etc/tervane/settings.reg \
+for file in /usr/bin/tervane-host /usr/bin/tervane-server /usr/bin/tervane-convert \
+    /usr/share/man/man1/tervane-convert.1.gz /etc/tervane/settings.reg \
     /usr/share/doc/tervane/examples/demo.prg /usr/share/doc/tervane/examples/bus-convert.py \
     /usr/lib/x86_64-linux-gnu/tervane/Bin/ENU124000.DLL /usr/share/man/man1/tervane-host.1.gz /usr/share/man/man1/tervane-server.1.gz \
     /usr/share/dbus-1/services/Tervane.OutputTo.service; do
@@ -99,6 +100,19 @@ for case in "1033:The input and output files must be different." \
 done
 echo "an unattended message shows its English and German text"
 
+# The converter as installed: a CSV to STEP and back, and its report of a missing file in the
+# installed texts.
+(cd "$home" && "${clean[@]}" tervane-convert tervane-demo/scans/bore-scan.csv bore.stp &&
+    "${clean[@]}" tervane-convert bore.stp bore.csv) 2>"$work/convert.err" ||
+    { cat "$work/convert.err" >&2; fail "tervane-convert as installed"; }
+[ "$(wc -l <"$home/bore.csv")" = "$(wc -l <"$home/tervane-demo/scans/bore-scan.csv")" ] ||
+    fail "tervane-convert lost points"
+status=0
+(cd "$home" && "${clean[@]}" tervane-convert none.csv none.ply 2>"$work/convert.err") || status=$?
+[ $status -eq 1 ] && grep -qF "No such file or directory: " "$work/convert.err" ||
+    { cat "$work/convert.err" >&2; fail "tervane-convert's report: exit $status"; }
+echo "tervane-convert converts as installed and names a missing file"
+
 # Explore makes the shared temporary folder on first use and opens it.
 printf 'AG Tervane.Explore\n' >"$home/explore.prg"
 (cd "$home" && "${clean[@]}" tervane-host --unattended play explore.prg >"$work/explore.log" 2>&1) ||
@@ -127,6 +141,7 @@ fi
     { cat "$work/purge.log" >&2; fail "apt-get purge"; }
 installed=
 for left in /etc/tervane /usr/share/doc/tervane /usr/lib/x86_64-linux-gnu/tervane /usr/bin/tervane-host \
+    /usr/bin/tervane-convert \
     /var/tmp/tervane; do
     [ ! -e "$left" ] || fail "purge left $left"
 done

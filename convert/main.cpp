@@ -1,0 +1,339 @@
+// tervane-convert: Output To for scripts. It converts one scan file into another, or many into a
+// folder, through the same run as the Output To command, without a host, a part program or a
+// window.
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "CommandDialogue.h"
+#include "FormatTable.h"
+#include "HostInterfaces.h"
+#include "OutputToRun.h"
+#include "PointSet.h"
+#include "RaisedError.h"
+#include "StringRes.h"
+
+using namespace tervane;
+
+namespace {
+
+enum Exit : int {
+    kExitOk = 0,        // every file converted
+    kExitFailed = 1,    // a file could not be read or written; each is named on stderr
+    kExitBadInput = 2,  // bad arguments
+};
+
+const char* kUsage = R"(Usage:
+  tervane-convert [options] INPUT OUTPUT
+  tervane-convert [options] --to FORMAT INPUT... FOLDER
+  tervane-convert [options] --to FORMAT INPUT -
+
+Converts scan files between the formats of the Tervane scan-data commands, as the Output To
+command does: the same files, byte for byte, without a host, a part program or a window.
+The formats follow from the files' extensions: csv, cdl, dxf, igs, nc, ncc, trg, dat, ply,
+stp, step.
+
+With --to, each INPUT becomes FOLDER/NAME.FORMAT, NAME being the input's name without its
+extension, or goes to standard output when the output is "-". An INPUT "-" is read from
+standard input, in the format --from names.
+
+Options:
+  --inches, --mm         the units to work in (default millimetres): an input that does not
+                         record its units is read in them, and the output is written in them
+  --probe-diameter D     the probe diameter an IQ-ASCII output records half of (default 2)
+  --to FORMAT            the output format, by its extension (ply, stp ...)
+  --from FORMAT          the format of standard input
+  --help                 show this text
+  --version              show the version
+
+Exit status: 0 when every file was converted, 1 when one could not be (each is named on
+standard error), 2 for bad arguments. A progress bar shows on standard error when it is a
+terminal.
+)";
+
+int BadArguments(const QString& message) {
+    std::fprintf(stderr, "tervane-convert: %s\nTry \"tervane-convert --help\".\n",
+                 qPrintable(message));
+    return kExitBadInput;
+}
+
+// The run's reports on standard error, and a progress bar where that is a terminal.
+class ConsoleUi : public FileUi {
+public:
+    explicit ConsoleUi(bool bar) : bar_(bar) {}
+    std::string Text(int id) override { return GetResString(id).toStdString(); }
+    void ShowStatus(const std::string& line) override { label_ = line; }
+    void SetStatusCaption(const std::string&) override {}
+    void SetProgress(int percent) override {
+        if (!bar_) {
+            return;
+        }
+        constexpr int kWidth = 30;
+        const int filled = std::clamp(percent, 0, 100) * kWidth / 100;
+        std::fprintf(stderr, "\r%s [%s%s] %3d%%", label_.c_str(), std::string(filled, '#').c_str(),
+                     std::string(kWidth - filled, ' ').c_str(), percent);
+        std::fflush(stderr);
+        shown_ = true;
+    }
+    void Serve() override {}
+    void DestroyStatus() override { EndLine(); }
+    void HideStatus() override { EndLine(); }
+    void ShowError(const std::string& operation, const std::string& message) override {
+        EndLine();
+        std::fprintf(stderr, "tervane-convert: %s: %s\n", operation.c_str(), message.c_str());
+        ++errors;
+    }
+    // Ends the bar's line, so that what follows starts on a line of its own.
+    void EndLine() {
+        if (shown_) {
+            std::fputc('\n', stderr);
+            shown_ = false;
+        }
+    }
+    int errors = 0;
+
+private:
+    bool bar_;
+    bool shown_ = false;
+    std::string label_;
+};
+
+// The run's questions answered from the command line; its messages on standard error.
+class ConsoleDialogue : public CommandDialogue {
+public:
+    // `subject` names the conversion in each message ("a.csv -> a.ply").
+    ConsoleDialogue(bool inches, double probeDiameter, ConsoleUi& ui, const QString& subject)
+        : inches_(inches), probeDiameter_(probeDiameter), ui_(ui), subject_(subject) {}
+    bool HostInches() override { return inches_; }
+    double ProbeDiameter() override { return probeDiameter_; }
+    void AskUnits(bool& fileInches, const QString&) override { fileInches = inches_; }
+    void Message(const QString& text, int, const QString& title) override {
+        ui_.EndLine();
+        std::fprintf(stderr, "tervane-convert: %s: %s%s\n", qPrintable(subject_),
+                     title.isEmpty() ? "" : qPrintable(title + QStringLiteral(": ")),
+                     qPrintable(text));
+        ++ui_.errors;
+    }
+    bool SendCommand(const QString&) override { return false; }
+    void CancelCommand() override {}
+    void SaveInstruction(const QString&) override {}
+    bool Gone() override { return false; }
+
+private:
+    bool inches_;
+    double probeDiameter_;
+    ConsoleUi& ui_;
+    QString subject_;
+};
+
+struct Options {
+    bool inches = false;
+    double probeDiameter = 2;
+    QString to;    // an extension, or empty
+    QString from;  // an extension, or empty
+};
+
+// One conversion: relative paths are taken in `folder` ("" for the working folder), and
+// `shown` names it in messages.
+struct Job {
+    QString input, output, folder, shown;
+};
+
+// Converts as the instruction "AG Tervane.OutputTo INPUT,OUTPUT" would: true when it did, else
+// the reasons are on standard error.
+bool Convert(const Job& job, const Options& options) {
+    const QString& input = job.input;
+    const QString& output = job.output;
+    ScanPointSet points;
+    ConsoleUi ui(::isatty(STDERR_FILENO) == 1);
+    ConsoleDialogue dialogue(options.inches, options.probeDiameter, ui, job.shown);
+    OutputToRun run(dialogue, FileContext{points, ui});
+    run.SetFolder(job.folder);
+    run.LoadTexts();
+    // The command line the host would hand Output To: the working units for an input that
+    // records none of its own.
+    const FileFormat* format = FormatOfPath(input.toStdString());
+    const bool switched =
+        format && !StatesUnits(*format, input.toStdString(), job.folder.toStdString());
+    const QString commandLine =
+        input +
+        (switched ? (options.inches ? QStringLiteral(" /I") : QStringLiteral(" /M")) : QString()) +
+        u',' + output;
+    if (run.FromCommandLine(commandLine) != CommandRun::Mode::Playback) {
+        return false;
+    }
+    if (run.Check({input, output})) {
+        return false;
+    }
+    run.ShowStatus(true);
+    const Outcome outcome = run.Run(false);
+    ui.EndLine();
+    return outcome.kind == Outcome::Kind::Done && ui.errors == 0;
+}
+
+// A known format's extension, as given or as its label names it ("PLY", "step").
+QString FormatExtension(const QString& name) {
+    const std::string lower = name.toLower().toStdString();
+    return FindFormat(lower) ? QString::fromStdString(lower) : QString();
+}
+
+bool CopyStream(FILE* from, FILE* to) {
+    char buffer[1 << 16];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, from)) > 0;) {
+        if (std::fwrite(buffer, 1, n, to) != n) {
+            return false;
+        }
+    }
+    return !std::ferror(from) && std::fflush(to) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tervane-convert"));
+    Options options;
+    QStringList positional;
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        const auto value = [&]() -> std::optional<QString> {
+            if (i + 1 >= argc) {
+                return std::nullopt;
+            }
+            return QString::fromLocal8Bit(argv[++i]);
+        };
+        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+            std::fputs(kUsage, stdout);
+            return kExitOk;
+        }
+        if (arg == QLatin1String("--version")) {
+            std::printf("tervane-convert %s\n", TERVANE_VERSION);
+            return kExitOk;
+        }
+        if (arg == QLatin1String("--inches") || arg == QLatin1String("--mm")) {
+            options.inches = arg == QLatin1String("--inches");
+        } else if (arg == QLatin1String("--probe-diameter")) {
+            bool ok = false;
+            const std::optional<QString> text = value();
+            options.probeDiameter = text ? text->toDouble(&ok) : 0;
+            if (!ok || !std::isfinite(options.probeDiameter) || options.probeDiameter < 0) {
+                return BadArguments(QStringLiteral("--probe-diameter needs a number of 0 or more"));
+            }
+        } else if (arg == QLatin1String("--to") || arg == QLatin1String("--from")) {
+            const std::optional<QString> text = value();
+            const QString extension = text ? FormatExtension(*text) : QString();
+            if (extension.isEmpty()) {
+                return BadArguments(
+                    QStringLiteral("%1 needs a format: csv, cdl, dxf, igs, nc, ncc, trg, dat, ply, "
+                                   "stp or step")
+                        .arg(arg));
+            }
+            (arg == QLatin1String("--to") ? options.to : options.from) = extension;
+        } else if (arg.startsWith(QLatin1String("--")) ||
+                   (arg.startsWith(u'-') && arg != QLatin1String("-"))) {
+            return BadArguments(QStringLiteral("unknown option %1").arg(arg));
+        } else {
+            positional.append(arg);
+        }
+    }
+    if (positional.size() < 2) {
+        return BadArguments(QStringLiteral("expected an input and an output"));
+    }
+    const QString target = positional.takeLast();
+    const QStringList inputs = positional;
+
+    // The texts of the messages, in the settings' language (English without settings).
+    ResetStrings();
+    try {
+        int32_t language = 0;
+        SetLanguage(language);
+    } catch (const RaisedError&) {
+        int32_t english = 1033;
+        SetLanguage(english);
+    }
+
+    QTemporaryDir scratch;
+    if (!scratch.isValid()) {
+        std::fprintf(stderr, "tervane-convert: no temporary folder: %s\n",
+                     qPrintable(scratch.errorString()));
+        return kExitFailed;
+    }
+    QList<Job> jobs;
+    const bool toStdout = target == QLatin1String("-");
+    if (options.to.isEmpty()) {
+        if (inputs.size() != 1 || toStdout || QFileInfo(target).isDir()) {
+            return BadArguments(
+                QStringLiteral("several inputs, a folder or standard output need --to FORMAT"));
+        }
+        jobs.append({inputs[0], target, {}, {}});
+    } else if (toStdout) {
+        if (inputs.size() != 1) {
+            return BadArguments(QStringLiteral("standard output takes one input"));
+        }
+        // Written in the temporary folder under a name a file may record, then copied out.
+        jobs.append({inputs[0], QStringLiteral("stdout.") + options.to, scratch.path(), {}});
+    } else {
+        if (!QFileInfo(target).isDir()) {
+            return BadArguments(QStringLiteral("%1 is not a folder").arg(target));
+        }
+        for (const QString& input : inputs) {
+            const QString name = input == QLatin1String("-") ? QStringLiteral("stdin")
+                                                             : QFileInfo(input).completeBaseName();
+            jobs.append({input, QDir(target).filePath(name + u'.' + options.to), {}, {}});
+        }
+    }
+    if (inputs.count(QStringLiteral("-")) > 1) {
+        return BadArguments(QStringLiteral("standard input can be read once"));
+    }
+    for (Job& job : jobs) {
+        job.shown = job.input + QStringLiteral(" -> ") +
+                    (toStdout ? QStringLiteral("standard output") : job.output);
+        if (job.input != QLatin1String("-")) {
+            job.input = QFileInfo(job.input).absoluteFilePath();
+            if (job.folder.isEmpty()) {
+                job.output = QFileInfo(job.output).absoluteFilePath();
+            }
+            continue;
+        }
+        if (options.from.isEmpty()) {
+            return BadArguments(QStringLiteral("standard input needs --from FORMAT"));
+        }
+        // Readers take regular files: standard input is kept in one first.
+        job.input = QDir(scratch.path()).filePath(QStringLiteral("stdin.") + options.from);
+        FILE* kept = std::fopen(QFile::encodeName(job.input).constData(), "wb");
+        const bool copied = kept && CopyStream(stdin, kept);
+        if (kept) {
+            std::fclose(kept);
+        }
+        if (!copied) {
+            std::fprintf(stderr, "tervane-convert: cannot read standard input\n");
+            return kExitFailed;
+        }
+    }
+
+    int failed = 0;
+    for (const Job& job : jobs) {
+        failed += Convert(job, options) ? 0 : 1;
+    }
+    if (toStdout && failed == 0) {
+        FILE* written = std::fopen(
+            QFile::encodeName(QDir(jobs[0].folder).filePath(jobs[0].output)).constData(), "rb");
+        const bool copied = written && CopyStream(written, stdout);
+        if (written) {
+            std::fclose(written);
+        }
+        if (!copied) {
+            std::fprintf(stderr, "tervane-convert: cannot write standard output\n");
+            return kExitFailed;
+        }
+    }
+    return failed == 0 ? kExitOk : kExitFailed;
+}

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# tervane-convert against the Output To instruction that tervane-host plays: the same bytes for
+# every output format, in millimetres and inches, from inputs with and without units; then the
+# conventions of a command-line tool: standard input and output, a folder of outputs, exit
+# statuses, errors naming the file, and nothing on standard error when all went well.
+#   convert.sh CONVERT_PROGRAM HOST_PROGRAM
+set -euo pipefail
+convert="$1"
+host="$2"
+work=$(mktemp -d "${TMPDIR:-/tmp}/tervane-convert-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+# The STEP and IGES headers carry the time.
+export SOURCE_DATE_EPOCH=1700000000
+
+fail() {
+    echo "$*" >&2
+    exit 1
+}
+
+printf '1.5,-2,0.25\r\n10,20,30\r\n-0.001,100000,3.25\r\n' >in.csv
+for units in mm inches; do
+    switch=/M
+    [ "$units" = inches ] && switch=/I
+    for ext in csv cdl dxf igs nc ncc dat ply stp step; do
+        # Both write the same path: IGES records it.
+        "$convert" --"$units" in.csv "out.$ext" 2>errors || fail "convert to $ext: $(cat errors)"
+        [ -s errors ] && fail "convert to $ext said: $(cat errors)"
+        mv "out.$ext" "converted.$ext"
+        echo "AG Tervane.OutputTo $work/in.csv $switch,$work/out.$ext" >p.prg
+        "$host" --"$units" --unattended play p.prg
+        cmp "converted.$ext" "out.$ext" || fail "$ext in $units differs from Output To's"
+    done
+    # Inputs that record their units take no switch.
+    for ext in igs ply stp; do
+        "$convert" --"$units" "out.$ext" back.csv
+        mv back.csv converted-back.csv
+        echo "AG Tervane.OutputTo $work/out.$ext,$work/back.csv" >p.prg
+        "$host" --"$units" --unattended play p.prg
+        cmp converted-back.csv back.csv || fail "$ext back to CSV in $units differs"
+    done
+done
+echo "Every format written as Output To writes it, in millimetres and inches."
+
+# Standard input and output, where the output format is named.
+"$convert" in.csv file.ply
+"$convert" --from csv --to ply - - <in.csv >piped.ply
+cmp file.ply piped.ply || fail "standard input and output give another file"
+
+# Many inputs into a folder.
+cp in.csv second.csv
+mkdir folder
+"$convert" --to stp in.csv second.csv folder
+[ -s folder/in.stp ] && [ -s folder/second.stp ] || fail "the folder lacks an output"
+
+# Exit statuses, and errors naming the file.
+status=0
+"$convert" missing.csv x.ply 2>errors || status=$?
+[ "$status" = 1 ] || fail "a missing input gave $status"
+grep -q "missing.csv" errors || fail "the error names no file: $(cat errors)"
+[ ! -e x.ply ] || fail "a failed conversion left a file"
+status=0
+"$convert" in.csv out.unknown 2>errors || status=$?
+[ "$status" = 1 ] && grep -q "out.unknown" errors || fail "an unknown output gave $status: $(cat errors)"
+for arguments in "--bogus in.csv x.ply" "in.csv" "--to nothing in.csv folder" "- x.ply" \
+    "in.csv second.csv x.ply"; do
+    status=0
+    # shellcheck disable=SC2086 # the arguments are split on purpose
+    "$convert" $arguments </dev/null 2>/dev/null || status=$?
+    [ "$status" = 2 ] || fail "\"$arguments\" gave $status, not 2"
+done
+"$convert" --help | grep -q "^Usage:" || fail "no usage"
+"$convert" --version | grep -q "^tervane-convert [0-9]" || fail "no version"
+echo "Standard input and output, a folder, exit statuses and errors as a script expects."
