@@ -129,9 +129,10 @@ void BM_JumpToEnd(benchmark::State& state) {
 BENCHMARK(BM_JumpToEnd)->Unit(benchmark::kMillisecond);
 
 // A file of one 100 MB line: jumping to its end, telling the column there, and painting it.
+// The line is text (/0) or NUL bytes (/1), each shown as its control picture.
 void BM_LongLineEnd(benchmark::State& state) {
-    std::string text(100 << 20, 'x');
-    for (size_t i = 7; i < text.size(); i += 13) {
+    std::string text(100 << 20, state.range(0) == 0 ? 'x' : '\0');
+    for (size_t i = 7; state.range(0) == 0 && i < text.size(); i += 13) {
         text[i] = ',';
     }
     std::shared_ptr<TextDocument> doc = TextDocument::FromText(text);
@@ -145,7 +146,7 @@ void BM_LongLineEnd(benchmark::State& state) {
         view.grab();
     }
 }
-BENCHMARK(BM_LongLineEnd)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongLineEnd)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -134,6 +134,19 @@ TEST(FindText, ScansPastSixteenByteRunsInBothCases) {
     EXPECT_EQ(FindText(text, "NeEd", 0, kFindMatchCase), 733);
 }
 
+// Control bytes take one column each, as many as they are: a long run of them is counted and
+// cut like any text, with what follows in its column.
+TEST(TextCells, ControlBytesCountAsOneColumnEach) {
+    const std::string line = std::string(40, '\0') + "\xC3\xA9x\t|";
+    const auto end = static_cast<int64_t>(line.size());
+    EXPECT_EQ(ColumnOf(line, 0, 42), 41);       // the "x" after forty NULs and the "é"
+    EXPECT_EQ(ColumnOf(line, 0, end - 1), 48);  // the tab reaches column 48
+    EXPECT_EQ(CellsBetween(line, 0, end), 44);
+    EXPECT_EQ(OffsetAtColumn(line, 0, end, 41), 42);
+    EXPECT_EQ(OffsetAtColumn(line, 0, end, 45), 43);  // inside the tab
+    EXPECT_EQ(ShownText(line, 0, end, 38, 12).toStdU16String(), u"\u2400\u2400\u00E9x      |");
+}
+
 struct ShownCase {
     std::string name;
     std::string bytes;
@@ -150,29 +163,31 @@ TEST_P(ShownCells, ShowTheBytesAsTheyAre) {
     EXPECT_EQ(shown.toStdU16String(), c.shown);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ShownCells,
-                         testing::Values(ShownCase{"Ascii", "x,1.5", u"x,1.5"},
-                                         ShownCase{"Utf8", "caf\xC3\xA9", u"caf\u00E9"},
-                                         ShownCase{"Windows1252Letter", "caf\xE9 1",
-                                                   u"caf\u00E9 1"},
-                                         ShownCase{"Windows1252Euro",
-                                                   "\x80"
-                                                   "5",
-                                                   u"\u20AC"
-                                                   "5"},
-                                         ShownCase{"NoWindows1252Character", "\x81", u"\uFFFD"},
-                                         ShownCase{"ControlPicture", "a\x01", u"a\u2401"},
-                                         ShownCase{"RightToLeftOverride",
-                                                   "12\xE2\x80\xAE"
-                                                   "34,56",
-                                                   u"12\u25C7"
-                                                   "34,56"},
-                                         ShownCase{"ZeroWidthSpace",
-                                                   "1\xE2\x80\x8B"
-                                                   "2",
-                                                   u"1\u25C7"
-                                                   "2"}),
-                         test::RowName());
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShownCells,
+    testing::Values(ShownCase{"Ascii", "x,1.5", u"x,1.5"},
+                    ShownCase{"Utf8", "caf\xC3\xA9", u"caf\u00E9"},
+                    ShownCase{"Windows1252Letter", "caf\xE9 1", u"caf\u00E9 1"},
+                    ShownCase{"Windows1252Euro",
+                              "\x80"
+                              "5",
+                              u"\u20AC"
+                              "5"},
+                    ShownCase{"NoWindows1252Character", "\x81", u"\uFFFD"},
+                    ShownCase{"ControlPicture", "a\x01", u"a\u2401"},
+                    ShownCase{"NulEscDelAndATab", std::string("\0a\x1b\t\x7f", 5),
+                              u"\u2400a\u241B     \u2421"},
+                    ShownCase{"RightToLeftOverride",
+                              "12\xE2\x80\xAE"
+                              "34,56",
+                              u"12\u25C7"
+                              "34,56"},
+                    ShownCase{"ZeroWidthSpace",
+                              "1\xE2\x80\x8B"
+                              "2",
+                              u"1\u25C7"
+                              "2"}),
+    test::RowName());
 
 }  // namespace
 }  // namespace tervane

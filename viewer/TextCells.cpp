@@ -43,17 +43,12 @@ QChar FromWindows1252(unsigned char b) {
 // acted on, so that no measured value is shown reordered or hidden.
 constexpr char16_t kFormatPicture = 0x25C7;
 
+// A tab or a cell that starts with a byte from 0x80 (other ASCII goes in runs).
 Shown ShowCell(std::string_view text, int64_t offset, int64_t end, int64_t column) {
     const auto b = static_cast<unsigned char>(text[static_cast<size_t>(offset)]);
     if (b == '\t') {
         const int64_t width = kTabWidth - column % kTabWidth;
         return {QString(static_cast<qsizetype>(width), u' '), width};
-    }
-    if (b < 0x20 || b == 0x7F) {
-        return {QString(QChar(b == 0x7F ? 0x2421 : 0x2400 + b)), 1};
-    }
-    if (b < 0x80) {
-        return {QString(QChar(b)), 1};
     }
     const QString decoded = QString::fromUtf8(text.data() + offset, end - offset);
     if (SequenceLength(b) == end - offset && !decoded.contains(QChar::ReplacementCharacter) &&
@@ -94,6 +89,37 @@ int64_t PlainRun(const char* p, const char* end) {
     return p - start;
 }
 
+// How many bytes from `p` (before `end`) are ASCII other than a tab: each one cell and one
+// column, a control byte showing as its picture, so that a long line of them, NUL bytes
+// included, is counted in strides.
+int64_t OneColumnRun(const char* p, const char* end) {
+    const char* start = p;
+#ifdef __SSE2__
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i none = _mm_set1_epi8(-1);
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // Signed: ASCII is above -1.
+        const __m128i single = _mm_andnot_si128(_mm_cmpeq_epi8(v, tab), _mm_cmpgt_epi8(v, none));
+        const int mask = _mm_movemask_epi8(single);
+        if (mask != 0xFFFF) {
+            return (p - start) + __builtin_ctz(static_cast<unsigned>(~mask));
+        }
+        p += 16;
+    }
+#endif
+    while (p < end && static_cast<unsigned char>(*p) < 0x80 && *p != '\t') {
+        ++p;
+    }
+    return p - start;
+}
+
+// The picture of an ASCII byte: itself when printable, else its control picture.
+QChar AsciiPicture(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b < 0x20 ? QChar(0x2400 + b) : b == 0x7F ? QChar(0x2421) : QChar(b);
+}
+
 }  // namespace
 
 int64_t NextCell(std::string_view text, int64_t offset) {
@@ -131,7 +157,7 @@ int64_t CountCells(std::string_view text, int64_t lineStart, int64_t offset, Cel
     const char* base = text.data();
     int64_t count = 0;
     for (int64_t p = lineStart; p < offset;) {
-        const int64_t plain = PlainRun(base + p, base + offset);
+        const int64_t plain = OneColumnRun(base + p, base + offset);
         count += plain;
         p += plain;
         if (p < offset) {
@@ -158,7 +184,7 @@ int64_t OffsetAtColumn(std::string_view text, int64_t lineStart, int64_t lineEnd
     const char* base = text.data();
     int64_t at = 0;
     for (int64_t p = lineStart; p < lineEnd;) {
-        const int64_t plain = PlainRun(base + p, base + lineEnd);
+        const int64_t plain = OneColumnRun(base + p, base + lineEnd);
         if (column < at + plain) {
             return p + (column - at);
         }
@@ -184,12 +210,19 @@ QString ShownText(std::string_view text, int64_t lineStart, int64_t lineEnd, int
     const int64_t last = firstColumn + columns;
     int64_t column = 0;
     for (int64_t p = lineStart; p < lineEnd && column < last;) {
-        // Printable ASCII in one piece, only what falls between the edges.
-        const int64_t plain = PlainRun(base + p, base + lineEnd);
+        // ASCII but tabs in one piece, only what falls between the edges: printable runs as
+        // they are, control bytes as their pictures.
+        const int64_t plain = OneColumnRun(base + p, base + lineEnd);
         const int64_t from = std::clamp<int64_t>(firstColumn - column, 0, plain);
         const int64_t to = std::clamp<int64_t>(last - column, 0, plain);
-        if (to > from) {
-            shown += QLatin1String(base + p + from, static_cast<qsizetype>(to - from));
+        for (int64_t i = from; i < to;) {
+            const int64_t printable = PlainRun(base + p + i, base + p + to);
+            shown += QLatin1String(base + p + i, static_cast<qsizetype>(printable));
+            i += printable;
+            if (i < to) {
+                shown += AsciiPicture(base[p + i]);
+                ++i;
+            }
         }
         column += plain;
         p += plain;
