@@ -90,6 +90,31 @@ void BM_OpenWhole(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenWhole)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// The worst case for a line index: a 50 MB file of line ends only, a line for every byte.
+void BM_OpenLineEndsOnly(benchmark::State& state) {
+    const std::string path =
+        QDir::temp()
+            .filePath(QStringLiteral("tervane-viewerbench-ends-%1").arg(getpid()))
+            .toStdString();
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << std::string(50 << 20, '\n');
+    }
+    long extra = 0;
+    for (auto _ : state) {
+        const long before = ResidentKiB();
+        std::string error;
+        auto doc = TextDocument::Open(path, error);
+        doc->WaitComplete();
+        benchmark::DoNotOptimize(doc->LineOf(doc->Size() / 2));
+        extra = ResidentKiB() - before;
+    }
+    state.counters["held_MiB"] = static_cast<double>(extra) / 1024;
+    state.counters["file_MiB"] = 50;
+    std::remove(path.c_str());
+}
+BENCHMARK(BM_OpenLineEndsOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 // Find Next from the start to the only match, on the last line, with and without match case.
 void BM_FindLastLine(benchmark::State& state) {
     std::string error;

@@ -2,6 +2,9 @@
 // that are not text files, and finding with each option.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 #include <sys/stat.h>
 
 #include <string>
@@ -60,6 +63,49 @@ TEST(TextDocument, ReadsAFileInChunksWithoutLosingALineEnd) {
     EXPECT_EQ(lines[0], std::string((1 << 20) - 1, 'x'));
     EXPECT_EQ(lines[1], std::string("second\xff\0line", 12));
     EXPECT_EQ(lines[2], std::string("\0third", 6));
+}
+
+// The index keeps only some line starts: every line is still found where it starts and ends,
+// for short and long lines, every kind of line end, read at once or in chunks.
+TEST(TextDocument, EveryLineFoundThroughTheKeptStarts) {
+    std::mt19937 random(5);
+    std::string text;
+    std::vector<int64_t> starts{0};
+    const char* const ends[] = {"\n", "\r\n", "\r"};
+    while (text.size() < (3u << 20)) {
+        const int kind = static_cast<int>(random() % 100);
+        // Mostly short lines, runs of empty ones, and now and then one far longer than 4 KiB.
+        size_t length = kind < 30 ? 0 : kind < 97 ? random() % 80 : 5000 + random() % 70000;
+        if (!text.empty() && text.back() == '\r') {
+            length = std::max<size_t>(length, 1);  // else a LF would join the lone CR before
+        }
+        text.append(length, static_cast<char>('a' + random() % 26));
+        text += ends[random() % 3];
+        if (text.back() == '\r' && random() % 2 == 0) {
+            text += "x";  // a CR alone, then text
+            starts.push_back(static_cast<int64_t>(text.size()) - 1);
+            text += "\n";
+        }
+        starts.push_back(static_cast<int64_t>(text.size()));
+    }
+    test::ScratchDir scratch;
+    const std::string path = scratch.WriteFile("lines.txt", text);
+    std::string error;
+    const std::shared_ptr<TextDocument> read = TextDocument::Open(path, error);
+    ASSERT_TRUE(read) << error;
+    read->WaitComplete();
+    for (const auto& doc : {std::shared_ptr<TextDocument>(TextDocument::FromText(text)), read}) {
+        ASSERT_EQ(doc->LineCount(), static_cast<int64_t>(starts.size()));
+        for (size_t line = 0; line < starts.size(); ++line) {
+            ASSERT_EQ(doc->LineStart(static_cast<int64_t>(line)), starts[line]) << line;
+        }
+        for (int i = 0; i < 20000; ++i) {
+            const auto offset = static_cast<int64_t>(random() % text.size());
+            const auto line =
+                std::upper_bound(starts.begin(), starts.end(), offset) - starts.begin() - 1;
+            ASSERT_EQ(doc->LineOf(offset), line) << offset;
+        }
+    }
 }
 
 TEST(TextDocument, OpensRegularFilesOnly) {

@@ -65,7 +65,7 @@ std::unique_ptr<TextDocument> TextDocument::Open(const std::string& path, std::s
         error = std::strerror(ENOMEM);
         return nullptr;
     }
-    doc->blocks_.resize(static_cast<size_t>((doc->size_ + 1) / kBlockSize + 1));
+    doc->SizeIndex(doc->size_);
     doc->AddLine(0);
     doc->loader_ = std::thread([d = doc.get(), file = std::move(fd)] { d->Load(file.Get()); });
     return doc;
@@ -81,7 +81,7 @@ std::unique_ptr<TextDocument> TextDocument::FromText(std::string_view text) {
     if (!text.empty()) {
         std::memcpy(doc->data_.get(), text.data(), text.size());
     }
-    doc->blocks_.resize(static_cast<size_t>((doc->size_ + 1) / kBlockSize + 1));
+    doc->SizeIndex(doc->size_);
     doc->AddLine(0);
     doc->Index(0, doc->size_);
     doc->loaded_.store(doc->size_, std::memory_order_release);
@@ -115,19 +115,32 @@ void TextDocument::Load(int fd) {
     complete_.notify_all();
 }
 
+void TextDocument::SizeIndex(int64_t size) {
+    // Lines are at most one more than bytes.
+    const int64_t most = (size + 1) / kKeepEvery + size / kKeepWithin + 2;
+    kept_.resize(static_cast<size_t>(most / kBlockSize + 1));
+}
+
 void TextDocument::AddLine(int64_t start) {
     const int64_t line = lines_.load(std::memory_order_relaxed);
-    auto& block = blocks_[static_cast<size_t>(line >> kBlockBits)];
-    if (!block) {
-        block.reset(new int64_t[kBlockSize]);
+    if (line == 0 || line - lastKept_.line >= kKeepEvery ||
+        start - lastKept_.start > kKeepWithin) {
+        const int64_t i = keptCount_.load(std::memory_order_relaxed);
+        auto& block = kept_[static_cast<size_t>(i >> kBlockBits)];
+        if (!block) {
+            block.reset(new Kept[kBlockSize]);
+        }
+        lastKept_ = {line, start};
+        block[i & (kBlockSize - 1)] = lastKept_;
+        // Published before the line itself: a reader that knows the line finds its start.
+        keptCount_.store(i + 1, std::memory_order_release);
     }
-    block[line & (kBlockSize - 1)] = start;
     if (line > 0) {
-        const int64_t previous = LineStart(line - 1);
         longest_.store(std::max(longest_.load(std::memory_order_relaxed),
-                                start - previous + (kTabWidth - 1) * lineTabs_),
+                                start - lastStart_ + (kTabWidth - 1) * lineTabs_),
                        std::memory_order_relaxed);
     }
+    lastStart_ = start;
     lineTabs_ = 0;
     lines_.store(line + 1, std::memory_order_release);
 }
@@ -166,10 +179,42 @@ void TextDocument::Index(int64_t from, int64_t to) {
         }
         AddLine(p - base);
     }
-    const int64_t last = LineStart(LineCount() - 1);
+    const int64_t last = lastStart_;
     longest_.store(
         std::max(longest_.load(std::memory_order_relaxed), to - last + (kTabWidth - 1) * lineTabs_),
         std::memory_order_release);
+}
+
+int64_t TextDocument::PassLines(int64_t start, int64_t lines) const {
+    // The bytes up to a known line's start were read before the line was published; past the
+    // last byte read the scan never goes, as every line passed is known.
+    const char* base = data_.get();
+    const char* end = base + size_;
+    const char* p = base + start;
+    for (; lines > 0; --lines) {
+        p = FindLineEnd(p, end);
+        if (p == end) {
+            break;
+        }
+        p += *p == '\r' && p + 1 < end && p[1] == '\n' ? 2 : 1;
+    }
+    return p - base;
+}
+
+int64_t TextDocument::LineStart(int64_t line) const {
+    // The last kept start at or before the line.
+    int64_t low = 0;
+    int64_t high = KeptCount() - 1;
+    while (low < high) {
+        const int64_t mid = low + (high - low + 1) / 2;
+        if (KeptAt(mid).line <= line) {
+            low = mid;
+        } else {
+            high = mid - 1;
+        }
+    }
+    const Kept& kept = KeptAt(low);
+    return PassLines(kept.start, line - kept.line);
 }
 
 int64_t TextDocument::LineEnd(int64_t line) const {
@@ -192,17 +237,30 @@ int64_t TextDocument::LineEnd(int64_t line) const {
 }
 
 int64_t TextDocument::LineOf(int64_t offset) const {
+    const int64_t lines = LineCount();
+    // The last kept start at or before the offset, then the lines after it.
     int64_t low = 0;
-    int64_t high = LineCount() - 1;
+    int64_t high = KeptCount() - 1;
     while (low < high) {
         const int64_t mid = low + (high - low + 1) / 2;
-        if (LineStart(mid) <= offset) {
+        // A start kept after `lines` was read belongs to a line not counted here.
+        if (KeptAt(mid).start <= offset && KeptAt(mid).line < lines) {
             low = mid;
         } else {
             high = mid - 1;
         }
     }
-    return low;
+    int64_t line = KeptAt(low).line;
+    int64_t start = KeptAt(low).start;
+    while (line + 1 < lines) {
+        const int64_t next = PassLines(start, 1);
+        if (next > offset) {
+            break;
+        }
+        ++line;
+        start = next;
+    }
+    return line;
 }
 
 void TextDocument::WaitComplete() const {
