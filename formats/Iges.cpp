@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "FileRun.h"
+#include "FileTime.h"
 #include "NumberText.h"
 
 namespace tervane {
@@ -72,20 +73,9 @@ std::vector<std::string> GlobalLines(const std::vector<std::string>& parameters)
 }
 
 std::string DateText() {
-    // SOURCE_DATE_EPOCH pins the stamp, in UTC, so that a file can be made again byte for byte.
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    const char* pinned = std::getenv("SOURCE_DATE_EPOCH");
-    long long epoch = 0;
-    if (pinned && std::from_chars(pinned, pinned + std::strlen(pinned), epoch).ec == std::errc() &&
-        epoch >= 0) {
-        now = static_cast<std::time_t>(epoch);
-        gmtime_r(&now, &local);
-    } else {
-        localtime_r(&now, &local);
-    }
+    const std::tm time = FileTime();
     char text[16];
-    std::strftime(text, sizeof text, "%y%m%d.%H%M%S", &local);
+    std::strftime(text, sizeof text, "%y%m%d.%H%M%S", &time);
     return text;
 }
 

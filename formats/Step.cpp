@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "FileRun.h"
+#include "FileTime.h"
 #include "NumberText.h"
 
 namespace tervane {
@@ -735,21 +736,11 @@ char* WriteReal(char* out, double value) {
     return end + 1;
 }
 
-// The header's time stamp: $SOURCE_DATE_EPOCH when it holds a time, else now; in UTC.
+// The header's time stamp, ISO 8601.
 std::string TimeStamp() {
-    std::time_t when = std::time(nullptr);
-    if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch && *epoch) {
-        long long seconds = 0;
-        const std::string_view text(epoch);
-        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
-        if (error == std::errc() && end == text.data() + text.size()) {
-            when = static_cast<std::time_t>(seconds);
-        }
-    }
-    std::tm utc{};
-    gmtime_r(&when, &utc);
+    const std::tm time = FileTime();
     char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &time);
     return text;
 }
 
