@@ -67,12 +67,7 @@ void CommandWindow::KeepRight(std::initializer_list<QWidget*> widgets) {
 
 void CommandWindow::FitDesignToTexts() {
     // Fitted at the designed size, which then becomes what the texts need.
-    for (const auto& [widget, designed] : widened_) {
-        widget->setGeometry(designed);
-    }
-    for (const auto& [widget, designed] : keptRight_) {
-        widget->move(designed.topLeft());
-    }
+    PlaceForWidth(designedWidth_);
     resize(designedWidth_, height());
     designedWidth_ += FitTexts(this);
     for (auto& [widget, designed] : widened_) {
@@ -83,15 +78,19 @@ void CommandWindow::FitDesignToTexts() {
     }
 }
 
-void CommandWindow::resizeEvent(QResizeEvent* event) {
-    CommandForm::resizeEvent(event);
-    const int grown = std::max(0, width() - designedWidth_);
+void CommandWindow::PlaceForWidth(int width) {
+    const int grown = std::max(0, width - designedWidth_);
     for (const auto& [widget, designed] : widened_) {
         widget->setGeometry(designed.adjusted(0, 0, grown, 0));
     }
     for (const auto& [widget, designed] : keptRight_) {
         widget->move(designed.topLeft() + QPoint(grown, 0));
     }
+}
+
+void CommandWindow::resizeEvent(QResizeEvent* event) {
+    CommandForm::resizeEvent(event);
+    PlaceForWidth(width());
 }
 
 void CommandWindow::PutOutOfSight() {

@@ -66,6 +66,8 @@ protected:
     void Widen(std::initializer_list<QWidget*> widgets);
     void KeepRight(std::initializer_list<QWidget*> widgets);
     void resizeEvent(QResizeEvent* event) override;
+    // Places the widgets `Widen` and `KeepRight` name for a window `width` pixels wide.
+    void PlaceForWidth(int width);
     // Widens the design where the loaded texts need more room than it gives them.
     void FitDesignToTexts();
     // Left of the screen's edge, out of sight until the operator gets the dialog.

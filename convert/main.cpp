@@ -197,6 +197,16 @@ bool CopyStream(FILE* from, FILE* to) {
     return !std::ferror(from) && std::fflush(to) == 0;
 }
 
+// Copies `stream` into the file `path` (intoFile), or the file into the stream.
+bool CopyWithFile(const QString& path, FILE* stream, bool intoFile) {
+    FILE* file = std::fopen(QFile::encodeName(path).constData(), intoFile ? "wb" : "rb");
+    if (!file) {
+        return false;
+    }
+    const bool copied = intoFile ? CopyStream(stream, file) : CopyStream(file, stream);
+    return std::fclose(file) == 0 && copied;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -310,12 +320,7 @@ int main(int argc, char** argv) {
         }
         // Readers take regular files: standard input is kept in one first.
         job.input = QDir(scratch.path()).filePath(QStringLiteral("stdin.") + options.from);
-        FILE* kept = std::fopen(QFile::encodeName(job.input).constData(), "wb");
-        const bool copied = kept && CopyStream(stdin, kept);
-        if (kept) {
-            std::fclose(kept);
-        }
-        if (!copied) {
+        if (!CopyWithFile(job.input, stdin, true)) {
             std::fprintf(stderr, "tervane-convert: cannot read standard input\n");
             return kExitFailed;
         }
@@ -326,13 +331,7 @@ int main(int argc, char** argv) {
         failed += Convert(job, options) ? 0 : 1;
     }
     if (toStdout && failed == 0) {
-        FILE* written = std::fopen(
-            QFile::encodeName(QDir(jobs[0].folder).filePath(jobs[0].output)).constData(), "rb");
-        const bool copied = written && CopyStream(written, stdout);
-        if (written) {
-            std::fclose(written);
-        }
-        if (!copied) {
+        if (!CopyWithFile(QDir(jobs[0].folder).filePath(jobs[0].output), stdout, false)) {
             std::fprintf(stderr, "tervane-convert: cannot write standard output\n");
             return kExitFailed;
         }

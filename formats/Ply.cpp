@@ -22,7 +22,7 @@ struct ScalarName {
     Scalar type;
 };
 
-// The names of the PLY specification and the sized aliases later writers use.
+// The type names of the first PLY files, and the sized aliases later writers use.
 constexpr ScalarName kScalars[] = {
     {"char", Scalar::Int8},       {"int8", Scalar::Int8},       {"uchar", Scalar::UInt8},
     {"uint8", Scalar::UInt8},     {"short", Scalar::Int16},     {"int16", Scalar::Int16},
@@ -102,20 +102,24 @@ struct Header {
     std::optional<double> millimetresPerUnit;  // from a "comment units" line
 };
 
+// The word of `line` at or after `pos` (blanks and tabs between words), and `pos` past it;
+// empty at the line's end.
+std::string_view NextWord(std::string_view line, size_t& pos) {
+    while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) {
+        ++pos;
+    }
+    const size_t start = pos;
+    while (pos < line.size() && line[pos] != ' ' && line[pos] != '\t') {
+        ++pos;
+    }
+    return line.substr(start, pos - start);
+}
+
 std::vector<std::string_view> Words(std::string_view line) {
     std::vector<std::string_view> words;
-    size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) {
-            ++i;
-        }
-        const size_t start = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t') {
-            ++i;
-        }
-        if (i > start) {
-            words.push_back(line.substr(start, i - start));
-        }
+    size_t pos = 0;
+    for (std::string_view word; !(word = NextWord(line, pos)).empty();) {
+        words.push_back(word);
     }
     return words;
 }
@@ -317,15 +321,8 @@ public:
     explicit BodyWords(TextInput& in) : in_(in) {}
     bool Next(std::string_view& word) {
         for (;;) {
-            while (pos_ < line_.size() && (line_[pos_] == ' ' || line_[pos_] == '\t')) {
-                ++pos_;
-            }
-            if (pos_ < line_.size()) {
-                const size_t start = pos_;
-                while (pos_ < line_.size() && line_[pos_] != ' ' && line_[pos_] != '\t') {
-                    ++pos_;
-                }
-                word = line_.substr(start, pos_ - start);
+            word = NextWord(line_, pos_);
+            if (!word.empty()) {
                 return true;
             }
             if (!in_.NextLine(line_)) {

@@ -30,10 +30,6 @@ bool IsBlank(char c) {
     return c == ' ' || c == '\t';
 }
 
-std::string_view Trim(std::string_view text) {
-    return TrimBlanks(text);
-}
-
 // The position after the string that starts at text[i] ("'...'", quotes doubled inside).
 size_t PastString(std::string_view text, size_t i) {
     for (++i; i < text.size(); ++i) {
@@ -234,11 +230,11 @@ std::optional<std::vector<std::string_view>> Arguments(std::string_view text,
                 ++depth;
             } else if (c == ')') {
                 if (--depth == 0) {
-                    arguments.push_back(Trim(text.substr(start, k - start)));
+                    arguments.push_back(TrimBlanks(text.substr(start, k - start)));
                     return arguments;
                 }
             } else if (c == ',' && depth == 1) {
-                arguments.push_back(Trim(text.substr(start, k - start)));
+                arguments.push_back(TrimBlanks(text.substr(start, k - start)));
                 start = k + 1;
             }
             ++k;
@@ -250,7 +246,7 @@ std::optional<std::vector<std::string_view>> Arguments(std::string_view text,
 
 // The items of a list "(a,b,c)", trimmed; nothing when `text` is no list.
 std::optional<std::vector<std::string_view>> ListItems(std::string_view text) {
-    text = Trim(text);
+    text = TrimBlanks(text);
     if (text.size() < 2 || text.front() != '(' || text.back() != ')') {
         return std::nullopt;
     }
@@ -266,11 +262,11 @@ std::optional<std::vector<std::string_view>> ListItems(std::string_view text) {
         } else if (c == ')') {
             --depth;
         } else if (c == ',' && depth == 0) {
-            items.push_back(Trim(text.substr(start, k - start)));
+            items.push_back(TrimBlanks(text.substr(start, k - start)));
             start = k + 1;
         }
     }
-    const std::string_view last = Trim(text.substr(start, text.size() - 1 - start));
+    const std::string_view last = TrimBlanks(text.substr(start, text.size() - 1 - start));
     if (!last.empty() || !items.empty()) {
         items.push_back(last);
     }
@@ -279,7 +275,7 @@ std::optional<std::vector<std::string_view>> ListItems(std::string_view text) {
 
 // The instance number of a reference "#12", or nothing.
 std::optional<uint64_t> Reference(std::string_view text) {
-    text = Trim(text);
+    text = TrimBlanks(text);
     uint64_t id = 0;
     if (text.size() < 2 || text[0] != '#') {
         return std::nullopt;
@@ -366,7 +362,7 @@ private:
                             "Not an entity instance: \"" + Excerpt(statement) + "\"", line,
                             request_.path);
         }
-        const std::string_view body = Trim(statement.substr(equals + 1));
+        const std::string_view body = TrimBlanks(statement.substr(equals + 1));
         Instance instance{Kind::Other, 0, line};
         if (body.starts_with("CARTESIAN_POINT")) {
             instance.kind = Kind::Point;
@@ -375,7 +371,7 @@ private:
         } else if (body.starts_with("GEOMETRIC_CURVE_SET") || body.starts_with("GEOMETRIC_SET")) {
             instance.kind = Kind::Set;
             instance.index = static_cast<uint32_t>(sets_.size());
-            sets_.push_back({References(body, 1, line)});
+            sets_.push_back({Members(body, line)});
         } else if (const auto representation = RepresentationOf(body, line)) {
             instance.kind = Kind::Representation;
             instance.index = static_cast<uint32_t>(representations_.size());
@@ -396,7 +392,7 @@ private:
     // A representation: (name, items, context), simple ("SHAPE_REPRESENTATION(...)", any name
     // ending so) or part of a complex instance ("(REPRESENTATION(...) SHAPE_REPRESENTATION())").
     std::optional<Representation> RepresentationOf(std::string_view body, int64_t line) const {
-        const std::string_view name = Trim(body.substr(0, body.find('(')));
+        const std::string_view name = TrimBlanks(body.substr(0, body.find('(')));
         const auto arguments = name.ends_with("REPRESENTATION") ? Arguments(body, name)
                                : name.empty()                   ? Arguments(body, "REPRESENTATION")
                                                                 : std::nullopt;
@@ -408,18 +404,28 @@ private:
         if (!items || !context) {
             return std::nullopt;
         }
-        Representation representation{{}, *context, line};
-        for (const std::string_view item : *items) {
+        return Representation{
+            ReferencesOf(
+                *items, "among the items of " + std::string(name.empty() ? "REPRESENTATION" : name),
+                line),
+            *context, line};
+    }
+
+    // The instance numbers of `items`, each "#n"; `where` says whose they are in a report.
+    std::vector<uint64_t> ReferencesOf(const std::vector<std::string_view>& items,
+                                       const std::string& where, int64_t line) const {
+        std::vector<uint64_t> references;
+        references.reserve(items.size());
+        for (const std::string_view item : items) {
             const std::optional<uint64_t> id = Reference(item);
             if (!id) {
                 throw LineError(kErrDamagedFile,
-                                "Not a reference: \"" + Excerpt(item) + "\" among the items of " +
-                                    std::string(name.empty() ? "REPRESENTATION" : name),
-                                line, request_.path);
+                                "Not a reference: \"" + Excerpt(item) + "\" " + where, line,
+                                request_.path);
             }
-            representation.items.push_back(*id);
+            references.push_back(*id);
         }
-        return representation;
+        return references;
     }
 
     // A point as writers lay it out, "CARTESIAN_POINT('name',(x,y,z))" with blanks anywhere
@@ -490,30 +496,18 @@ private:
         return xyz;
     }
 
-    // The references of argument `n` of the entity, a list of "#n".
-    std::vector<uint64_t> References(std::string_view body, size_t n, int64_t line) const {
-        const std::string_view name = Trim(body.substr(0, body.find('(')));
+    // The members of a point set: its second argument, a list of "#n".
+    std::vector<uint64_t> Members(std::string_view body, int64_t line) const {
+        const std::string_view name = TrimBlanks(body.substr(0, body.find('(')));
         const auto arguments = Arguments(body, name);
         const auto items =
-            arguments && arguments->size() > n ? ListItems((*arguments)[n]) : std::nullopt;
+            arguments && arguments->size() > 1 ? ListItems((*arguments)[1]) : std::nullopt;
         if (!items) {
             throw LineError(kErrIncompleteEntity,
                             std::string(name) + " without its list of members", line,
                             request_.path);
         }
-        std::vector<uint64_t> references;
-        references.reserve(items->size());
-        for (const std::string_view item : *items) {
-            const std::optional<uint64_t> id = Reference(item);
-            if (!id) {
-                throw LineError(
-                    kErrDamagedFile,
-                    "Not a reference: \"" + Excerpt(item) + "\" in " + std::string(name), line,
-                    request_.path);
-            }
-            references.push_back(*id);
-        }
-        return references;
+        return ReferencesOf(*items, "in " + std::string(name), line);
     }
 
     const Instance& Find(uint64_t id, int64_t line) const {

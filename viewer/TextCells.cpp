@@ -63,32 +63,6 @@ Shown ShowCell(std::string_view text, int64_t offset, int64_t end, int64_t colum
     return {QString(FromWindows1252(b)), 1};
 }
 
-// How many bytes from `p` (before `end`) are printable ASCII: each one cell and one column, so
-// a long line of them is counted in strides instead of cell by cell.
-int64_t PlainRun(const char* p, const char* end) {
-    const char* start = p;
-#ifdef __SSE2__
-    const __m128i space = _mm_set1_epi8(0x1F);
-    const __m128i del = _mm_set1_epi8(0x7F);
-    while (end - p >= 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        // Signed: bytes from 0x80 up are negative, so not above 0x1F.
-        const __m128i printable =
-            _mm_andnot_si128(_mm_cmpeq_epi8(v, del), _mm_cmpgt_epi8(v, space));
-        const int mask = _mm_movemask_epi8(printable);
-        if (mask != 0xFFFF) {
-            return (p - start) + __builtin_ctz(static_cast<unsigned>(~mask));
-        }
-        p += 16;
-    }
-#endif
-    while (p < end && static_cast<unsigned char>(*p) >= 0x20 &&
-           static_cast<unsigned char>(*p) < 0x7F) {
-        ++p;
-    }
-    return p - start;
-}
-
 // How many bytes from `p` (before `end`) are ASCII other than a tab: each one cell and one
 // column, a control byte showing as its picture, so that a long line of them, NUL bytes
 // included, is counted in strides.
@@ -215,14 +189,8 @@ QString ShownText(std::string_view text, int64_t lineStart, int64_t lineEnd, int
         const int64_t plain = OneColumnRun(base + p, base + lineEnd);
         const int64_t from = std::clamp<int64_t>(firstColumn - column, 0, plain);
         const int64_t to = std::clamp<int64_t>(last - column, 0, plain);
-        for (int64_t i = from; i < to;) {
-            const int64_t printable = PlainRun(base + p + i, base + p + to);
-            shown += QLatin1String(base + p + i, static_cast<qsizetype>(printable));
-            i += printable;
-            if (i < to) {
-                shown += AsciiPicture(base[p + i]);
-                ++i;
-            }
+        for (int64_t i = from; i < to; ++i) {
+            shown += AsciiPicture(base[p + i]);
         }
         column += plain;
         p += plain;

@@ -123,8 +123,7 @@ void TextDocument::SizeIndex(int64_t size) {
 
 void TextDocument::AddLine(int64_t start) {
     const int64_t line = lines_.load(std::memory_order_relaxed);
-    if (line == 0 || line - lastKept_.line >= kKeepEvery ||
-        start - lastKept_.start > kKeepWithin) {
+    if (line == 0 || line - lastKept_.line >= kKeepEvery || start - lastKept_.start > kKeepWithin) {
         const int64_t i = keptCount_.load(std::memory_order_relaxed);
         auto& block = kept_[static_cast<size_t>(i >> kBlockBits)];
         if (!block) {
@@ -201,19 +200,23 @@ int64_t TextDocument::PassLines(int64_t start, int64_t lines) const {
     return p - base;
 }
 
-int64_t TextDocument::LineStart(int64_t line) const {
-    // The last kept start at or before the line.
+template <class Before>
+const TextDocument::Kept& TextDocument::LastKept(Before before) const {
     int64_t low = 0;
     int64_t high = KeptCount() - 1;
     while (low < high) {
         const int64_t mid = low + (high - low + 1) / 2;
-        if (KeptAt(mid).line <= line) {
+        if (before(KeptAt(mid))) {
             low = mid;
         } else {
             high = mid - 1;
         }
     }
-    const Kept& kept = KeptAt(low);
+    return KeptAt(low);
+}
+
+int64_t TextDocument::LineStart(int64_t line) const {
+    const Kept& kept = LastKept([line](const Kept& k) { return k.line <= line; });
     return PassLines(kept.start, line - kept.line);
 }
 
@@ -238,20 +241,11 @@ int64_t TextDocument::LineEnd(int64_t line) const {
 
 int64_t TextDocument::LineOf(int64_t offset) const {
     const int64_t lines = LineCount();
-    // The last kept start at or before the offset, then the lines after it.
-    int64_t low = 0;
-    int64_t high = KeptCount() - 1;
-    while (low < high) {
-        const int64_t mid = low + (high - low + 1) / 2;
-        // A start kept after `lines` was read belongs to a line not counted here.
-        if (KeptAt(mid).start <= offset && KeptAt(mid).line < lines) {
-            low = mid;
-        } else {
-            high = mid - 1;
-        }
-    }
-    int64_t line = KeptAt(low).line;
-    int64_t start = KeptAt(low).start;
+    // The last kept start at or before the offset, then the lines after it. A start kept after
+    // `lines` was read belongs to a line not counted here.
+    const Kept& kept = LastKept([&](const Kept& k) { return k.start <= offset && k.line < lines; });
+    int64_t line = kept.line;
+    int64_t start = kept.start;
     while (line + 1 < lines) {
         const int64_t next = PassLines(start, 1);
         if (next > offset) {

@@ -69,6 +69,9 @@ private:
         return kept_[static_cast<size_t>(i >> kBlockBits)][i & (kBlockSize - 1)];
     }
     int64_t KeptCount() const { return keptCount_.load(std::memory_order_acquire); }
+    // The last kept start for which `before` holds; it holds for a first part of them.
+    template <class Before>
+    const Kept& LastKept(Before before) const;
     // The start of the line `lines` lines after the one starting at `start`, all of them known.
     int64_t PassLines(int64_t start, int64_t lines) const;
 
@@ -90,8 +93,8 @@ private:
     std::atomic<int64_t> longest_{0};
     std::atomic<bool> complete_{false};
     std::atomic<bool> stop_{false};
-    int64_t lineTabs_ = 0;    // the tabs of the line being read so far
-    int64_t lastStart_ = 0;   // the start of the last line added
+    int64_t lineTabs_ = 0;   // the tabs of the line being read so far
+    int64_t lastStart_ = 0;  // the start of the last line added
     Kept lastKept_{0, 0};
     bool pendingCr_ = false;  // the bytes read end in a CR whose LF may follow
     std::thread loader_;
