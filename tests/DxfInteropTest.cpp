@@ -33,10 +33,7 @@ protected:
 
 TEST_F(DxfInterop, PeerReadsEveryPointWeWrite) {
     ScanPointSet points;
-    for (const Xyz& p : kPoints) {
-        const int32_t n = points.AddPoint();
-        std::copy(p.begin(), p.end(), points.ScanPoints.Row(n));
-    }
+    test::SetPoints(points, kPoints);
     const std::string path = scratch.PathOf("ours.dxf");
     ASSERT_EQ(WriteDXF({.path = path}, FileContext{points, ui}), 0);
     // Ten decimals, and the double nearest to them.

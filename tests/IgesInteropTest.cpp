@@ -44,19 +44,11 @@ TEST_F(IgesInterop, PeerReadsEveryPointWeWrite) {
     for (const bool inches : {false, true}) {
         SCOPED_TRACE(inches ? "inches" : "millimetres");
         ScanPointSet points;
-        for (const Xyz& p : kPoints) {
-            const int32_t n = points.AddPoint();
-            std::copy(p.begin(), p.end(), points.ScanPoints.Row(n));
-        }
+        test::SetPoints(points, kPoints);
         const std::string path = scratch.PathOf(inches ? "ours-in.igs" : "ours-mm.igs");
         ASSERT_EQ(WriteIGES({.path = path, .inches = inches}, FileContext{points, ui}), 0);
-        std::vector<Xyz> expected = kPoints;
-        for (Xyz& p : expected) {
-            for (double& v : p) {
-                v *= inches ? 25.4 : 1;
-            }
-        }
-        test::ExpectNearPoints(PeerRead(path), expected, 1e-14, 1e-12);
+        test::ExpectNearPoints(PeerRead(path), test::Scaled(kPoints, inches ? 25.4 : 1), 1e-14,
+                               1e-12);
     }
     ScanPointSet empty;
     const std::string path = scratch.PathOf("empty.igs");

@@ -75,6 +75,16 @@ inline std::string PeerArguments(const std::vector<Xyz>& points) {
     return text;
 }
 
+// The points with every coordinate times `factor` (inches as a peer reads them in mm: 25.4).
+inline std::vector<Xyz> Scaled(std::vector<Xyz> points, double factor) {
+    for (Xyz& p : points) {
+        for (double& v : p) {
+            v *= factor;
+        }
+    }
+    return points;
+}
+
 // Points that try a peer's numbers: negative, zero, tiny, huge and 15-digit values.
 inline const std::vector<Xyz> kPeerPoints = {
     {1, 2, 3},

@@ -39,10 +39,7 @@ protected:
     }
     void Write(const std::vector<Xyz>& xyz, const std::string& path, bool textForm) {
         ScanPointSet points;
-        for (const Xyz& p : xyz) {
-            const int32_t n = points.AddPoint();
-            std::copy(p.begin(), p.end(), points.ScanPoints.Row(n));
-        }
+        test::SetPoints(points, xyz);
         ASSERT_EQ(WritePLY({.path = path, .textForm = textForm}, FileContext{points, ui}), 0);
     }
     // The points of a CloudCompare ASCII cloud: x y z first on each line.

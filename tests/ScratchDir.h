@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -63,7 +64,7 @@ inline std::string ReadFile(const std::string& path) {
 }
 
 // Makes `points` hold exactly the points given.
-inline void SetPoints(ScanPointSet& points, std::initializer_list<std::array<double, 3>> xyz) {
+inline void SetPoints(ScanPointSet& points, std::span<const std::array<double, 3>> xyz) {
     points.PointCount = 0;
     for (const auto& p : xyz) {
         const int32_t n = points.AddPoint();
@@ -71,6 +72,9 @@ inline void SetPoints(ScanPointSet& points, std::initializer_list<std::array<dou
             points.ScanPoints(k, n) = p[static_cast<size_t>(k)];
         }
     }
+}
+inline void SetPoints(ScanPointSet& points, std::initializer_list<std::array<double, 3>> xyz) {
+    SetPoints(points, std::span(xyz.begin(), xyz.size()));
 }
 
 }  // namespace tervane::test

@@ -19,15 +19,6 @@ std::string Peer(const std::string& arguments) {
 
 const std::vector<Xyz>& kPoints = test::kPeerPoints;
 
-std::vector<Xyz> Scaled(std::vector<Xyz> points, double factor) {
-    for (Xyz& p : points) {
-        for (double& v : p) {
-            v *= factor;
-        }
-    }
-    return points;
-}
-
 class StepInterop : public testing::Test {
 protected:
     test::ScratchDir scratch;
@@ -39,14 +30,11 @@ TEST_F(StepInterop, PeerReadsEveryPointWeWrite) {
     for (const bool inches : {false, true}) {
         SCOPED_TRACE(inches ? "inches" : "millimetres");
         ScanPointSet points;
-        for (const Xyz& p : kPoints) {
-            const int32_t n = points.AddPoint();
-            std::copy(p.begin(), p.end(), points.ScanPoints.Row(n));
-        }
+        test::SetPoints(points, kPoints);
         const std::string path = scratch.PathOf(inches ? "ours-in.stp" : "ours-mm.stp");
         ASSERT_EQ(WriteSTEP({.path = path, .inches = inches}, FileContext{points, ui}), 0);
         const std::vector<Xyz> read = test::PeerPoints(Peer("read '" + path + "'"));
-        test::ExpectNearPoints(read, Scaled(kPoints, inches ? 25.4 : 1), 1e-14, 1e-12);
+        test::ExpectNearPoints(read, test::Scaled(kPoints, inches ? 25.4 : 1), 1e-14, 1e-12);
     }
 }
 

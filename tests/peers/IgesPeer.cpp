@@ -11,11 +11,13 @@
 #include <Interface_Check.hxx>
 #include <Interface_CheckIterator.hxx>
 #include <Interface_Static.hxx>
-#include <XSControl_WorkSession.hxx>
 #include <TopExp_Explorer.hxx>
 #include <TopoDS.hxx>
 #include <TopoDS_Compound.hxx>
+#include <XSControl_WorkSession.hxx>
 #include <gp_Pnt.hxx>
+
+#include "PeerVertices.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -49,22 +51,7 @@ int main(int argc, char** argv) {
     }
     if (argc >= 3 && std::strcmp(argv[1], "read") == 0) {
         IGESControl_Reader reader;
-        if (reader.ReadFile(argv[2]) != IFSelect_RetDone) {
-            std::fprintf(stderr, "cannot read %s\n", argv[2]);
-            return 1;
-        }
-        reader.TransferRoots();
-        std::vector<gp_Pnt> points;
-        for (int i = 1; i <= reader.NbShapes(); ++i) {
-            for (TopExp_Explorer e(reader.Shape(i), TopAbs_VERTEX); e.More(); e.Next()) {
-                points.push_back(BRep_Tool::Pnt(TopoDS::Vertex(e.Current())));
-            }
-        }
-        std::printf("POINTS %zu\n", points.size());
-        for (const gp_Pnt& p : points) {
-            std::printf("%.17g %.17g %.17g\n", p.X(), p.Y(), p.Z());
-        }
-        return 0;
+        return PrintVertices(reader, argv[2]);
     }
     if (argc >= 4 && std::strcmp(argv[1], "write") == 0 && (argc - 4) % 3 == 0) {
         IGESControl_Controller::Init();

@@ -14,6 +14,8 @@
 #include <TopoDS_Compound.hxx>
 #include <gp_Pnt.hxx>
 
+#include "PeerVertices.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,22 +24,7 @@
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "read") == 0) {
         STEPControl_Reader reader;
-        if (reader.ReadFile(argv[2]) != IFSelect_RetDone) {
-            std::fprintf(stderr, "cannot read %s\n", argv[2]);
-            return 1;
-        }
-        reader.TransferRoots();
-        std::vector<gp_Pnt> points;
-        for (int i = 1; i <= reader.NbShapes(); ++i) {
-            for (TopExp_Explorer e(reader.Shape(i), TopAbs_VERTEX); e.More(); e.Next()) {
-                points.push_back(BRep_Tool::Pnt(TopoDS::Vertex(e.Current())));
-            }
-        }
-        std::printf("POINTS %zu\n", points.size());
-        for (const gp_Pnt& p : points) {
-            std::printf("%.17g %.17g %.17g\n", p.X(), p.Y(), p.Z());
-        }
-        return 0;
+        return PrintVertices(reader, argv[2]);
     }
     if (argc >= 4 && std::strcmp(argv[1], "write") == 0 && (argc - 4) % 3 == 0) {
         STEPControl_Controller::Init();
