@@ -70,6 +70,13 @@ void Agent::InternalLoadAccumulator(const QVariant& v) {
     SaveInstructions(v);
 }
 
+void Agent::NoteToHost(const QString& text) {
+    DeferredDelete::Scope scope(deleteGuard_);
+    if (const std::shared_ptr<IHostContext> host = context_) {
+        host->Note(text);
+    }
+}
+
 void Agent::CommandComplete(int32_t) {
     commandPending_ = false;
 }

@@ -56,6 +56,8 @@ public:
     void PostEnable() {}
     // Only Import, Merge and OutputTo have it; the others throw HostError 438.
     void InternalLoadAccumulator(const QVariant& v);
+    // Gives the host lines for its log. Throws HostError.
+    void NoteToHost(const QString& text);
 
     // The host lets go of its reference: the agent terminates and is deleted once none of
     // its own code is running.

@@ -63,6 +63,8 @@ public:
         (void)text, (void)style, (void)title;
         return 0;
     }
+    // Lines for the host's log, such as a conversion's receipt; nothing for a host without one.
+    virtual void Note(const QString& text) { (void)text; }
 };
 
 // The programmatic identifier of the common-data object.

@@ -27,6 +27,9 @@ public:
     virtual void CancelCommand() = 0;
     // Hands an instruction to the part program the host records. Throws HostError.
     virtual void SaveInstruction(const QString& instruction) = 0;
+    // Gives the host lines for its log (a run's receipt); nothing where no host keeps one.
+    // Throws HostError.
+    virtual void Note(const QString& text) { (void)text; }
     // True once the command's window has been unloaded, or its command ended, by a call that
     // arrived while the run waited (for the host, a read, a modal box): the run then stops at
     // once.

@@ -1,9 +1,12 @@
 #include "CommandRun.h"
 
+#include <QSaveFile>
+
 #include "CommandLine.h"
 #include "FormatTable.h"
 #include "Help.h"
 #include "MessageStyle.h"
+#include "PointSet.h"
 #include "StringRes.h"
 #include "TextIds.h"
 
@@ -49,8 +52,22 @@ void CommandRun::SaveInstruction(const QString& instruction) {
 }
 
 bool CommandRun::Read(const ReadRequest& request) {
-    const bool read = ReadByExtension(request, files_) == 0;
+    double statedMillimetres = 0;
+    ReadRequest noted = request;
+    noted.fileMillimetres = &statedMillimetres;
+    const int32_t before = request.append ? files_.points.PointCount : 0;
+    const bool read = ReadByExtension(noted, files_) == 0;
     ThrowIfGone();
+    if (read && receipt_) {
+        const FileFormat* format = FormatOfPath(request.path);
+        const bool stated = statedMillimetres > 0;
+        receipt_->sources.append(ReceiptSource{
+            .file = QString::fromStdString(request.path),
+            .format = format ? QString::fromUtf8(format->label) : QString(),
+            .millimetres = stated ? statedMillimetres : (request.fileInches ? 25.4 : 1),
+            .stated = stated,
+            .points = files_.points.PointCount - before});
+    }
     return read;
 }
 
@@ -68,7 +85,50 @@ bool CommandRun::Write(WriteRequest request) {
     request.textForm = PlyTextFormWanted();
     const bool written = WriteByExtension(request, files_) == 0;
     ThrowIfGone();
+    const FileFormat* format = FormatOfPath(request.path);
+    if (written && receipt_ && format) {
+        receipt_->output = QString::fromStdString(request.path);
+        receipt_->outputFormat = QString::fromUtf8(format->label);
+        receipt_->inches = request.inches;
+        receipt_->delivered = files_.points.PointCount;
+        receipt_->summary = Summarize(files_.points, format->written);
+    }
     return written;
+}
+
+void CommandRun::BeginReceipt(const QString& command) {
+    receipt_ = Receipt{.command = command};
+}
+
+void CommandRun::NoteSent(int32_t sent, const QString& array, bool inches, WrittenNumbers form) {
+    if (receipt_) {
+        receipt_->outputFormat = array;
+        receipt_->inches = inches;
+        receipt_->delivered = sent;
+        receipt_->summary = Summarize(files_.points, form);
+    }
+}
+
+void CommandRun::DeliverReceipt(const QString& caption, bool show) {
+    if (!receipt_) {
+        return;
+    }
+    const QString text = ReceiptText(*receipt_);
+    dialogue_.Note(text);
+    ThrowIfGone();
+    if (const QString file = ReceiptFileWanted(); !file.isEmpty()) {
+        QSaveFile out(QString::fromStdString(InFolder(files_.folder, file.toStdString())));
+        if (!out.open(QIODevice::WriteOnly) || out.write(ReceiptJson(*receipt_)) < 0 ||
+            !out.commit()) {
+            Message(FormatResString(ids::kReceiptNotWritten, {file, out.errorString()}),
+                    kExclamation, QString());
+        }
+    }
+    if (show && files_.showStatus) {
+        files_.ui.SetStatusCaption(caption.toStdString());
+        files_.ui.ShowReceipt(text.toStdString(), receipt_->UnitsSuspect());
+        ThrowIfGone();
+    }
 }
 
 CommandRun::Mode CommandRun::Fail(const QString& text) {

@@ -13,6 +13,7 @@
 #include "FileFormat.h"
 #include "FileServices.h"
 #include "HostInterfaces.h"
+#include "Receipt.h"
 
 namespace tervane {
 
@@ -76,6 +77,9 @@ public:
     // `insertInstruction` is set.
     virtual Outcome Run(bool insertInstruction) = 0;
 
+    // What the last run that wrote or sent its points did; nothing before one.
+    const std::optional<Receipt>& LastReceipt() const { return receipt_; }
+
 protected:
     CommandRun(CommandDialogue& dialogue, FileContext files) : dialogue_(dialogue), files_(files) {}
 
@@ -96,6 +100,14 @@ protected:
     bool StatesUnits(const FileFormat& format, const QString& path) const;
     bool Write(WriteRequest request);
     void ThrowIfGone() const;
+
+    // A run's receipt: begun before its first read; each read adds its source, a write or
+    // NoteSent the points delivered. Delivering shows it to the operator (when `show`) in the
+    // status window titled `caption`, gives it to the host's log, and writes it as JSON where
+    // the setting ReceiptFile names a file.
+    void BeginReceipt(const QString& command);
+    void NoteSent(int32_t sent, const QString& array, bool inches, WrittenNumbers form);
+    void DeliverReceipt(const QString& caption, bool show = true);
 
     // Runs a step that decides the mode: a host error is shown and ends the command.
     template <class Step>
@@ -148,6 +160,9 @@ protected:
 
     CommandDialogue& dialogue_;
     FileContext files_;
+
+private:
+    std::optional<Receipt> receipt_;
 };
 
 }  // namespace tervane

@@ -281,6 +281,10 @@ bool CommandWindow::Gone() {
     return IsUnloaded() || !Agent || Agent->CommandEnded();
 }
 
+void CommandWindow::Note(const QString& text) {
+    RequireAgent()->NoteToHost(text);
+}
+
 void CommandWindow::SaveInstruction(const QString& instruction) {
     RequireAgent()->InternalLoadAccumulator(
         QVariantList{QVariant::fromValue<qint16>(2), instruction});

@@ -46,6 +46,7 @@ public:
     bool SendCommand(const QString& command) override;
     void CancelCommand() override;
     void SaveInstruction(const QString& instruction) override;
+    void Note(const QString& text) override;
     bool Gone() override;
 
     // The controls every command window has; each window makes and places them.

@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <unistd.h>
@@ -21,6 +24,7 @@
 #include "OutputToRun.h"
 #include "PointSet.h"
 #include "RaisedError.h"
+#include "Receipt.h"
 #include "StringRes.h"
 
 using namespace tervane;
@@ -53,8 +57,14 @@ Options:
   --probe-diameter D     the probe diameter an IQ-ASCII output records half of (default 2)
   --to FORMAT            the output format, by its extension (ply, stp ...)
   --from FORMAT          the format of standard input
+  --receipt FILE         write what each conversion did as JSON to FILE ("-": standard
+                         output): points read and written, units, bounding box, and the
+                         largest change the written numbers made
   --help                 show this text
   --version              show the version
+
+A box over 50 m or under 1 micrometre across is warned of on standard error: the units the
+input was read in may be wrong.
 
 Exit status: 0 when every file was converted, 1 when one could not be (each is named on
 standard error), 2 for bad arguments. A progress bar shows on standard error when it is a
@@ -139,8 +149,9 @@ private:
 struct Options {
     bool inches = false;
     double probeDiameter = 2;
-    QString to;    // an extension, or empty
-    QString from;  // an extension, or empty
+    QString to;                      // an extension, or empty
+    QString from;                    // an extension, or empty
+    std::optional<QString> receipt;  // the JSON file of the receipts, "-" for standard output
 };
 
 // One conversion: relative paths are taken in `folder` ("" for the working folder), and
@@ -150,8 +161,9 @@ struct Job {
 };
 
 // Converts as the instruction "AG Tervane.OutputTo INPUT,OUTPUT" would: true when it did, else
-// the reasons are on standard error.
-bool Convert(const Job& job, const Options& options) {
+// the reasons are on standard error. A conversion that wrote leaves its receipt in `receipt`,
+// and says on standard error when its box makes the units doubtful.
+bool Convert(const Job& job, const Options& options, std::optional<Receipt>& receipt) {
     const QString& input = job.input;
     const QString& output = job.output;
     ScanPointSet points;
@@ -178,6 +190,15 @@ bool Convert(const Job& job, const Options& options) {
     run.ShowStatus(true);
     const Outcome outcome = run.Run(false);
     ui.EndLine();
+    receipt = run.LastReceipt();
+    if (receipt && receipt->output.isEmpty()) {
+        receipt.reset();  // nothing written
+    }
+    if (receipt && receipt->UnitsSuspect()) {
+        const QString text = ReceiptText(*receipt);
+        std::fprintf(stderr, "tervane-convert: %s: warning: %s\n", qPrintable(job.shown),
+                     qPrintable(text.mid(text.lastIndexOf(u'\n') + 1)));
+    }
     return outcome.kind == Outcome::Kind::Done && ui.errors == 0;
 }
 
@@ -249,6 +270,11 @@ int main(int argc, char** argv) {
                         .arg(arg));
             }
             (arg == QLatin1String("--to") ? options.to : options.from) = extension;
+        } else if (arg == QLatin1String("--receipt")) {
+            options.receipt = value();
+            if (!options.receipt || options.receipt->isEmpty()) {
+                return BadArguments(QStringLiteral("--receipt needs a file"));
+            }
         } else if (arg.startsWith(QLatin1String("--")) ||
                    (arg.startsWith(u'-') && arg != QLatin1String("-"))) {
             return BadArguments(QStringLiteral("unknown option %1").arg(arg));
@@ -280,6 +306,11 @@ int main(int argc, char** argv) {
     }
     QList<Job> jobs;
     const bool toStdout = target == QLatin1String("-");
+    if (toStdout && options.receipt == QLatin1String("-")) {
+        return BadArguments(
+            QStringLiteral("the output and the receipt cannot both go to "
+                           "standard output"));
+    }
     if (options.to.isEmpty()) {
         if (inputs.size() != 1 || toStdout || QFileInfo(target).isDir()) {
             return BadArguments(
@@ -327,12 +358,42 @@ int main(int argc, char** argv) {
     }
 
     int failed = 0;
+    QJsonArray receipts;
     for (const Job& job : jobs) {
-        failed += Convert(job, options) ? 0 : 1;
+        std::optional<Receipt> receipt;
+        failed += Convert(job, options, receipt) ? 0 : 1;
+        if (receipt) {
+            // Standard input and output by their own name, not the temporary files'.
+            if (job.folder == scratch.path()) {
+                receipt->output = QStringLiteral("-");
+            }
+            for (ReceiptSource& source : receipt->sources) {
+                if (source.file.startsWith(scratch.path() + u'/')) {
+                    source.file = QStringLiteral("-");
+                }
+            }
+            receipts.append(ReceiptObject(*receipt));
+        }
     }
     if (toStdout && failed == 0) {
         if (!CopyWithFile(QDir(jobs[0].folder).filePath(jobs[0].output), stdout, false)) {
             std::fprintf(stderr, "tervane-convert: cannot write standard output\n");
+            return kExitFailed;
+        }
+    }
+    if (options.receipt) {
+        const QByteArray json = QJsonDocument(receipts).toJson();
+        const bool toOut = *options.receipt == QLatin1String("-");
+        QSaveFile file(*options.receipt);
+        const bool written = toOut ? std::fwrite(json.constData(), 1, json.size(), stdout) ==
+                                             static_cast<size_t>(json.size()) &&
+                                         std::fflush(stdout) == 0
+                                   : file.open(QIODevice::WriteOnly) &&
+                                         file.write(json) == json.size() && file.commit();
+        if (!written) {
+            std::fprintf(stderr, "tervane-convert: cannot write the receipt to %s: %s\n",
+                         qPrintable(*options.receipt),
+                         toOut ? "standard output" : qPrintable(file.errorString()));
             return kExitFailed;
         }
     }

@@ -181,6 +181,7 @@ const FileFormat kCadlFormat{
     .writer = WriteCADL,
     .scanSource = true,
     .helpText = ids::kFormatCadlHelp,
+    .written = kFifteenDigits,
 };
 
 }  // namespace tervane

@@ -218,6 +218,7 @@ const FileFormat kCsvFormat{
     .writer = WriteCSV,
     .scanSource = true,
     .helpText = ids::kFormatCsvHelp,
+    .written = kFifteenDigits,
 };
 
 }  // namespace tervane

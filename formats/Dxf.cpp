@@ -473,6 +473,7 @@ const FileFormat kDxfFormat{
     .writer = WriteDXF,
     .scanSource = true,
     .helpText = ids::kFormatDxfHelp,
+    .written = {WrittenNumbers::Kind::Decimals, 10},
 };
 
 }  // namespace tervane

@@ -21,6 +21,9 @@ struct ReadRequest {
     bool fileInches = false;         // the file's units; unused by formats that state their own
     bool append = false;             // add to the points read before instead of replacing them
     Caption caption = std::nullopt;  // the status window's caption, when given
+    // When set, a reader of a file that records its units leaves there the millimetres in one
+    // of them (25.4 for inches).
+    double* fileMillimetres = nullptr;
 };
 
 struct WriteRequest {
@@ -30,6 +33,18 @@ struct WriteRequest {
     Caption caption = std::nullopt;
     bool textForm = false;  // a format with a binary and a text form writes the text one
 };
+
+// How a writer puts a coordinate into its text, and so how far the text may move it: not at
+// all (binary, or the shortest text that reads back exactly), to `digits` significant digits,
+// or to `digits` decimals.
+struct WrittenNumbers {
+    enum class Kind { Exact, Significant, Decimals };
+    Kind kind = Kind::Exact;
+    int digits = 0;
+};
+
+// The signed-blank and general number texts.
+inline constexpr WrittenNumbers kFifteenDigits{WrittenNumbers::Kind::Significant, 15};
 
 using ReaderFunction = int16_t (*)(const ReadRequest& request, FileContext ctx);
 using WriterFunction = int16_t (*)(const WriteRequest& request, FileContext ctx);
@@ -51,6 +66,7 @@ struct FileFormat {
     bool writtenOnlyFromItself = false;  // only a file of the same format holds what it needs
     bool scanSource = false;             // a file of scan points: Merge and Import take it
     int helpText = 0;  // the text id of one line on what the format keeps and loses
+    WrittenNumbers written = {};  // how its writer puts coordinates
 
     bool Readable() const { return readerName != nullptr; }
 };

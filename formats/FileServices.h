@@ -26,6 +26,9 @@ public:
     // Offers a Cancel button on the status window that calls `cancel`; an empty function takes
     // it away.
     virtual void OfferStatusCancel(std::function<void()> cancel) { (void)cancel; }
+    // Shows a run's receipt in the status window and waits until the operator has read it;
+    // `warning` when it says that something may be wrong.
+    virtual void ShowReceipt(const std::string& text, bool warning) { (void)text, (void)warning; }
     // Lets waiting window messages and host calls run; cheap when there is nothing to do.
     virtual void Serve() = 0;
     // Destroys the status window after a successful read or write.

@@ -360,6 +360,7 @@ const FileFormat kIgesFormat{
     .statesUnits = true,
     .scanSource = true,
     .helpText = ids::kFormatIgesHelp,
+    .written = kFifteenDigits,
 };
 
 }  // namespace tervane

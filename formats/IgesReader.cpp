@@ -179,7 +179,10 @@ int32_t Column(std::string_view line, size_t from, size_t width) {
 class IgesReader {
 public:
     IgesReader(const ReadRequest& request, ScanPointSet& points)
-        : path_(request.path), inchesWanted_(request.inchesWanted), points_(points) {}
+        : path_(request.path),
+          inchesWanted_(request.inchesWanted),
+          fileMillimetres_(request.fileMillimetres),
+          points_(points) {}
 
     void Read(TextInput& in, PointProgress& progress);
 
@@ -235,6 +238,7 @@ private:
 
     const std::string& path_;
     const bool inchesWanted_;
+    double* const fileMillimetres_;
     ScanPointSet& points_;
 
     std::string global_;
@@ -367,6 +371,9 @@ void IgesReader::EndGlobal() {
         millimetres = inches ? 25.4 : 1;
     }
     recordEnd_ = RecordEnd(parameterDelimiter_, recordDelimiter_);
+    if (fileMillimetres_) {
+        *fileMillimetres_ = millimetres;
+    }
     if (millimetres == 25.4 || millimetres == 1) {
         factor_ = UnitsFactor(inchesWanted_, millimetres == 25.4);  // exact for both
     } else {

@@ -35,6 +35,7 @@ const FileFormat kIqDataFormat{
     .statesUnits = true,
     .needsProbeRadius = true,
     .helpText = ids::kFormatIqDataHelp,
+    .written = kFifteenDigits,
 };
 
 }  // namespace tervane

@@ -165,6 +165,7 @@ const FileFormat kNccFormat{
     .writer = WriteNCC,
     .scanSource = true,
     .helpText = ids::kFormatNccHelp,
+    .written = {WrittenNumbers::Kind::Decimals, 4},
 };
 
 }  // namespace tervane

@@ -352,6 +352,9 @@ public:
         const double fileMillimetres =
             header.millimetresPerUnit.value_or(request_.fileInches ? 25.4 : 1.0);
         factor_ = fileMillimetres / (request_.inchesWanted ? 25.4 : 1.0);
+        if (request_.fileMillimetres && header.millimetresPerUnit) {
+            *request_.fileMillimetres = *header.millimetresPerUnit;
+        }
         ascii_ = *header.encoding == Encoding::Ascii;
         swap_ = (*header.encoding == Encoding::Big) == (std::endian::native == std::endian::little);
         RequireRoom(header);
@@ -663,6 +666,7 @@ const FileFormat kPlyFormat{
     .unitsInFile = PlyStatesUnits,
     .scanSource = true,
     .helpText = ids::kFormatPlyHelp,
+    .written = {WrittenNumbers::Kind::Exact},
 };
 
 }  // namespace tervane

@@ -623,8 +623,12 @@ private:
                     continue;
                 }
                 if (!factor) {
-                    factor =
-                        ContextMillimetres(representation.context, representation.line) / wanted;
+                    const double millimetres =
+                        ContextMillimetres(representation.context, representation.line);
+                    factor = millimetres / wanted;
+                    if (request_.fileMillimetres) {
+                        *request_.fileMillimetres = millimetres;
+                    }
                 }
                 for (const uint64_t member : sets_[set.index].members) {
                     const Instance& point = Find(member, set.line);
@@ -855,6 +859,7 @@ const FileFormat kStepFormat{
     .statesUnits = true,
     .scanSource = true,
     .helpText = ids::kFormatStepHelp,
+    .written = kFifteenDigits,
 };
 
 }  // namespace tervane

@@ -71,6 +71,9 @@ int16_t ReadTARGET(const ReadRequest& request, FileContext ctx) {
                     throw damaged(lineNumber);
                 }
                 factor = UnitsFactor(request.inchesWanted, fileInches);
+                if (request.fileMillimetres) {
+                    *request.fileMillimetres = fileInches ? 25.4 : 1;
+                }
                 continue;
             }
             if (count != 6) {
@@ -113,6 +116,7 @@ const FileFormat kTargetFormat{
     .statesUnits = true,
     .writtenOnlyFromItself = true,
     .helpText = ids::kFormatTargetHelp,
+    .written = kFifteenDigits,
 };
 
 }  // namespace tervane

@@ -229,6 +229,11 @@ int32_t HostContext::Message(const QString& text, int32_t style, const QString& 
     return host_.Message(text, style, title);
 }
 
+void HostContext::Note(const QString& text) {
+    host_.Log(QStringLiteral("host: Note:\n  ") +
+              QString(text).replace(u'\n', QStringLiteral("\n  ")));
+}
+
 int32_t HostContext::Language() {
     host_.Log(QStringLiteral("host: Language -> %1").arg(host_.Options().language));
     return host_.Options().language;

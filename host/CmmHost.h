@@ -101,6 +101,7 @@ public:
     QString MachineKey() override;
     QString UserKey() override;
     int32_t Message(const QString& text, int32_t style, const QString& title) override;
+    void Note(const QString& text) override;
 
     bool Completed() const { return completed_; }
     std::function<void()> onComplete;

@@ -118,7 +118,18 @@ namespace tervane::ids {
     X(kImportSent, 124355)                    \
     X(kImportStopped, 124356)                 \
     X(kFormatPlyHelp, 124357)                 \
-    X(kFormatStepHelp, 124358)
+    X(kFormatStepHelp, 124358)                \
+    X(kReceiptRead, 124359)                   \
+    X(kReceiptUnitsStated, 124360)            \
+    X(kReceiptUnitsChosen, 124361)            \
+    X(kReceiptWritten, 124362)                \
+    X(kReceiptSent, 124363)                   \
+    X(kReceiptBox, 124364)                    \
+    X(kReceiptNoPoints, 124365)               \
+    X(kReceiptChange, 124366)                 \
+    X(kReceiptChangeBound, 124367)            \
+    X(kReceiptUnitsSuspect, 124368)           \
+    X(kReceiptNotWritten, 124369)
 
 #define TERVANE_TEXT_ID_CONSTANT(name, id) inline constexpr int32_t name = id;
 TERVANE_TEXT_IDS(TERVANE_TEXT_ID_CONSTANT)

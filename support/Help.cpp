@@ -136,6 +136,14 @@ bool PlyTextFormWanted() {
     }
 }
 
+QString ReceiptFileWanted() {
+    try {
+        return ProductSetting(QStringLiteral("ReceiptFile"));
+    } catch (const RaisedError&) {
+        return QString();
+    }
+}
+
 QString GetTempDirectory() {
     return ProductSetting(QStringLiteral("TempDirectory"));
 }

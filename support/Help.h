@@ -47,6 +47,10 @@ QString GetFileBrowser();
 // none, keeps the binary form, which holds every value exactly and reads fastest.
 bool PlyTextFormWanted();
 
+// The file each conversion's receipt is written to as JSON ("ReceiptFile"): "" for none, a
+// relative path in the host's folder.
+QString ReceiptFileWanted();
+
 // The folder of the running program.
 QString ProgramFolder();
 

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QStyle>
 
 #include <cerrno>
 
@@ -57,8 +58,47 @@ frmStatus::frmStatus(QWidget* parent)
         }
     });
 
+    cmdOK = new QPushButton(GetResString(ids::kButtonOk), this);
+    cmdOK->setObjectName(QStringLiteral("cmdOK"));
+    cmdOK->hide();
+    connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);
+
+    imgWarning = new QLabel(this);
+    imgWarning->setObjectName(QStringLiteral("imgWarning"));
+    imgWarning->hide();
+
     SetFormFonts(this);
     CentreOnScreen(this);
+}
+
+void frmStatus::ShowReceipt(const QString& text, bool warning) {
+    receipt_ = true;
+    OfferCancel({});
+    ProgressBar1->hide();
+    const int margin = TwipsToPixels(120, this);
+    int left = margin;
+    if (warning) {
+        const int side = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
+        imgWarning->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(side));
+        imgWarning->setGeometry(margin, margin, side, side);
+        imgWarning->show();
+        left += side + margin;
+    }
+    lblStatus->setWordWrap(false);
+    lblStatus->setText(text);
+    const QSize label = lblStatus->sizeHint();
+    lblStatus->setGeometry(left, margin, label.width(), label.height());
+    const QSize button(TwipsToPixels(1095, this), TwipsToPixels(375, this));
+    const int width = std::max(left + label.width() + margin, TwipsToPixels(4620, this));
+    const int top = margin +
+                    std::max(label.height(), imgWarning->isVisible() ? imgWarning->height() : 0) +
+                    margin;
+    cmdOK->setGeometry(width - margin - button.width(), top, button.width(), button.height());
+    cmdOK->setDefault(true);
+    cmdOK->show();
+    setFixedSize(width, top + button.height() + margin);
+    CentreOnScreen(this);
+    cmdOK->setFocus();
 }
 
 void frmStatus::OfferCancel(std::function<void()> cancel) {
@@ -72,7 +112,9 @@ void frmStatus::OfferCancel(std::function<void()> cancel) {
 }
 
 void frmStatus::reject() {
-    if (cmdCancel->isVisible() && cmdCancel->isEnabled()) {
+    if (receipt_) {
+        QDialog::reject();
+    } else if (cmdCancel->isVisible() && cmdCancel->isEnabled()) {
         cmdCancel->click();
     }
 }
@@ -120,6 +162,16 @@ void QtFileUi::OfferStatusCancel(std::function<void()> cancel) {
     if (cancel || ExistingStatusForm()) {
         StatusForm()->OfferCancel(std::move(cancel));
     }
+}
+
+void QtFileUi::ShowReceipt(const std::string& text, bool warning) {
+    frmStatus* form = StatusForm();
+    // Shown afresh: a window that shows already would not become modal.
+    form->hide();
+    form->ShowReceipt(QString::fromStdString(text), warning);
+    // Host calls and window messages go on meanwhile, as under a message box.
+    form->exec();
+    DestroyStatusForm();
 }
 
 void QtFileUi::Serve() {

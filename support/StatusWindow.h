@@ -22,9 +22,13 @@ public:
     QLabel* lblStatus;
     QProgressBar* ProgressBar1;
     QPushButton* cmdCancel;  // shown while a work that can stop is offered to (Escape, too)
+    QPushButton* cmdOK;      // closes a receipt (Enter and Escape, too)
+    QLabel* imgWarning;      // beside a receipt that warns
 
     // Shows Cancel, calling `cancel` when pressed; an empty function hides it.
     void OfferCancel(std::function<void()> cancel);
+    // Shows a run's receipt in place of the status line and the bar, with OK to close it.
+    void ShowReceipt(const QString& text, bool warning);
 
 protected:
     // Escape closes nothing: it cancels where Cancel is offered.
@@ -32,6 +36,7 @@ protected:
 
 private:
     std::function<void()> cancel_;
+    bool receipt_ = false;
 };
 
 // The one status window: created on first use, centred on the screen.
@@ -48,6 +53,7 @@ public:
     void SetStatusCaption(const std::string& caption) override;
     void SetProgress(int percent) override;
     void OfferStatusCancel(std::function<void()> cancel) override;
+    void ShowReceipt(const std::string& text, bool warning) override;
     void Serve() override;
     void DestroyStatus() override;
     void HideStatus() override;

@@ -34,13 +34,17 @@ inline std::string ReadAll(const QString& path) {
     return s.str();
 }
 
-// The status window, counting the times a run showed it.
+// The status window, counting the times a run showed it; receipts are kept, not waited on.
 struct CountingFileUi : QtFileUi {
     void ShowStatus(const std::string& line) override {
         ++shown;
         QtFileUi::ShowStatus(line);
     }
+    void ShowReceipt(const std::string& text, bool) override {
+        receipts.append(QString::fromStdString(text));
+    }
     int shown = 0;
+    QStringList receipts;
 };
 
 class CommandWindowFixture : public QObject {
@@ -49,6 +53,7 @@ protected:
     void SetUpServices() {
         host = std::make_shared<FakeHost>();
         fileUi.shown = 0;
+        fileUi.receipts.clear();
         messages.clear();
         units = ChosenUnits();
         fileDialogs = ScriptedFileDialogs();

@@ -16,6 +16,7 @@
 #include "Csv.h"
 #include "FormatTable.h"
 #include "PointSet.h"
+#include "PointSummary.h"
 #include "RecordingFileUi.h"
 #include "ScratchDir.h"
 
@@ -146,10 +147,11 @@ protected:
 
     // Points as a read of this format leaves them: with directions for a format written only
     // from itself (Target), whose writer writes them.
-    void Fill(ScanPointSet& set, int32_t n) const {
+    // Coordinates up to 2000 times 10^±`spread`.
+    void Fill(ScanPointSet& set, int32_t n, int spread = 6) const {
         std::mt19937_64 random(7);
         std::uniform_real_distribution<double> coordinate(-2000.0, 2000.0);
-        std::uniform_int_distribution<int> scale(-6, 6);
+        std::uniform_int_distribution<int> scale(-spread, spread);
         set.PointCount = 0;
         set.ScanVectors.reset();
         for (int32_t i = 0; i < n; ++i) {
@@ -187,6 +189,44 @@ TEST_P(Conformance, ReadsBackWhatItWrote) {
             const double v = (*points.ScanVectors)(k, p);
             ASSERT_NEAR((*back.ScanVectors)(k, p), v, Tolerance(v)) << "point " << p;
         }
+    }
+}
+
+// The receipt's figure for what the written text does to the coordinates matches what a read
+// of the file finds: the change itself for fixed decimals, a bound for significant digits
+// (each to the last bit of the largest value), nothing for an exact form.
+TEST_P(Conformance, SummaryTellsHowFarTheTextMovedThePoints) {
+    Fill(points, 3000, 0);  // a machine's millimetres: the last bit far below the decimals
+    ASSERT_EQ(Write(PathOf("out"), points), 0) << Errors();
+    ScanPointSet back;
+    ASSERT_EQ(Read(PathOf("out"), back), 0) << Errors();
+    double moved = 0;
+    double largest = 0;
+    for (int32_t p = 1; p <= points.PointCount; ++p) {
+        for (int k = 0; k < 3; ++k) {
+            const double v = points.ScanPoints(k, p);
+            moved = std::max(moved, std::fabs(back.ScanPoints(k, p) - v));
+            largest = std::max(largest, std::fabs(v));
+        }
+    }
+    const PointSummary summary = Summarize(points, format->written);
+    ASSERT_EQ(summary.count, points.PointCount);
+    // A read takes the double nearest the text: half a unit in the last place of its own.
+    const double lastPlace = std::nextafter(largest, HUGE_VAL) - largest;
+    switch (format->written.kind) {
+        case WrittenNumbers::Kind::Exact:
+            EXPECT_EQ(moved, 0);
+            EXPECT_EQ(summary.largestChange, 0);
+            break;
+        case WrittenNumbers::Kind::Decimals:
+            EXPECT_NEAR(summary.largestChange, moved, lastPlace);
+            EXPECT_FALSE(summary.changeIsBound);
+            break;
+        case WrittenNumbers::Kind::Significant:
+            EXPECT_LE(moved, summary.largestChange + lastPlace);
+            EXPECT_GT(moved, summary.largestChange / 100) << "a bound far above the change";
+            EXPECT_TRUE(summary.changeIsBound);
+            break;
     }
 }
 

@@ -49,6 +49,7 @@ public:
     void SaveInstruction(const QString& instruction) override {
         calls.push_back("SaveInstruction " + instruction.toStdString());
     }
+    void Note(const QString& text) override { notes.push_back(text.toStdString()); }
     bool Gone() override { return gone; }
 
     bool hostInches = false;
@@ -58,6 +59,7 @@ public:
     bool goneAfterMessage = false;
     bool gone = false;
     std::function<bool(const QString&)> onSend;  // empty: every command completes
+    std::vector<std::string> notes;              // what the host's log was given
     std::vector<std::string> calls;
 };
 

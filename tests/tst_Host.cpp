@@ -1,4 +1,5 @@
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -13,6 +14,21 @@
 #include "frmUnits.h"
 
 using namespace tervane;
+
+namespace {
+
+// The operator reads the receipt a run ends with and presses OK: true when there was one.
+bool AcknowledgeReceipt(QStringList& receipts) {
+    auto* status = qobject_cast<frmStatus*>(QApplication::activeModalWidget());
+    if (!status || !status->cmdOK->isVisible()) {
+        return false;
+    }
+    receipts.append(status->lblStatus->text());
+    status->cmdOK->click();
+    return true;
+}
+
+}  // namespace
 
 // tervane-host as a user runs it: part programs played end to end.
 class tst_Host : public QObject {
@@ -102,11 +118,14 @@ void tst_Host::recordedProgramPlaysBack() {
         const ScopedServices services(host.ProgramServices(fileUi));
         QTimer operatorHand;
         bool filled = false;
+        QStringList receipts;
         connect(&operatorHand, &QTimer::timeout, [&] {
             // The units question: the host's millimetres, as preselected.
             if (auto* units = qobject_cast<frmUnits*>(QApplication::activeModalWidget())) {
-                operatorHand.stop();
                 units->cmdOK->click();
+                return;
+            }
+            if (AcknowledgeReceipt(receipts)) {
                 return;
             }
             for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -125,6 +144,11 @@ void tst_Host::recordedProgramPlaysBack() {
         operatorHand.start(5);
         QVERIFY(host.RunAgent(QStringLiteral("Tervane.OutputTo"), QString()));
         QCOMPARE(host.Errors(), 0);
+        QCOMPARE(receipts.size(), 1);
+        QVERIFY2(receipts[0].startsWith(QStringLiteral("Read 1 points from %1 (mm, as chosen).\n"
+                                                       "Wrote 1 points to %2 (mm).\n")
+                                            .arg(input, output)),
+                 qPrintable(receipts[0]));
     }
     QCOMPARE(QString::fromUtf8(ReadFile(QStringLiteral("recorded.prg"))),
              QStringLiteral("AG Tervane.OutputTo %1 /M,%2\n").arg(input, output));
@@ -198,9 +222,13 @@ void tst_Host::recordedMergeAndImportPlayBack() {
         const ScopedServices services(host.ProgramServices(fileUi));
         QTimer operatorHand;
         bool filled = false;
+        QStringList receipts;
         connect(&operatorHand, &QTimer::timeout, [&] {
             if (auto* units = qobject_cast<frmUnits*>(QApplication::activeModalWidget())) {
                 units->cmdOK->click();  // the host's millimetres, as preselected
+                return;
+            }
+            if (AcknowledgeReceipt(receipts)) {
                 return;
             }
             for (QWidget* w : QApplication::topLevelWidgets()) {
@@ -229,6 +257,9 @@ void tst_Host::recordedMergeAndImportPlayBack() {
         filled = false;
         QVERIFY(host.RunAgent(QStringLiteral("Tervane.Import"), QString()));
         QCOMPARE(host.Errors(), 0);
+        QCOMPARE(receipts.size(), 2);
+        QVERIFY2(receipts[1].contains(QStringLiteral("Sent 2 of 2 points to the host (mm).")),
+                 qPrintable(receipts[1]));
     }
     QCOMPARE(QString::fromUtf8(ReadFile(QStringLiteral("operator.prg"))),
              QStringLiteral("AG Tervane.Merge %1 /M,%2 /M,%3\n"

@@ -79,6 +79,20 @@ int32_t BusHostContext::Message(const QString& text, int32_t style, const QStrin
     }
 }
 
+void BusHostContext::Note(const QString& text) {
+    if (!notes_) {
+        return;
+    }
+    try {
+        Await(proxy_.Note(text), kContextSource);
+    } catch (const HostError& e) {
+        if (e.number != kErrMemberNotSupported) {
+            throw;
+        }
+        notes_ = false;  // not asked again
+    }
+}
+
 BusCommonData::BusCommonData(const QDBusConnection& connection, const QString& hostName,
                              const QString& path)
     : hostName_(hostName), proxy_(hostName, path, connection) {}

@@ -32,11 +32,13 @@ public:
     QString UserKey() override;
     QString WorkingDirectory() override;
     int32_t Message(const QString& text, int32_t style, const QString& title) override;
+    void Note(const QString& text) override;
 
 private:
     QString hostName_;
     TervaneHostContextInterface proxy_;
     bool messages_ = true;  // false once the host has said it has no Message
+    bool notes_ = true;     // false once the host has said it has no Note
 };
 
 class BusCommonData : public ICommonData {

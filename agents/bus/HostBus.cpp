@@ -89,6 +89,13 @@ int HostContextBusObject::Message(const QString& text, int style, const QString&
     return Serve<int>([&] { return context_->Message(text, style, title); });
 }
 
+void HostContextBusObject::Note(const QString& text) {
+    Serve<bool>([&] {
+        context_->Note(text);
+        return true;
+    });
+}
+
 CommonDataBusObject::CommonDataBusObject(std::shared_ptr<ICommonData> data,
                                          const QDBusConnection& connection, const QString& path,
                                          QObject* parent)

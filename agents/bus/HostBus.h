@@ -35,6 +35,7 @@ public slots:
     QString UserKey();
     QString WorkingDirectory();
     int Message(const QString& text, int style, const QString& title);
+    void Note(const QString& text);
 
 private:
     template <typename Result, typename Body>

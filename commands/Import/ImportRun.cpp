@@ -19,6 +19,9 @@ namespace {
 // Two parts cut off before a comma, and what follows the last.
 constexpr int kCommandLineParts = 3;
 
+// The host's point commands carry four decimals.
+constexpr WrittenNumbers kPointCommandNumbers{WrittenNumbers::Kind::Decimals, 4};
+
 }  // namespace
 
 ImportRun::ImportRun(CommandDialogue& dialogue, FileContext files) : CommandRun(dialogue, files) {}
@@ -101,6 +104,7 @@ Outcome ImportRun::Import(bool insertInstruction) {
         Message(msgBadType_, kCritical, QString());
         return Fix(kFileBox);
     }
+    BeginReceipt(QStringLiteral("Import"));
     const bool inchesWanted = HostInches();
     if (Interactive && !StatesUnits(*format, ImportFile)) {
         // No question about a file that cannot be read.
@@ -118,18 +122,23 @@ Outcome ImportRun::Import(bool insertInstruction) {
     if (!read) {
         return Fix(kFileBox);
     }
-    if (const int32_t sent = SendPoints(); sent < files_.points.PointCount) {
+    const int32_t sent = SendPoints();
+    NoteSent(sent, InternalArray ? QStringLiteral("INTERNAL") : QStringLiteral("USER"),
+             inchesWanted, kPointCommandNumbers);
+    if (sent < files_.points.PointCount) {
         // Stopped by the operator: the host has these points and no more, and a part program
         // must not replay an import that did not happen.
         files_.ui.DestroyStatus();
         Message(FormatResString(ids::kImportStopped,
                                 {QString::number(sent), QString::number(files_.points.PointCount)}),
                 kInformation, DialogTitle);
+        DeliverReceipt(statusCaption_, false);  // the message has told the operator
         return Outcome{Outcome::Kind::Done};
     }
     if (Interactive && insertInstruction) {
         Record(Instruction(), {ImportFile}, DialogTitle);
     }
+    DeliverReceipt(statusCaption_);
     return Outcome{Outcome::Kind::Done};
 }
 
@@ -184,11 +193,11 @@ QString ImportRun::PointCommand(double x, double y, double z) const {
     for (const char* c = prefix; *c; ++c) {
         *out++ = *c;
     }
-    out = WriteFixed(out, x, 4);
+    out = WriteFixed(out, x, kPointCommandNumbers.digits);
     *out++ = ',';
-    out = WriteFixed(out, y, 4);
+    out = WriteFixed(out, y, kPointCommandNumbers.digits);
     *out++ = ',';
-    out = WriteFixed(out, z, 4);
+    out = WriteFixed(out, z, kPointCommandNumbers.digits);
     return QString::fromLatin1(text, out - text);
 }
 

@@ -142,6 +142,7 @@ Outcome MergeRun::Merge(bool insertInstruction) {
         Message(msgBadType_, kCritical, DialogTitle);
         return Fix();
     }
+    BeginReceipt(QStringLiteral("Merge"));
     // A into an empty set, then B, whose points follow A's.
     if (!ReadSource(FileA, FileAInches, *formatA, false) ||
         !ReadSource(FileB, FileBInches, *formatB, true)) {
@@ -157,6 +158,7 @@ Outcome MergeRun::Merge(bool insertInstruction) {
     if (Interactive && insertInstruction) {
         Record(Instruction(), {FileA, FileB, FileC}, DialogTitle);
     }
+    DeliverReceipt(StatusCaption);
     return Outcome{Outcome::Kind::Done};
 }
 

@@ -156,6 +156,7 @@ Outcome OutputToRun::Run(bool insertInstruction) {
 }
 
 Outcome OutputToRun::Convert(bool insertInstruction) {
+    BeginReceipt(QStringLiteral("OutputTo"));
     const FileFormat* input = FormatOf(InputFile);
     const bool inchesWanted = HostInches();
     if (Interactive && input->Readable() && !StatesUnits(*input, InputFile)) {
@@ -179,15 +180,13 @@ Outcome OutputToRun::Convert(bool insertInstruction) {
                                 .inches = HostInches(),
                                 .probeRadius = ProbeRadius,
                                 .caption = StatusCaption.toStdString()});
-    if (!Interactive) {
-        return Outcome{Outcome::Kind::Done};
-    }
     if (!written) {
-        return Fix(kOutputBox);
+        return Interactive ? Fix(kOutputBox) : Outcome{Outcome::Kind::Done};
     }
-    if (insertInstruction) {
+    if (Interactive && insertInstruction) {
         Record(Instruction(), {InputFile, OutputFile}, DialogTitle);
     }
+    DeliverReceipt(StatusCaption);
     return Outcome{Outcome::Kind::Done};
 }
 

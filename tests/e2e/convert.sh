@@ -18,7 +18,7 @@ fail() {
     exit 1
 }
 
-printf '1.5,-2,0.25\r\n10,20,30\r\n-0.001,100000,3.25\r\n' >in.csv
+printf '1.5,-2,0.25\r\n10,20,30\r\n-0.001,1500.123456789,3.25\r\n' >in.csv
 for units in mm inches; do
     switch=/M
     [ "$units" = inches ] && switch=/I
@@ -72,3 +72,25 @@ done
 "$convert" --help | grep -q "^Usage:" || fail "no usage"
 "$convert" --version | grep -q "^tervane-convert [0-9]" || fail "no version"
 echo "Standard input and output, a folder, exit statuses and errors as a script expects."
+
+# The receipt: a JSON array for scripts, one entry a conversion; a box too large for a measuring
+# machine is warned of on standard error.
+printf '0,0,0\r\n3000,10,-5\r\n' >far.csv
+"$convert" --inches --to nc --receipt receipt.json in.csv far.csv folder 2>warnings
+python3 - receipt.json <<'CHECK' || fail "the receipt is wrong: $(cat receipt.json)"
+import json, sys
+near, far = json.load(open(sys.argv[1]))
+assert [near["sources"][0]["units"], near["output"]["units"]] == ["in", "in"], near
+assert near["sources"][0]["points"] == near["output"]["points"] > 0, near
+assert near["output"]["format"] == "NC/NCC" and not near["largestChangeIsBound"], near
+assert 0 <= near["largestChange"] <= 5e-5 and not near["unitsSuspect"], near
+assert far["boundingBox"]["size"] == [3000, 10, 5] and far["unitsSuspect"], far
+CHECK
+grep -q "far.csv -> folder/far.nc: warning: The points span 3000 in" warnings ||
+    fail "no warning of the box: $(cat warnings)"
+"$convert" --from csv --to ply --receipt - - folder <in.csv | python3 -c '
+import json, sys
+(r,) = json.load(sys.stdin)
+assert r["sources"][0]["file"] == "-" and r["output"]["file"].endswith("folder/stdin.ply"), r
+' || fail "standard input is not named \"-\" in the receipt"
+echo "The receipt tells what each conversion read and wrote, and warns of implausible units."

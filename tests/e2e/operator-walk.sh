@@ -4,7 +4,8 @@
 # with "Insert into part program" ticked. The recorded program, played into a second file, must
 # write the same bytes. Then through Import and Merge with the keyboard alone: the files, the
 # internal array, the tick, Enter; the host must receive the points and the merged file hold
-# them, and both instructions be recorded. Last the file viewer: a file opened through its menu
+# them, and both instructions be recorded. Each run ends with its receipt, which the walk reads
+# in the status window and finds in the host's log. Last the file viewer: a file opened through its menu
 # and Qt's file dialog, a search in its Find dialog, and Exit. Every window is found by its title
 # in the host's language, and every key the walk presses is that language's.
 #   operator-walk.sh HOST_PROGRAM [HOST_OPTION...]
@@ -29,18 +30,24 @@ case "$language" in
     1033)
         t_output="Output To" t_units="Units of the File" t_import="Import" t_merge="Merge"
         t_viewer="FileView" t_viewing="FileView - scan.csv (Read Only)" t_find="Find"
+        t_converting="Converting Scan File" t_importing="Importing Scan File"
+        t_merging="Merging Scan Files"
         k_inches=alt+i k_internal=alt+i k_file=alt+f k_open=o k_exit=x
         ;;
     1031)
         t_output="Ausgabe in" t_units="Einheiten der Datei" t_import="Importieren"
         t_merge="Zusammenführen" t_viewer="Dateibetrachter"
         t_viewing="Dateibetrachter - scan.csv (schreibgeschützt)" t_find="Suchen"
+        t_converting="Scandatei wird umgewandelt" t_importing="Scandatei wird importiert"
+        t_merging="Scandateien werden zusammengeführt"
         k_inches=alt+z k_internal=alt+i k_file=alt+d k_open=f k_exit=b
         ;;
     -1)
         t_output="[Óútpút Tó ~~~~]" t_units="[Úníts óf thé Fílé ~~~~~~]" t_import="[Ímpórt ~~~]"
         t_merge="[Mérgé ~~]" t_viewer="[FíléVíéw ~~~]"
         t_viewing="[FíléVíéw - scan.csv (Réád Ónly) ~~~~~~~~~]" t_find="[Fínd ~~]"
+        t_converting="[Cónvértíng Scán Fílé ~~~~~~~]" t_importing="[Ímpórtíng Scán Fílé ~~~~~~~]"
+        t_merging="[Mérgíng Scán Fílés ~~~~~~~]"
         # Its mnemonics on accented letters would need a key the keyboard map lacks, which
         # xdotool maps for a moment, racing the program's reading of the map: those options
         # are clicked instead (places at 96 dots an inch).
@@ -99,7 +106,7 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-}:strict_string_checks=0"
 
 printf '1.5,-2,0.25\r\n10,20,30\r\n' >"$work/scan.csv"
 cd "$work"
-"$host" "${host_options[@]}" --record "$work/walk.prg" run OutputTo >"$work/host.log" 2>&1 &
+"$host" "${host_options[@]}" --log --record "$work/walk.prg" run OutputTo >"$work/host.log" 2>&1 &
 host_pid=$!
 
 # Presses the key $2 in window $1, or clicks there for "click:X,Y".
@@ -162,6 +169,26 @@ wait_for_host() {
     fi
 }
 
+# Waits for the receipt in the status window titled $1, keeps a picture of it as $2.png, and
+# closes it with Enter.
+acknowledge() {
+    local receipt
+    receipt=$(window "$1" "$2")
+    xdotool windowfocus --sync "$receipt"
+    sleep 0.3
+    xdotool key Return
+}
+
+# Fails the walk unless the receipt in the host's log names the text $1 (numbers, which read
+# alike in every language).
+expect_logged() {
+    if ! grep -A6 -F 'host: Note:' "$work/host.log" | grep -qF -- "$1"; then
+        echo "the host's log lacks \"$1\":" >&2
+        cat "$work/host.log" >&2
+        exit 1
+    fi
+}
+
 # Fails the walk unless the program file $1 holds exactly the instruction $2.
 expect_recorded() {
     if [ "$(cat "$1")" != "$2" ]; then
@@ -193,11 +220,14 @@ sleep 0.3
 press "$units" "$k_inches"
 sleep 0.5                             # a mnemonic clicks its option after a moment
 xdotool key Return
+acknowledge "$t_converting" receipt-output-to
 
 wait_for_host
 
 expected="AG Tervane.OutputTo $work/scan.csv /I,$work/scan.dxf"
 expect_recorded "$work/walk.prg" "$expected"
+expect_logged "(38.1, -50.8, 6.35) "
+expect_logged "(254, 508, 762)"
 grep -q '^38.1000000000' "$work/scan.dxf" || { echo "not read as inches:" >&2; cat "$work/scan.dxf" >&2; exit 1; }
 
 # Played back, into a second file: the same bytes, and no window.
@@ -206,7 +236,7 @@ sed "s|scan.dxf\$|again.dxf|" "$work/walk.prg" >"$work/again.prg"
 cmp "$work/scan.dxf" "$work/again.dxf"
 echo "The walk recorded \"$expected\"; played back, it wrote the same $(wc -c <"$work/again.dxf") bytes."
 
-"$host" "${host_options[@]}" --record "$work/import.prg" --summation "$work/sums" run Import >"$work/host.log" 2>&1 &
+"$host" "${host_options[@]}" --log --record "$work/import.prg" --summation "$work/sums" run Import >"$work/host.log" 2>&1 &
 host_pid=$!
 dialog=$(window "$t_import" import)
 xdotool windowfocus --sync "$dialog"
@@ -223,16 +253,18 @@ units=$(window "$t_units")
 xdotool windowfocus --sync "$units"
 sleep 0.3
 xdotool key Return                    # the host's millimetres, as preset
+acknowledge "$t_importing" receipt-import
 
 wait_for_host
 expected="AG Tervane.Import $work/scan.csv /M,INTERNAL"
 expect_recorded "$work/import.prg" "$expected"
+expect_logged "(1.5, -2, 0.25) "
 printf '1.5000,-2.0000,0.2500\n10.0000,20.0000,30.0000\n' | cmp - "$work/sums/internal.csv"
 echo "The import sent both points to the internal array and recorded \"$expected\"."
 
 # Merge by keyboard: A, B and C in turn, the tick, Enter; each source's units as preset.
 printf '7,8,9\r\n' >"$work/second.csv"
-"$host" "${host_options[@]}" --record "$work/merge.prg" run Merge >"$work/host.log" 2>&1 &
+"$host" "${host_options[@]}" --log --record "$work/merge.prg" run Merge >"$work/host.log" 2>&1 &
 host_pid=$!
 dialog=$(window "$t_merge" merge)
 xdotool windowfocus --sync "$dialog"
@@ -256,9 +288,11 @@ for source in 1 2; do
         sleep 0.1
     done
 done
+acknowledge "$t_merging" receipt-merge
 wait_for_host
 expected="AG Tervane.Merge $work/scan.csv /M,$work/second.csv /M,$work/merged.csv"
 expect_recorded "$work/merge.prg" "$expected"
+expect_logged "(10, 20, 30)"
 printf ' 1.5,-2, .25\r\n 10, 20, 30\r\n 7, 8, 9\r\n' | cmp - "$work/merged.csv"
 echo "The merge wrote the three points and recorded \"$expected\"."
 

@@ -1,0 +1,210 @@
+// What a run's receipt says: its figures, its texts and JSON, and the receipts the three runs
+// leave for the operator, the host's log and scripts.
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "ImportRun.h"
+#include "MergeRun.h"
+#include "OutputToRun.h"
+#include "PointSet.h"
+#include "Receipt.h"
+#include "RowName.h"
+#include "RunFixture.h"
+
+namespace tervane {
+namespace {
+
+struct BoxRow {
+    std::string name;
+    bool inches;
+    std::array<double, 3> min, max;
+    bool suspect;
+};
+
+void PrintTo(const BoxRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class Boxes : public testing::TestWithParam<BoxRow> {};
+
+// A box over 50 m or under 1 µm across is no measuring machine's: the units answer may be
+// wrong. One place (a single point) says nothing about units.
+TEST_P(Boxes, SayWhenTheUnitsAnswerMayBeWrong) {
+    const BoxRow& row = GetParam();
+    Receipt receipt{.inches = row.inches};
+    receipt.summary.count = 2;
+    receipt.summary.box = PointBox{row.min, row.max};
+    EXPECT_EQ(receipt.UnitsSuspect(), row.suspect);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Receipt, Boxes,
+    testing::Values(BoxRow{"carBodyInMm", false, {0, 0, 0}, {4500, 1800, 1400}, false},
+                    BoxRow{"mmReadAsInches", true, {0, 0, 0}, {4500, 1800, 1400}, true},
+                    BoxRow{"justUnder50m", false, {-25000, 0, 0}, {24999, 0, 0}, false},
+                    BoxRow{"justOver50m", false, {-25000, 0, 0}, {25001, 0, 0}, true},
+                    BoxRow{"over50mInInches", true, {0, 0, 0}, {0, 1969, 0}, true},
+                    BoxRow{"tenthOfAMicrometre", false, {0, 0, 0}, {1e-4, 0, 0}, true},
+                    BoxRow{"onePlace", false, {1, 2, 3}, {1, 2, 3}, false}),
+    test::RowName());
+
+TEST(Receipt, EmptySetHasNoBoxAndNoWarning) {
+    ScanPointSet points;
+    const PointSummary summary = Summarize(points, {WrittenNumbers::Kind::Decimals, 4});
+    EXPECT_EQ(summary.count, 0);
+    EXPECT_FALSE(summary.box);
+    EXPECT_EQ(summary.largestChange, 0);
+    const test::LanguageScope english;
+    const Receipt receipt{
+        .command = QStringLiteral("Import"), .outputFormat = "USER", .summary = summary};
+    EXPECT_FALSE(receipt.UnitsSuspect());
+    EXPECT_EQ(ReceiptText(receipt).toStdString(),
+              "Sent 0 of 0 points to the host (mm).\nNo points.");
+    EXPECT_TRUE(ReceiptObject(receipt)[QStringLiteral("boundingBox")].isNull());
+}
+
+TEST(Receipt, DecimalsChangeIsTheDistanceToTheWrittenDecimals) {
+    EXPECT_NEAR(DecimalsChange(1.23456, 4), 4e-5, 1e-15);
+    EXPECT_EQ(DecimalsChange(0.5, 4), 0);
+    EXPECT_EQ(DecimalsChange(-2, 10), 0);
+    // 2.00005 is a hair below its decimal text in binary: rounded down, the change is that
+    // hair short of half the last place.
+    EXPECT_LT(DecimalsChange(2.00005, 4), 5e-5);
+    EXPECT_GT(DecimalsChange(2.00005, 4), 5e-5 - 1e-15);
+    EXPECT_EQ(DecimalsChange(1e300, 4), 0);
+}
+
+class Runs : public test::RunFixture<OutputToRun>, public testing::Test {
+protected:
+    Runs() {
+        scratch.WriteFile("a.csv", "1,2,3\r\n4,6,8\r\n");
+        scratch.WriteFile("b.ply",
+                          "ply\nformat ascii 1.0\ncomment units inch\nelement vertex 1\n"
+                          "property double x\nproperty double y\nproperty double z\n"
+                          "end_header\n1 1 1\n");
+    }
+    QString Path(const std::string& name) const {
+        return QString::fromStdString(scratch.PathOf(name));
+    }
+    template <class Run>
+    const Receipt& Play(Run& r, const QString& commandLine) {
+        EXPECT_EQ(r.FromCommandLine(commandLine), CommandMode::Playback);
+        EXPECT_EQ(r.Run(false), test::kDone);
+        EXPECT_TRUE(r.LastReceipt());
+        return *r.LastReceipt();
+    }
+    // A settings file naming `receiptFile`, for the run's lifetime.
+    void ReceiptSetting(const std::string& receiptFile) {
+        qputenv("TERVANE_REGISTRY",
+                QByteArray::fromStdString(scratch.WriteFile(
+                    "s.reg",
+                    "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvath\\Mensaro\\Settings]\n"
+                    "\"ReceiptFile\"=\"" +
+                        receiptFile + "\"\n")));
+    }
+    ~Runs() override { qunsetenv("TERVANE_REGISTRY"); }
+};
+
+// Output To from a file without units, into DXF's ten decimals: the source's chosen units, the
+// box in the output's units, the change, the host's log and the JSON file all agree.
+TEST_F(Runs, OutputToTellsEveryFigure) {
+    ReceiptSetting(scratch.PathOf("receipt.json"));
+    dialogue.hostInches = false;
+    const Receipt& receipt = Play(run, Path("a.csv") + " /I," + Path("a.dxf"));
+    ASSERT_EQ(receipt.sources.size(), 1);
+    EXPECT_EQ(receipt.sources[0].format, "CSV");
+    EXPECT_EQ(receipt.sources[0].millimetres, 25.4);
+    EXPECT_FALSE(receipt.sources[0].stated);
+    EXPECT_EQ(receipt.sources[0].points, 2);
+    EXPECT_EQ(receipt.delivered, 2);
+    EXPECT_EQ(receipt.outputFormat, "AutoCAD DXF");
+    ASSERT_TRUE(receipt.summary.box);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_DOUBLE_EQ(receipt.summary.box->min[k], (k + 1) * 25.4);
+    }
+    EXPECT_DOUBLE_EQ(receipt.summary.box->max[2], 8 * 25.4);
+    EXPECT_GT(receipt.summary.largestChange, 0);
+    EXPECT_LT(receipt.summary.largestChange, 5e-11);
+
+    const std::string text = ReceiptText(receipt).toStdString();
+    EXPECT_EQ(text.substr(0, text.find("\nLargest")),
+              "Read 2 points from " + scratch.PathOf("a.csv") + " (in, as chosen).\n" +
+                  "Wrote 2 points to " + scratch.PathOf("a.dxf") + " (mm).\n" +
+                  "Bounding box in mm: from (25.4, 50.8, 76.2) to (101.6, 152.4, 203.2), size "
+                  "(76.2, 101.6, 127).");
+    ASSERT_EQ(dialogue.notes.size(), 1u);
+    EXPECT_EQ(dialogue.notes[0], text);
+
+    std::stringstream json;
+    json << std::ifstream(scratch.PathOf("receipt.json")).rdbuf();
+    const QJsonObject object =
+        QJsonDocument::fromJson(QByteArray::fromStdString(json.str())).object();
+    EXPECT_EQ(object, ReceiptObject(receipt));
+    EXPECT_EQ(object["command"].toString(), "OutputTo");
+    EXPECT_EQ(object["sources"][0]["units"].toString(), "in");
+    EXPECT_EQ(object["output"]["format"].toString(), "AutoCAD DXF");
+    EXPECT_EQ(object["boundingBox"]["size"][2].toDouble(), 127);
+    EXPECT_FALSE(object["largestChangeIsBound"].toBool());
+}
+
+// Merge names both sources, one with the units its file states; the output is in inches.
+TEST_F(Runs, MergeNamesEachSourceAndItsUnits) {
+    dialogue.hostInches = true;
+    MergeRun merge(dialogue, FileContext{points, ui});
+    merge.LoadTexts();
+    const Receipt& receipt =
+        Play(merge, Path("a.csv") + " /M," + Path("b.ply") + "," + Path("c.csv"));
+    ASSERT_EQ(receipt.sources.size(), 2);
+    EXPECT_EQ(receipt.sources[0].millimetres, 1);
+    EXPECT_FALSE(receipt.sources[0].stated);
+    EXPECT_EQ(receipt.sources[1].millimetres, 25.4);
+    EXPECT_TRUE(receipt.sources[1].stated);
+    EXPECT_EQ(receipt.sources[1].points, 1);
+    EXPECT_EQ(receipt.delivered, 3);
+    EXPECT_TRUE(receipt.inches);
+    EXPECT_TRUE(receipt.summary.changeIsBound);
+    EXPECT_DOUBLE_EQ(receipt.summary.box->min[0], 1 / 25.4);
+    EXPECT_NE(ReceiptText(receipt).indexOf(" (in, as the file states)."), -1);
+}
+
+// Import tells the points sent and the four decimals of the host's point commands; a millimetre
+// file read as inches by mistake is flagged.
+TEST_F(Runs, ImportTellsThePointsSentAndWarns) {
+    scratch.WriteFile("far.csv", "0,0,0\r\n2000,0,0\r\n");
+    ImportRun import(dialogue, FileContext{points, ui});
+    import.LoadTexts();
+    const Receipt& receipt = Play(import, Path("far.csv") + " /I,USER");
+    EXPECT_EQ(receipt.delivered, 2);
+    EXPECT_EQ(receipt.outputFormat, "USER");
+    EXPECT_FALSE(receipt.summary.changeIsBound);
+    EXPECT_TRUE(receipt.UnitsSuspect());  // 50.8 m
+    const QString text = ReceiptText(receipt);
+    EXPECT_NE(text.indexOf("Sent 2 of 2 points to the host (mm)."), -1) << text.toStdString();
+    EXPECT_NE(text.indexOf("The points span 50800 mm, implausible for a measuring machine: the "
+                           "units answer may be wrong."),
+              -1)
+        << text.toStdString();
+}
+
+// A receipt file that cannot be written is said, and the conversion stands.
+TEST_F(Runs, AnUnwritableReceiptFileIsSaid) {
+    ReceiptSetting(scratch.PathOf("no-such-folder/receipt.json"));
+    Play(run, Path("a.csv") + " /M," + Path("b.csv"));
+    EXPECT_TRUE(std::ifstream(scratch.PathOf("b.csv")).good());
+    ASSERT_FALSE(dialogue.calls.empty());
+    EXPECT_EQ(dialogue.calls.back().rfind("Message 48 : The receipt could not be written to " +
+                                              scratch.PathOf("no-such-folder/receipt.json"),
+                                          0),
+              0u)
+        << dialogue.calls.back();
+}
+
+}  // namespace
+}  // namespace tervane
