@@ -13,6 +13,7 @@
 #include "FormatTable.h"
 #include "NumberText.h"
 #include "PointSet.h"
+#include "PointSummary.h"
 #include "TextInput.h"
 
 namespace {
@@ -145,6 +146,16 @@ void ParseBaseline(benchmark::State& state, int valuesPerPoint) {
     state.SetItemsProcessed(state.iterations() * kPoints);
 }
 
+// A receipt's figures for the points a format writes: the box, and the change its numbers make.
+void Receipt(benchmark::State& state, const FileFormat* format) {
+    ScanPointSet points;
+    Fill(points, false);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(Summarize(points, format->written));
+    }
+    state.SetItemsProcessed(state.iterations() * kPoints);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -158,6 +169,8 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("Read/" + name).c_str(), Read, format)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("Lines/" + name).c_str(), Lines, format)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("Receipt/" + name).c_str(), Receipt, format)
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::RegisterBenchmark("FormatBaseline/3", FormatBaseline, 3)

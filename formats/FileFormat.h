@@ -65,7 +65,7 @@ struct FileFormat {
     bool needsProbeRadius = false;       // the writer records the probe radius
     bool writtenOnlyFromItself = false;  // only a file of the same format holds what it needs
     bool scanSource = false;             // a file of scan points: Merge and Import take it
-    int helpText = 0;  // the text id of one line on what the format keeps and loses
+    int helpText = 0;             // the text id of one line on what the format keeps and loses
     WrittenNumbers written = {};  // how its writer puts coordinates
 
     bool Readable() const { return readerName != nullptr; }

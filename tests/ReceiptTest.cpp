@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <random>
 #include <sstream>
 
 #include "ImportRun.h"
@@ -79,6 +80,43 @@ TEST(Receipt, DecimalsChangeIsTheDistanceToTheWrittenDecimals) {
     EXPECT_LT(DecimalsChange(2.00005, 4), 5e-5);
     EXPECT_GT(DecimalsChange(2.00005, 4), 5e-5 - 1e-15);
     EXPECT_EQ(DecimalsChange(1e300, 4), 0);
+}
+
+// The summary's one pass over the rows (two at a time, the change by quick rounding where the
+// values allow) agrees with the box and the changes taken value by value, for odd and even
+// counts and for values too large for the quick rounding.
+TEST(Receipt, SummaryAgreesWithEachValue) {
+    std::mt19937_64 random(11);
+    std::uniform_real_distribution<double> coordinate(-2000.0, 2000.0);
+    for (const int32_t count : {1, 2, 3, 7, 1000}) {
+        for (const double spread : {1.0, 1e9}) {
+            ScanPointSet points;
+            for (int32_t i = 0; i < count; ++i) {
+                const int32_t p = points.AddPoint();
+                for (int k = 0; k < 3; ++k) {
+                    points.ScanPoints(k, p) = coordinate(random) * spread;
+                }
+            }
+            for (const int decimals : {4, 10}) {
+                const PointSummary summary =
+                    Summarize(points, {WrittenNumbers::Kind::Decimals, decimals});
+                double change = 0;
+                for (int k = 0; k < 3; ++k) {
+                    double low = HUGE_VAL, high = -HUGE_VAL;
+                    for (int32_t p = 1; p <= count; ++p) {
+                        const double v = points.ScanPoints(k, p);
+                        low = std::min(low, v);
+                        high = std::max(high, v);
+                        change = std::max(change, DecimalsChange(v, decimals));
+                    }
+                    ASSERT_EQ(summary.box->min[k], low) << count << " axis " << k;
+                    ASSERT_EQ(summary.box->max[k], high) << count << " axis " << k;
+                }
+                ASSERT_EQ(summary.largestChange, change)
+                    << count << " points, spread " << spread << ", " << decimals;
+            }
+        }
+    }
 }
 
 class Runs : public test::RunFixture<OutputToRun>, public testing::Test {
