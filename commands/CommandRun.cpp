@@ -97,7 +97,8 @@ bool CommandRun::Write(WriteRequest request) {
 }
 
 void CommandRun::BeginReceipt(const QString& command) {
-    receipt_ = Receipt{.command = command};
+    receipt_ = Receipt{};
+    receipt_->command = command;
 }
 
 void CommandRun::NoteSent(int32_t sent, const QString& array, bool inches, WrittenNumbers form) {

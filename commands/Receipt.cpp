@@ -31,6 +31,10 @@ std::array<double, 3> Size(const PointBox& box) {
     return {box.max[0] - box.min[0], box.max[1] - box.min[1], box.max[2] - box.min[2]};
 }
 
+QString Symbol(double millimetres) {
+    return QString::fromStdString(UnitSymbol(millimetres));
+}
+
 double OutputMillimetres(const Receipt& receipt) {
     return receipt.inches ? 25.4 : 1;
 }
@@ -45,31 +49,16 @@ bool Receipt::UnitsSuspect() const {
     return across > kLargestMillimetres || (across > 0 && across < kSmallestMillimetres);
 }
 
-QString UnitSymbol(double millimetres) {
-    static const struct {
-        double millimetres;
-        const char16_t* symbol;
-    } kUnits[] = {{1, u"mm"},     {25.4, u"in"},  {10, u"cm"},  {1000, u"m"},
-                  {0.001, u"µm"}, {304.8, u"ft"}, {1e6, u"km"}, {0.0254, u"mil"},
-                  {914.4, u"yd"}, {1e-6, u"nm"},  {100, u"dm"}, {1609344, u"mi"}};
-    for (const auto& unit : kUnits) {
-        if (millimetres == unit.millimetres) {
-            return QString::fromUtf16(unit.symbol);
-        }
-    }
-    return Number(millimetres) + QStringLiteral(" mm");
-}
-
 QString ReceiptText(const Receipt& receipt) {
     QStringList lines;
     for (const ReceiptSource& source : receipt.sources) {
         const QString units =
             FormatResString(source.stated ? ids::kReceiptUnitsStated : ids::kReceiptUnitsChosen,
-                            {UnitSymbol(source.millimetres)});
+                            {Symbol(source.millimetres)});
         lines << FormatResString(ids::kReceiptRead,
                                  {QString::number(source.points), source.file, units});
     }
-    const QString outputUnits = UnitSymbol(OutputMillimetres(receipt));
+    const QString outputUnits = Symbol(OutputMillimetres(receipt));
     if (receipt.output.isEmpty()) {
         lines << FormatResString(ids::kReceiptSent,
                                  {QString::number(receipt.delivered),
@@ -100,13 +89,13 @@ QJsonObject ReceiptObject(const Receipt& receipt) {
     for (const ReceiptSource& source : receipt.sources) {
         sources.append(QJsonObject{{QStringLiteral("file"), source.file},
                                    {QStringLiteral("format"), source.format},
-                                   {QStringLiteral("units"), UnitSymbol(source.millimetres)},
+                                   {QStringLiteral("units"), Symbol(source.millimetres)},
                                    {QStringLiteral("millimetresPerUnit"), source.millimetres},
                                    {QStringLiteral("unitsStated"), source.stated},
                                    {QStringLiteral("points"), source.points}});
     }
     const PointSummary& summary = receipt.summary;
-    QJsonObject output{{QStringLiteral("units"), UnitSymbol(OutputMillimetres(receipt))},
+    QJsonObject output{{QStringLiteral("units"), Symbol(OutputMillimetres(receipt))},
                        {QStringLiteral("points"), receipt.delivered}};
     if (receipt.output.isEmpty()) {
         output.insert(QStringLiteral("host"), receipt.outputFormat);

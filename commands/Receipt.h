@@ -36,9 +36,6 @@ struct Receipt {
     bool UnitsSuspect() const;
 };
 
-// The symbol of a unit of `millimetres` ("mm", "in", "m" ...).
-QString UnitSymbol(double millimetres);
-
 // The receipt in the current language, a line for each finding.
 QString ReceiptText(const Receipt& receipt);
 // The receipt for scripts: fixed English keys, numbers in full.

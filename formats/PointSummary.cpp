@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "PointSet.h"
@@ -103,6 +104,23 @@ struct BlockScan {
 };
 
 }  // namespace
+
+std::string UnitSymbol(double millimetres) {
+    static const struct {
+        double millimetres;
+        const char* symbol;
+    } kUnits[] = {{1, "mm"},     {25.4, "in"},  {10, "cm"},  {1000, "m"},
+                  {0.001, "µm"}, {304.8, "ft"}, {1e6, "km"}, {0.0254, "mil"},
+                  {914.4, "yd"}, {1e-6, "nm"},  {100, "dm"}, {1609344, "mi"}};
+    for (const auto& unit : kUnits) {
+        if (millimetres == unit.millimetres) {
+            return unit.symbol;
+        }
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "%.9g mm", millimetres);
+    return text;
+}
 
 double PointBox::Across() const {
     return std::max({max[0] - min[0], max[1] - min[1], max[2] - min[2]});

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "FileFormat.h"
 
@@ -32,6 +33,9 @@ struct PointSummary {
 
 // The box of the set's points and what writing them as `form` puts numbers does to them.
 PointSummary Summarize(const ScanPointSet& points, WrittenNumbers form);
+
+// The symbol of a unit of `millimetres` ("mm", "in", "m" ...), or "N mm".
+std::string UnitSymbol(double millimetres);
 
 // The change to `value` of writing it with `decimals` decimals, rounded to nearest.
 double DecimalsChange(double value, int decimals);

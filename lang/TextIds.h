@@ -129,7 +129,22 @@ namespace tervane::ids {
     X(kReceiptChange, 124366)                 \
     X(kReceiptChangeBound, 124367)            \
     X(kReceiptUnitsSuspect, 124368)           \
-    X(kReceiptNotWritten, 124369)
+    X(kReceiptNotWritten, 124369)             \
+    X(kViewerViewMenu, 124370)                \
+    X(kViewerText, 124371)                    \
+    X(kViewerPoints, 124372)                  \
+    X(kPointsTop, 124373)                     \
+    X(kPointsFront, 124374)                   \
+    X(kPointsSide, 124375)                    \
+    X(kPointsTurned, 124376)                  \
+    X(kPointsCount, 124377)                   \
+    X(kPointsThinned, 124378)                 \
+    X(kPointsBox, 124379)                     \
+    X(kPointsUnitsStated, 124380)             \
+    X(kPointsUnitsHost, 124381)               \
+    X(kPointsReading, 124382)                 \
+    X(kPointsNotScan, 124383)                 \
+    X(kPointsFailed, 124384)
 
 #define TERVANE_TEXT_ID_CONSTANT(name, id) inline constexpr int32_t name = id;
 TERVANE_TEXT_IDS(TERVANE_TEXT_ID_CONSTANT)

@@ -39,7 +39,8 @@ class Boxes : public testing::TestWithParam<BoxRow> {};
 // wrong. One place (a single point) says nothing about units.
 TEST_P(Boxes, SayWhenTheUnitsAnswerMayBeWrong) {
     const BoxRow& row = GetParam();
-    Receipt receipt{.inches = row.inches};
+    Receipt receipt;
+    receipt.inches = row.inches;
     receipt.summary.count = 2;
     receipt.summary.box = PointBox{row.min, row.max};
     EXPECT_EQ(receipt.UnitsSuspect(), row.suspect);
@@ -63,8 +64,10 @@ TEST(Receipt, EmptySetHasNoBoxAndNoWarning) {
     EXPECT_FALSE(summary.box);
     EXPECT_EQ(summary.largestChange, 0);
     const test::LanguageScope english;
-    const Receipt receipt{
-        .command = QStringLiteral("Import"), .outputFormat = "USER", .summary = summary};
+    Receipt receipt;
+    receipt.command = QStringLiteral("Import");
+    receipt.outputFormat = QStringLiteral("USER");
+    receipt.summary = summary;
     EXPECT_FALSE(receipt.UnitsSuspect());
     EXPECT_EQ(ReceiptText(receipt).toStdString(),
               "Sent 0 of 0 points to the host (mm).\nNo points.");

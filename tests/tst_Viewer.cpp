@@ -25,6 +25,7 @@
 #include "FormatTable.h"
 #include "HelpIds.h"
 #include "MessageBox.h"
+#include "PointsView.h"
 #include "PrintDialogs.h"
 #include "ScriptedFileDialogs.h"
 #include "Services.h"
@@ -59,6 +60,35 @@ public:
     bool chooseSelection = true;
     bool offeredSelection = false;
 };
+
+// The bounds of the pixels of `colour` within `area` of `image`; empty when there are none.
+QRect BoundsOf(const QImage& image, const QRect& area, QRgb colour) {
+    QRect bounds;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if ((image.pixel(x, y) & 0xffffff) == (colour & 0xffffff)) {
+                bounds |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return bounds;
+}
+
+// The hue of the pixel at `at`, which the points view colours by height: blue low, green in the
+// middle, red high.
+QString HueAt(const QImage& image, QPoint at) {
+    const QColor c = image.pixelColor(at);
+    if (c.red() > 200 && c.green() < 60 && c.blue() < 60) {
+        return QStringLiteral("red");
+    }
+    if (c.green() > 150 && c.red() < 60 && c.blue() < 60) {
+        return QStringLiteral("green");
+    }
+    if (c.blue() > 200 && c.red() < 60 && c.green() < 60) {
+        return QStringLiteral("blue");
+    }
+    return c.name();
+}
 
 // The text pdftotext finds in `pdf`, or a note that it could not run.
 QString PdfText(const QString& pdf) {
@@ -97,6 +127,8 @@ private slots:
     void controlCharactersShowApartInTheirColumns();
     void keysMoveTheCaret_data();
     void keysMoveTheCaret();
+    void pointsViewDrawsWhereTheCoordinatesSay();
+    void pointsViewThinsManyPointsAndKeepsTheFilesUnits();
     void exitEndsTheCommand();
     void helpMenuOpensBothTopics();
 
@@ -513,6 +545,96 @@ void tst_Viewer::keysMoveTheCaret() {
     }
     QCOMPARE(view.SelectionStart(), int64_t{anchor});
     QCOMPARE(view.SelectionEnd(), int64_t{caret});
+}
+
+void tst_Viewer::pointsViewDrawsWhereTheCoordinatesSay() {
+    // Corners of a 100 x 50 x 20 box (low ones blue, the high one red) and its centre (green).
+    const QString path = WriteFile(QStringLiteral("box.csv"),
+                                   "0,0,0\r\n100,0,0\r\n0,50,0\r\n100,50,20\r\n50,25,10\r\n");
+    frmFileViewer* viewer = StartViewer();
+    viewer->resize(900, 700);
+    QVERIFY(viewer->OpenFile(path));
+    QSignalSpy loaded(viewer->PointsView1, &PointsView::loaded);
+    QApplication::setActiveWindow(viewer);
+    QVERIFY(QTest::qWaitForWindowActive(viewer));
+    QTest::keyClick(viewer->RichTextBox1, Qt::Key_F5);
+    QVERIFY(viewer->PointsShown());
+    QVERIFY(viewer->mnuVPoints->isChecked());
+    QVERIFY(loaded.wait(10000));
+    QCOMPARE(viewer->PointsView1->Headline(),
+             QStringLiteral("5 points\nBox: 100 x 50 x 20 mm (the host's units: the file does not "
+                            "record its own)"));
+    const QImage image = viewer->PointsView1->grab().toImage();
+
+    // Each orthographic pane: the box's outline in the proportions of its two axes, a point at
+    // each of its corners in the colour of its height, the centre in the middle.
+    struct Pane {
+        PointsView::Pane pane;
+        double aspect;
+        QString topLeft, topRight, bottomLeft, bottomRight;
+    };
+    const Pane panes[] = {
+        {PointsView::kTop, 2, "blue", "red", "blue", "blue"},
+        {PointsView::kFront, 5, "", "red", "blue", "blue"},
+        {PointsView::kSide, 2.5, "", "red", "blue", "blue"},
+    };
+    for (const Pane& p : panes) {
+        const QRect box = BoundsOf(image, viewer->PointsView1->PaneRect(p.pane), qRgb(110, 80, 150));
+        QVERIFY2(box.width() > 50, qPrintable(QString::number(p.pane)));
+        QVERIFY2(std::abs(double(box.width() - 1) / (box.height() - 1) - p.aspect) < 0.05,
+                 qPrintable(QStringLiteral("pane %1: box %2 x %3")
+                                .arg(p.pane)
+                                .arg(box.width())
+                                .arg(box.height())));
+        const auto check = [&](QPoint at, const QString& hue) {
+            if (!hue.isEmpty()) {
+                QVERIFY2(HueAt(image, at) == hue, qPrintable(QStringLiteral("pane %1 at %2,%3: %4")
+                                                                 .arg(p.pane)
+                                                                 .arg(at.x())
+                                                                 .arg(at.y())
+                                                                 .arg(HueAt(image, at))));
+            }
+        };
+        check(box.topLeft(), p.topLeft);
+        check(box.topRight(), p.topRight);
+        check(box.bottomLeft(), p.bottomLeft);
+        check(box.bottomRight(), p.bottomRight);
+        check(box.center(), QStringLiteral("green"));
+    }
+    // The turned pane shows the points, and turning it changes the picture.
+    const QRect turned = viewer->PointsView1->PaneRect(PointsView::kTurned);
+    QVERIFY(!BoundsOf(image, turned, qRgb(255, 0, 0)).isEmpty());
+    QTest::keyClick(viewer->PointsView1, Qt::Key_Left);
+    QVERIFY(viewer->PointsView1->grab().toImage().copy(turned) != image.copy(turned));
+    // F5 again: the text.
+    QTest::keyClick(viewer->PointsView1, Qt::Key_F5);
+    QVERIFY(!viewer->PointsShown());
+    QVERIFY(viewer->RichTextBox1->isVisible());
+}
+
+void tst_Viewer::pointsViewThinsManyPointsAndKeepsTheFilesUnits() {
+    // 300,000 points in inches, which the file records: the count and box exact, half of them
+    // drawn, the sizes in the file's units.
+    std::string ply =
+        "ply\nformat ascii 1.0\ncomment units inch\nelement vertex 300000\nproperty float x\n"
+        "property float y\nproperty float z\nend_header\n";
+    for (int i = 0; i < 300000; ++i) {
+        ply += std::to_string(i % 1000) + " " + std::to_string(i / 1000) + " 1\n";
+    }
+    const QString path = WriteFile(QStringLiteral("many.ply"), ply);
+    frmFileViewer* viewer = StartViewer();
+    QVERIFY(viewer->OpenFile(path));
+    QSignalSpy loaded(viewer->PointsView1, &PointsView::loaded);
+    viewer->ShowPoints(true);
+    QVERIFY(loaded.wait(20000));
+    QCOMPARE(viewer->PointsView1->Headline(),
+             QStringLiteral("300000 points, of which 150000 are drawn\nBox: 999 x 299 x 0 in (as "
+                            "the file states)"));
+    // Not a scan file: the view says which files it shows.
+    const QString text = WriteFile(QStringLiteral("notes.txt"), "hello\n");
+    QVERIFY(viewer->OpenFile(text));
+    QVERIFY(viewer->PointsView1->Path().isEmpty());
+    QVERIFY(!viewer->PointsView1->Picture());
 }
 
 void tst_Viewer::exitEndsTheCommand() {

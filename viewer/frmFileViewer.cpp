@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QPrinter>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStatusBar>
 
 #include "Agent.h"
@@ -18,6 +19,7 @@
 #include "HelpKeys.h"
 #include "KeyStates.h"
 #include "MessageBox.h"
+#include "PointsView.h"
 #include "PrintDialogs.h"
 #include "StringRes.h"
 #include "TextDocument.h"
@@ -56,6 +58,13 @@ frmFileViewer::frmFileViewer(const Services& services) : CommandForm(services) {
     mnuFPrint = mnuFile->addAction(QStringLiteral("[&Print]"));
     mnuFile->addSeparator();
     mnuFExit = mnuFile->addAction(QStringLiteral("[E&xit]"));
+    mnuView = menuBar->addMenu(QStringLiteral("[&View]"));
+    mnuVText = mnuView->addAction(QStringLiteral("[&Text]"));
+    mnuVPoints = mnuView->addAction(QStringLiteral("[&Points]"));
+    for (QAction* action : {mnuVText, mnuVPoints}) {
+        action->setCheckable(true);
+    }
+    mnuVText->setChecked(true);
     mnuSearch = menuBar->addMenu(QStringLiteral("[&Search]"));
     mnuSFind = mnuSearch->addAction(QStringLiteral("[Find...]"));
     mnuSFind->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
@@ -70,6 +79,8 @@ frmFileViewer::frmFileViewer(const Services& services) : CommandForm(services) {
 
     RichTextBox1 = new TextView(this);
     RichTextBox1->setFont(ViewerFont());
+    PointsView1 = new PointsView(this);
+    PointsView1->hide();
     StatusBar1 = new QStatusBar(this);
     StatusBar1->setSizeGripEnabled(true);
     LineColumn = new QLabel(StatusBar1);
@@ -92,6 +103,11 @@ frmFileViewer::frmFileViewer(const Services& services) : CommandForm(services) {
     connect(mnuFOpen, &QAction::triggered, this, &frmFileViewer::mnuFOpen_Click);
     connect(mnuFPrint, &QAction::triggered, this, &frmFileViewer::mnuFPrint_Click);
     connect(mnuFExit, &QAction::triggered, this, &frmFileViewer::Unload);
+    connect(mnuVText, &QAction::triggered, this, [this] { ShowPoints(false); });
+    connect(mnuVPoints, &QAction::triggered, this, [this] { ShowPoints(true); });
+    // F5 goes back and forth, where the menu's entries each go one way.
+    auto* switchView = new QShortcut(QKeySequence(Qt::Key_F5), this);
+    connect(switchView, &QShortcut::activated, this, [this] { ShowPoints(!PointsShown()); });
     connect(mnuSFind, &QAction::triggered, this, [this] { frmFind::Start(this); });
     connect(mnuSFindNext, &QAction::triggered, this, &frmFileViewer::mnuSFindNext_Click);
     connect(mnuHFileViewer, &QAction::triggered, this, [this] { OpenHelp(this, HelpContextID); });
@@ -140,6 +156,9 @@ void frmFileViewer::cmdPost_Click() {
     mnuFOpen->setText(GetResString(ids::kViewerOpen));
     mnuFPrint->setText(GetResString(ids::kViewerPrint));
     mnuFExit->setText(GetResString(ids::kViewerExit));
+    mnuView->setTitle(GetResString(ids::kViewerViewMenu));
+    mnuVText->setText(GetResString(ids::kViewerText));
+    mnuVPoints->setText(GetResString(ids::kViewerPoints) + QStringLiteral("\tF5"));
     mnuSearch->setTitle(GetResString(ids::kViewerSearchMenu));
     mnuSFind->setText(GetResString(ids::kViewerFind));
     mnuSFindNext->setText(GetResString(ids::kViewerFindNext));
@@ -163,6 +182,59 @@ void frmFileViewer::resizeEvent(QResizeEvent* event) {
     const int textHeight =
         height() > TwipsToPixels(2000, this) ? innerHeight - statusHeight : RichTextBox1->height();
     RichTextBox1->setGeometry(0, top, width(), std::max(0, textHeight));
+    PointsView1->setGeometry(RichTextBox1->geometry());
+}
+
+bool frmFileViewer::PointsShown() const {
+    return PointsView1->isVisible();
+}
+
+void frmFileViewer::ShowPoints(bool points) {
+    mnuVText->setChecked(!points);
+    mnuVPoints->setChecked(points);
+    if (points == PointsShown()) {
+        return;
+    }
+    // Find works on the text: it waits for the text's return.
+    mnuSFind->setEnabled(!points);
+    mnuSFindNext->setEnabled(!points);
+    if (points) {
+        LoadPoints();
+        RichTextBox1->hide();
+        PointsView1->show();
+        PointsView1->setFocus();
+    } else {
+        PointsView1->hide();
+        RichTextBox1->show();
+        RichTextBox1->setFocus();
+    }
+}
+
+void frmFileViewer::LoadPoints() {
+    const FileFormat* format = FormatOfPath(FileName.toStdString());
+    if (FileName.isEmpty() || !format || !format->Readable()) {
+        QStringList names;
+        for (const FileFormat* readable : Formats()) {
+            if (readable->Readable()) {
+                names << QString::fromUtf8(readable->label.data(), readable->label.size());
+            }
+        }
+        PointsView1->ShowNote(FormatResString(ids::kPointsNotScan, {names.join(u", ")}));
+        return;
+    }
+    if (PointsView1->Path() == FileName) {
+        return;
+    }
+    // A file without units of its own is shown in the host's, as a command would read it.
+    bool hostInches = false;
+    try {
+        hostInches = CommonData && CommonData->Inches();
+    } catch (const HostError&) {
+    }
+    if (IsUnloaded()) {
+        return;
+    }
+    PointsView1->Load(FileName, hostInches);
 }
 
 QString frmFileViewer::PositionText() const {
@@ -197,6 +269,9 @@ bool frmFileViewer::OpenFile(const QString& path) {
     setWindowTitle(FormatResString(ids::kViewerCaptionFile, {QFileInfo(path).fileName()}));
     // A position in the file shown before means nothing in this one.
     TheFindState().lastFound = -1;
+    if (PointsShown()) {
+        LoadPoints();
+    }
     return true;
 }
 

@@ -22,6 +22,7 @@ class QStatusBar;
 namespace tervane {
 
 class Agent;
+class PointsView;
 class TextView;
 
 class frmFileViewer : public CommandForm {
@@ -54,6 +55,9 @@ public:
     QAction* mnuFOpen;
     QAction* mnuFPrint;
     QAction* mnuFExit;
+    QMenu* mnuView;
+    QAction* mnuVText;
+    QAction* mnuVPoints;  // F5 switches between the text and the points
     QMenu* mnuSearch;
     QAction* mnuSFind;
     QAction* mnuSFindNext;
@@ -61,6 +65,7 @@ public:
     QAction* mnuHFileViewer;
     QAction* mnuHTervane;
     TextView* RichTextBox1;
+    PointsView* PointsView1;  // in the text's place while the points are shown
     QStatusBar* StatusBar1;
     QLabel* LineColumn;
     QLabel* CapsPanel;
@@ -71,6 +76,9 @@ public:
     void mnuFOpen_Click();
     void mnuFPrint_Click();
     void mnuSFindNext_Click();
+    // Shows the points of the file instead of its text, or the text again.
+    void ShowPoints(bool points);
+    bool PointsShown() const;
 
 protected:
     void OnUnload() override;
@@ -82,6 +90,8 @@ private:
     void cmdPost_Click();
     void ShowPosition();
     void ShowKeyStates();
+    // Reads the points of the file shown into the points view, unless they are there.
+    void LoadPoints();
 
     QTimer keyStates_;
 };
