@@ -4,14 +4,17 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QScrollBar>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <thread>
 
+#include "PointsView.h"
 #include "QtBenchmarks.h"
 #include "TextDocument.h"
 #include "TextSearch.h"
@@ -173,10 +176,48 @@ void BM_LongLineEnd(benchmark::State& state) {
 }
 BENCHMARK(BM_LongLineEnd)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// The points view on a scan file of 5 million points (about 130 MB of CSV): from asking for the
+// points to the first picture of them, read on the view's thread and drawn thinned.
+const std::string& PointsFile() {
+    static const std::string path = [] {
+        const std::string p =
+            QDir::temp()
+                .filePath(QStringLiteral("tervane-viewerbench-points-%1.csv").arg(getpid()))
+                .toStdString();
+        std::ofstream out(p, std::ios::binary);
+        char line[96];
+        for (int i = 0; i < kLines; ++i) {
+            const double turn = i * 0.0031;
+            const int n = std::snprintf(line, sizeof line, "%.4f,%.4f,%.4f\r\n",
+                                        40 * std::cos(turn), 40 * std::sin(turn), i * 2e-5);
+            out.write(line, n);
+        }
+        return p;
+    }();
+    return path;
+}
+
+void BM_PointsFirstPicture(benchmark::State& state) {
+    const QString path = QString::fromStdString(PointsFile());
+    PointsView view;
+    view.resize(800, 600);
+    for (auto _ : state) {
+        view.ShowNote(QString());
+        view.Load(path, false);
+        while (!view.Picture()) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        }
+        benchmark::DoNotOptimize(view.grab());
+    }
+    state.counters["points"] = view.Picture()->summary.count;
+}
+BENCHMARK(BM_PointsFirstPicture)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 }  // namespace
 
 int main(int argc, char** argv) {
     RunQtBenchmarks(argc, argv);
     std::remove(ScanFile().c_str());
+    std::remove(PointsFile().c_str());
     return 0;
 }

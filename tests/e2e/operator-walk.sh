@@ -5,9 +5,10 @@
 # write the same bytes. Then through Import and Merge with the keyboard alone: the files, the
 # internal array, the tick, Enter; the host must receive the points and the merged file hold
 # them, and both instructions be recorded. Each run ends with its receipt, which the walk reads
-# in the status window and finds in the host's log. Last the file viewer: a file opened through its menu
-# and Qt's file dialog, a search in its Find dialog, and Exit. Every window is found by its title
-# in the host's language, and every key the walk presses is that language's.
+# in the status window and finds in the host's log. Last the file viewer: a file opened through
+# its menu and Qt's file dialog, a search in its Find dialog, its points (F5) and Exit. Every
+# window is found by its title in the host's language, and every key the walk presses is that
+# language's.
 #   operator-walk.sh HOST_PROGRAM [HOST_OPTION...]
 # The options go to every host started (--bus: the dialogs are the server's, over the bus;
 # --language 1031 walks in German, --language -1 in the pseudo-language). With WALK_SHOTS set to
@@ -59,7 +60,7 @@ case "$language" in
         ;;
 esac
 
-for tool in Xvfb xdotool; do
+for tool in Xvfb xdotool xwd xwdtopnm; do
     if ! command -v "$tool" >/dev/null; then
         echo "SKIPPED: $tool is not installed, so no X server can be driven here"
         exit 77
@@ -329,8 +330,21 @@ for _ in $(seq 50); do
 done
 [ -z "$(titled "$t_find")" ] || { echo "Escape left the Find dialog open" >&2; exit 1; }
 xdotool windowfocus --sync "$viewer"
+# F5: the file's points, with their box in its own tint, then the text again.
+shows_box() {
+    xwd -silent -id "$viewer" | xwdtopnm 2>/dev/null | python3 -c '
+import sys
+sys.exit(0 if bytes([110, 80, 150]) in sys.stdin.buffer.read() else 1)'
+}
+! shows_box || { echo "the text shows a box before F5" >&2; exit 1; }
+xdotool key F5
+sleep 1                               # read on a thread, then drawn
+window "$t_viewing" points-view >/dev/null
+shows_box || { echo "F5 showed no points" >&2; exit 1; }
+xdotool key F5
+sleep 0.3
 xdotool key "$k_file"
 sleep 0.3
 xdotool key "$k_exit"
 wait_for_host
-echo "The viewer showed scan.csv, found a text in it and ended by its menu."
+echo "The viewer showed scan.csv, found a text in it, showed its points and ended by its menu."
