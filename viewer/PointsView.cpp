@@ -114,20 +114,30 @@ void PointsView::Load(const QString& path, bool hostInches) {
     note_.clear();
     path_ = path;
     image_ = QImage();
-    load_ = std::make_unique<PointsLoad>(
-        path.toStdString(), hostInches, [this](std::shared_ptr<PointsPicture> picture) {
-            // Back on the interface thread; a view deleted meanwhile has waited for this
-            // thread, and the queued call to it is dropped.
-            QMetaObject::invokeMethod(
-                this, [this, picture = std::move(picture)] { Take(picture); },
-                Qt::QueuedConnection);
-        });
+    const uint64_t load = ++loads_;
+    load_ = std::make_unique<PointsLoad>(path.toStdString(), hostInches,
+                                         [this, load](std::shared_ptr<PointsPicture> picture) {
+                                             // Back on the interface thread; a view deleted
+                                             // meanwhile has waited for this thread, and the queued
+                                             // call to it is dropped. A picture of an earlier load
+                                             // that arrives after a newer one began is not this
+                                             // one.
+                                             QMetaObject::invokeMethod(
+                                                 this,
+                                                 [this, load, picture = std::move(picture)] {
+                                                     if (load == loads_) {
+                                                         Take(picture);
+                                                     }
+                                                 },
+                                                 Qt::QueuedConnection);
+                                         });
     progress_.start();
     update();
 }
 
 void PointsView::ShowNote(const QString& text) {
     load_.reset();
+    ++loads_;
     picture_.reset();
     path_.clear();
     note_ = text;

@@ -57,6 +57,7 @@ private:
     QString path_;
     QString note_;
     std::unique_ptr<PointsLoad> load_;
+    uint64_t loads_ = 0;  // counts the loads begun, so that a late picture is known
     std::shared_ptr<PointsPicture> picture_;
     QImage image_;  // the panes as last drawn; null when they must be drawn again
     QTimer progress_;
