@@ -20,8 +20,10 @@
 
 #include "CommandDialogue.h"
 #include "FormatTable.h"
+#include "Help.h"
 #include "HostInterfaces.h"
 #include "OutputToRun.h"
+#include "Pieces.h"
 #include "PointSet.h"
 #include "RaisedError.h"
 #include "Receipt.h"
@@ -288,6 +290,7 @@ int main(int argc, char** argv) {
     const QString target = positional.takeLast();
     const QStringList inputs = positional;
 
+    SetWorkThreads(WorkThreadsWanted());
     // The texts of the messages, in the settings' language (English without settings).
     ResetStrings();
     try {

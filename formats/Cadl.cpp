@@ -149,22 +149,21 @@ int16_t WriteCADL(const WriteRequest& request, FileContext ctx) {
         static constexpr std::string_view kCommand = "POINT ";
         static constexpr std::string_view kTail = ", 1, 1, 0, 0, 1\r\n";
         out.Write(kDeclaration);
-        const int32_t n = points.PointCount;
-        for (int32_t i = 1; i <= n; ++i) {
-            char* p = out.Reserve(kCommand.size() + 3 * (kMaxNumberText + 1) + kTail.size());
-            std::memcpy(p, kCommand.data(), kCommand.size());
-            p += kCommand.size();
-            const double* row = points.ScanPoints.Row(i);
-            for (int k = 0; k < 3; ++k) {
-                if (k > 0) {
-                    *p++ = ',';
-                }
-                p = WriteSignedBlank(p, row[k]);
-            }
-            std::memcpy(p, kTail.data(), kTail.size());
-            out.Advance(p + kTail.size());
-            progress.Wrote(i, n);
-        }
+        WriteRows(out, progress, points.PointCount,
+                  kCommand.size() + 3 * (kMaxNumberText + 1) + kTail.size(),
+                  [&](char* p, int32_t i) {
+                      std::memcpy(p, kCommand.data(), kCommand.size());
+                      p += kCommand.size();
+                      const double* row = points.ScanPoints.Row(i);
+                      for (int k = 0; k < 3; ++k) {
+                          if (k > 0) {
+                              *p++ = ',';
+                          }
+                          p = WriteSignedBlank(p, row[k]);
+                      }
+                      std::memcpy(p, kTail.data(), kTail.size());
+                      return p + kTail.size();
+                  });
     });
 }
 

@@ -441,21 +441,19 @@ int16_t WriteDXF(const WriteRequest& request, FileContext ctx) {
             "  0\r\nPOINT\r\n  8\r\nLEVEL_1\r\n  6\r\nCONTINUOUS\r\n 62\r\n3\r\n";
         static constexpr std::string_view kCodes[] = {" 10\r\n", " 20\r\n", " 30\r\n"};
         out.Write("  0\r\nSECTION\r\n  2\r\nENTITIES\r\n");
-        const int32_t n = points.PointCount;
-        for (int32_t i = 1; i <= n; ++i) {
-            char* p = out.Reserve(kPointStart.size() + 3 * (5 + kMaxNumberText + 2));
-            std::memcpy(p, kPointStart.data(), kPointStart.size());
-            p += kPointStart.size();
-            const double* row = points.ScanPoints.Row(i);
-            for (int k = 0; k < 3; ++k) {
-                std::memcpy(p, kCodes[k].data(), kCodes[k].size());
-                p = WriteFixed(p + kCodes[k].size(), row[k], 10);
-                *p++ = '\r';
-                *p++ = '\n';
-            }
-            out.Advance(p);
-            progress.Wrote(i, n);
-        }
+        WriteRows(out, progress, points.PointCount,
+                  kPointStart.size() + 3 * (5 + kMaxNumberText + 2), [&](char* p, int32_t i) {
+                      std::memcpy(p, kPointStart.data(), kPointStart.size());
+                      p += kPointStart.size();
+                      const double* row = points.ScanPoints.Row(i);
+                      for (int k = 0; k < 3; ++k) {
+                          std::memcpy(p, kCodes[k].data(), kCodes[k].size());
+                          p = WriteFixed(p + kCodes[k].size(), row[k], 10);
+                          *p++ = '\r';
+                          *p++ = '\n';
+                      }
+                      return p;
+                  });
         out.Write("  0\r\nENDSEC\r\n  0\r\nEOF\r\n");
     });
 }

@@ -61,8 +61,7 @@ int16_t FailOutOfMemory(FileContext& ctx, std::string_view operation) {
 
 }  // namespace detail
 
-void WriteSignedBlankLine(TextOutput& out, const double* row, int count) {
-    char* p = out.Reserve(static_cast<size_t>(count) * (kMaxNumberText + 1) + 2);
+char* WriteSignedBlankLine(char* p, const double* row, int count) {
     for (int k = 0; k < count; ++k) {
         if (k > 0) {
             *p++ = ',';
@@ -71,7 +70,7 @@ void WriteSignedBlankLine(TextOutput& out, const double* row, int count) {
     }
     *p++ = '\r';
     *p++ = '\n';
-    out.Advance(p);
+    return p;
 }
 
 std::string_view TrimBlanks(std::string_view text) {

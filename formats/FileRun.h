@@ -2,6 +2,7 @@
 // message loop served and the progress shown, finish or report. A format supplies only its body.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <optional>
@@ -12,6 +13,8 @@
 #include "FileErrors.h"
 #include "FileFormat.h"
 #include "FileServices.h"
+#include "NumberText.h"
+#include "Pieces.h"
 #include "PointSet.h"
 #include "TextIds.h"
 #include "TextInput.h"
@@ -118,17 +121,50 @@ int16_t RunWriter(const FileFormat& format, const WriteRequest& request, FileCon
 }
 
 // Writes `count` values of `row` in the signed-blank form, separated by ",", then CR LF: the
-// point lines of CSV, IQ-ASCII and Target files.
-void WriteSignedBlankLine(TextOutput& out, const double* row, int count);
+// point lines of CSV, IQ-ASCII and Target files. At most count * (kMaxNumberText + 1) + 2 bytes
+// at p; returns their end.
+char* WriteSignedBlankLine(char* p, const double* row, int count);
 
 // Writes rows 1 to n of `table` as such lines, showing the progress after each.
+// Writes the lines of rows 1 .. n, each made by line(p, row), which writes at most `maxLine`
+// bytes at p and returns their end. Large sets are formatted in pieces on the work threads and
+// written in order: the same bytes as one thread writes.
+template <class Line>
+void WriteRows(TextOutput& out, PointProgress& progress, int32_t n, size_t maxLine, Line&& line) {
+    constexpr int32_t kPieceRows = 8192;
+    const int threads = WorkThreads();
+    if (threads <= 1 || n <= kPieceRows) {
+        for (int32_t i = 1; i <= n; ++i) {
+            out.Advance(line(out.Reserve(maxLine), i));
+            progress.Wrote(i, n);
+        }
+        return;
+    }
+    PiecesInOrder((n + kPieceRows - 1) / kPieceRows, threads,
+                  [&](int64_t piece, PieceBuffer& buffer) {
+                      const int32_t first = static_cast<int32_t>(piece) * kPieceRows + 1;
+                      const int32_t last = std::min(n, first + kPieceRows - 1);
+                      for (int32_t i = first; i <= last; ++i) {
+                          buffer.Advance(line(buffer.Reserve(maxLine), i));
+                      }
+                  },
+                  [&](int64_t piece, const PieceBuffer& buffer) {
+                      out.Write(buffer.View());
+                      // Every percentage the rows of this piece reach, as one thread shows them.
+                      const int64_t first = piece * kPieceRows + 1;
+                      const int64_t last = std::min<int64_t>(n, first + kPieceRows - 1);
+                      for (int64_t percent = (first * 100) / n; percent <= (last * 100) / n;
+                           ++percent) {
+                          progress.Step(static_cast<int>(percent));
+                      }
+                  });
+}
+
 template <int Width>
 void WritePointLines(TextOutput& out, PointProgress& progress, const PointTable<Width>& table,
                      int32_t n) {
-    for (int32_t i = 1; i <= n; ++i) {
-        WriteSignedBlankLine(out, table.Row(i), Width);
-        progress.Wrote(i, n);
-    }
+    WriteRows(out, progress, n, Width * (kMaxNumberText + 1) + 2,
+              [&](char* p, int32_t i) { return WriteSignedBlankLine(p, table.Row(i), Width); });
 }
 
 // `text` without blanks and tabs at both ends.

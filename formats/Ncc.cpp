@@ -136,19 +136,17 @@ int16_t WriteNCC(const WriteRequest& request, FileContext ctx) {
     return RunWriter(kNccFormat, request, ctx, [&](TextOutput& out, PointProgress& progress) {
         const ScanPointSet& points = ctx.points;
         RequirePoints(points, request.path);
-        const int32_t n = points.PointCount;
-        for (int32_t i = 1; i <= n; ++i) {
-            char* p = out.Reserve(3 * (1 + kMaxNumberText) + 2);
-            const double* row = points.ScanPoints.Row(i);
-            for (int k = 0; k < 3; ++k) {
-                *p++ = static_cast<char>('X' + k);
-                p = WriteNC(p, row[k]);
-            }
-            *p++ = '\r';
-            *p++ = '\n';
-            out.Advance(p);
-            progress.Wrote(i, n);
-        }
+        WriteRows(out, progress, points.PointCount, 3 * (1 + kMaxNumberText) + 2,
+                  [&](char* p, int32_t i) {
+                      const double* row = points.ScanPoints.Row(i);
+                      for (int k = 0; k < 3; ++k) {
+                          *p++ = static_cast<char>('X' + k);
+                          p = WriteNC(p, row[k]);
+                      }
+                      *p++ = '\r';
+                      *p++ = '\n';
+                      return p;
+                  });
     });
 }
 

@@ -1,6 +1,8 @@
 #include "ProgramServices.h"
 
 #include "CommandForms.h"
+#include "Help.h"
+#include "Pieces.h"
 #include "UnitsDialog.h"
 #include "ViewerForms.h"
 
@@ -8,6 +10,7 @@ namespace tervane {
 
 Services ProgramServices(FileUi& fileUi, bool operatorPresent, MessagePresenter messages,
                          CommonDataFactory commonData) {
+    SetWorkThreads(WorkThreadsWanted());
     static UnitsDialog unitsDialog;
     static UnattendedUnits unattendedUnits;
     Services services;

@@ -112,6 +112,16 @@ int GetServerIdleSeconds() {
     }
 }
 
+int WorkThreadsWanted() {
+    try {
+        bool ok = false;
+        const int threads = ProductSetting(QStringLiteral("WorkThreads")).toInt(&ok);
+        return ok && threads > 0 ? threads : 0;
+    } catch (const RaisedError&) {
+        return 0;
+    }
+}
+
 QString GetBinDirectory() {
     return GetInstallDirectory() + QStringLiteral("/Bin");
 }

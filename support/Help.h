@@ -37,6 +37,9 @@ QString GetBinDirectory();  // GetInstallDirectory() + "/Bin"
 // How long the bus server stays without agents before it exits: the setting
 // "ServerIdleSeconds", 60 when it is missing or not a whole number of 1 or more.
 int GetServerIdleSeconds();
+
+// The most threads a read or write may use ("WorkThreads"): 0, the default, for every core.
+int WorkThreadsWanted();
 QString GetTempDirectory();
 
 // The program that opens a folder in the desktop's file browser: $TERVANE_FILE_BROWSER, else

@@ -1,0 +1,111 @@
+// Work in pieces on several threads, taken in order: the writers' files are byte for byte those
+// of one thread, with the same progress, and a failure stops the rest.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+
+#include "FormatTable.h"
+#include "Pieces.h"
+#include "PointSet.h"
+#include "RecordingFileUi.h"
+#include "ScratchDir.h"
+
+namespace tervane {
+namespace {
+
+// Restores the work threads a test changed.
+struct ThreadsScope {
+    explicit ThreadsScope(int threads) { SetWorkThreads(threads); }
+    ~ThreadsScope() { SetWorkThreads(0); }
+};
+
+TEST(Pieces, AreTakenInOrderWhateverTheThreads) {
+    for (const int threads : {1, 2, 3, 8}) {
+        std::string joined;
+        PiecesInOrder(
+            500, threads,
+            [](int64_t piece, PieceBuffer& buffer) {
+                const std::string text = std::to_string(piece) + ";";
+                char* p = buffer.Reserve(text.size());
+                std::copy(text.begin(), text.end(), p);
+                buffer.Advance(p + text.size());
+            },
+            [&](int64_t, const PieceBuffer& buffer) { joined += buffer.View(); });
+        std::string expected;
+        for (int i = 0; i < 500; ++i) {
+            expected += std::to_string(i) + ";";
+        }
+        EXPECT_EQ(joined, expected) << threads << " threads";
+    }
+}
+
+TEST(Pieces, AFailureStopsTheRestAndIsThrownHere) {
+    for (const bool inTake : {false, true}) {
+        std::atomic<int64_t> made{0};
+        int64_t takenCount = 0;
+        EXPECT_THROW(PiecesInOrder(
+                         100000, 4,
+                         [&](int64_t piece, PieceBuffer&) {
+                             ++made;
+                             if (!inTake && piece == 10) {
+                                 throw std::runtime_error("make");
+                             }
+                         },
+                         [&](int64_t piece, const PieceBuffer&) {
+                             ++takenCount;
+                             if (inTake && piece == 10) {
+                                 throw std::runtime_error("take");
+                             }
+                         }),
+                     std::runtime_error);
+        EXPECT_LE(takenCount, 11);
+        EXPECT_LT(made.load(), 100) << "the threads went on after the failure";
+    }
+}
+
+// Every writer that formats rows in pieces writes the same bytes and shows the same progress on
+// one thread and on several, for a set of many pieces with an odd last one.
+TEST(Pieces, WritersWriteTheSameFileOnEveryNumberOfThreads) {
+    ScanPointSet points;
+    std::mt19937_64 random(5);
+    std::uniform_real_distribution<double> coordinate(-2000.0, 2000.0);
+    for (int32_t i = 0; i < 100'003; ++i) {
+        const int32_t p = points.AddVectorPoint();
+        for (int k = 0; k < 6; ++k) {
+            (*points.ScanVectors)(k, p) = k < 3 ? coordinate(random) : coordinate(random) / 2000;
+        }
+        for (int k = 0; k < 3; ++k) {
+            points.ScanPoints(k, p) = (*points.ScanVectors)(k, p);
+        }
+    }
+    test::ScratchDir scratch;
+    for (const char* extension : {"csv", "cdl", "dxf", "nc", "ncc", "trg", "dat"}) {
+        std::string files[2];
+        std::vector<int> progress[2];
+        for (const int threads : {1, 4}) {
+            const ThreadsScope scope(threads);
+            test::RecordingFileUi ui;
+            const std::string path = scratch.PathOf(std::to_string(threads) + "." + extension);
+            ASSERT_EQ(WriteByExtension({.path = path, .probeRadius = 1},
+                                       FileContext{points, ui, true}),
+                      0)
+                << extension;
+            std::stringstream content;
+            content << std::ifstream(path, std::ios::binary).rdbuf();
+            files[threads == 1 ? 0 : 1] = content.str();
+            progress[threads == 1 ? 0 : 1] = ui.progress;
+        }
+        EXPECT_GT(files[0].size(), 1'000'000u) << extension;
+        EXPECT_TRUE(files[0] == files[1]) << extension << " differs on four threads";
+        EXPECT_EQ(progress[0], progress[1]) << extension;
+    }
+}
+
+}  // namespace
+}  // namespace tervane
