@@ -15,6 +15,7 @@
 #include "PointSet.h"
 #include "RecordingFileUi.h"
 #include "ScratchDir.h"
+#include "TextInput.h"
 
 namespace tervane {
 namespace {
@@ -92,9 +93,9 @@ TEST(Pieces, WritersWriteTheSameFileOnEveryNumberOfThreads) {
             const ThreadsScope scope(threads);
             test::RecordingFileUi ui;
             const std::string path = scratch.PathOf(std::to_string(threads) + "." + extension);
-            ASSERT_EQ(WriteByExtension({.path = path, .probeRadius = 1},
-                                       FileContext{points, ui, true}),
-                      0)
+            ASSERT_EQ(
+                WriteByExtension({.path = path, .probeRadius = 1}, FileContext{points, ui, true}),
+                0)
                 << extension;
             std::stringstream content;
             content << std::ifstream(path, std::ios::binary).rdbuf();
@@ -105,6 +106,64 @@ TEST(Pieces, WritersWriteTheSameFileOnEveryNumberOfThreads) {
         EXPECT_TRUE(files[0] == files[1]) << extension << " differs on four threads";
         EXPECT_EQ(progress[0], progress[1]) << extension;
     }
+}
+
+// A CSV read on several threads gives what one thread gives: the same points, the same first
+// error (never a later one a faster piece found), the same progress and status lines.
+TEST(Pieces, CsvReadsAlikeOnEveryNumberOfThreads) {
+    std::string clean = "X,Y,Z\r\n";
+    for (int i = 0; i < 200'000; ++i) {
+        clean += std::to_string(i * 0.25) + "," + std::to_string(-i) + ", 1.5e-3\r\n";
+        if (i % 1000 == 7) {
+            clean += "\r\n";
+        }
+    }
+    const auto replaced = [&](size_t line, const std::string& text) {
+        std::string copy = clean;
+        size_t at = 0;
+        for (size_t l = 1; l < line; ++l) {
+            at = copy.find('\n', at) + 1;
+        }
+        copy.replace(at, copy.find('\n', at) - at, text);
+        return copy;
+    };
+    const struct {
+        const char* name;
+        std::string content;
+        std::string line;  // the line the error names
+    } files[] = {
+        {"clean", clean, ""},
+        {"a bad number", replaced(190'000, "1,x,3\r"), "(line 190000)"},
+        {"two values", replaced(150'001, "1,2\r"), "(line 150001)"},
+        {"a long line after a bad one", replaced(120'000, "1,abc,3\r") + std::string(5000, '7'),
+         "(line 120000)"},
+    };
+    test::ScratchDir scratch;
+    TextInput::SetBufferSize(4096);  // the longest line, too
+    for (const auto& file : files) {
+        const std::string path = scratch.WriteFile("in.csv", file.content);
+        ScanPointSet sets[2];
+        test::RecordingFileUi uis[2];
+        for (const int threads : {1, 4}) {
+            const ThreadsScope scope(threads);
+            const int i = threads == 1 ? 0 : 1;
+            ReadByExtension({.path = path}, FileContext{sets[i], uis[i], true});
+        }
+        EXPECT_EQ(uis[0].errors, uis[1].errors) << file.name;
+        if (!file.line.empty()) {
+            ASSERT_EQ(uis[0].errors.size(), 1u) << file.name;
+            EXPECT_NE(uis[0].errors[0].find(file.line), std::string::npos) << uis[0].errors[0];
+        }
+        EXPECT_EQ(uis[0].progress, uis[1].progress) << file.name;
+        EXPECT_EQ(uis[0].statusLines, uis[1].statusLines) << file.name;
+        ASSERT_EQ(sets[0].PointCount, sets[1].PointCount) << file.name;
+        for (int32_t p = 1; p <= sets[0].PointCount; ++p) {
+            for (int k = 0; k < 3; ++k) {
+                ASSERT_EQ(sets[0].ScanPoints(k, p), sets[1].ScanPoints(k, p)) << file.name;
+            }
+        }
+    }
+    TextInput::SetBufferSize(TextInput::kBufferSize);
 }
 
 }  // namespace
