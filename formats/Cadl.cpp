@@ -102,43 +102,50 @@ int16_t ReadCADL(const ReadRequest& request, FileContext ctx) {
     return RunReader(kCadlFormat, request, ctx, [&](TextInput& in, PointProgress& progress) {
         ScanPointSet& points = ctx.points;
         const double factor = UnitsFactor(request.inchesWanted, request.fileInches);
-        std::string_view line;
         if (in.AtEnd()) {
             throw LineError(kErrEndInsidePoint, "The file is empty: no declaration line", 1,
                             request.path);
         }
-        while (in.NextLine(line)) {
-            const int64_t lineNumber = in.Line() - 1;
-            progress.Read(in);
-            RequireText(line, lineNumber, request.path);
+        struct Parsed {
+            CadlResult result;
             double xyz[3];
-            std::string_view fault;
-            switch (ParseCadl(line, xyz, fault)) {
-                case CadlResult::Point:
-                    break;
-                case CadlResult::NotACommand:
-                    // The first line is the declaration, unless the file starts with its
-                    // points; other commands are no points.
-                    continue;
-                case CadlResult::NotAList:
-                    throw LineError(kErrNotANumber, "Not a point: \"" + Excerpt(line) + "\"",
-                                    lineNumber, request.path);
-                case CadlResult::NotANumber:
-                    throw FieldError(kErrNotANumber, fault, lineNumber, request.path);
-                case CadlResult::OutOfRange:
-                    throw FieldError(kErrNumberOutOfRange, fault, lineNumber, request.path);
-            }
-            for (double& v : xyz) {
-                v *= factor;
-                if (!std::isfinite(v)) {
-                    throw LineError(kErrNumberOutOfRange,
-                                    "Number out of range: \"" + Excerpt(line) + "\"", lineNumber,
-                                    request.path);
+            std::string_view fault;  // within the line
+        };
+        ReadLinesInPieces<Parsed>(
+            in,
+            [](std::string_view text, Parsed& parsed) {
+                parsed.result = ParseCadl(text, parsed.xyz, parsed.fault);
+            },
+            [&](int64_t lineNumber, std::string_view text, Parsed& parsed, uint64_t consumed) {
+                progress.Read(consumed, in.Length());
+                RequireText(text, lineNumber, request.path);
+                switch (parsed.result) {
+                    case CadlResult::Point:
+                        break;
+                    case CadlResult::NotACommand:
+                        // The first line is the declaration, unless the file starts with its
+                        // points; other commands are no points.
+                        return;
+                    case CadlResult::NotAList:
+                        throw LineError(kErrNotANumber, "Not a point: \"" + Excerpt(text) + "\"",
+                                        lineNumber, request.path);
+                    case CadlResult::NotANumber:
+                        throw FieldError(kErrNotANumber, parsed.fault, lineNumber, request.path);
+                    case CadlResult::OutOfRange:
+                        throw FieldError(kErrNumberOutOfRange, parsed.fault, lineNumber,
+                                         request.path);
                 }
-            }
-            const int32_t p = points.AddPoint();
-            std::copy_n(xyz, 3, points.ScanPoints.Row(p));
-        }
+                for (double& v : parsed.xyz) {
+                    v *= factor;
+                    if (!std::isfinite(v)) {
+                        throw LineError(kErrNumberOutOfRange,
+                                        "Number out of range: \"" + Excerpt(text) + "\"",
+                                        lineNumber, request.path);
+                    }
+                }
+                const int32_t p = points.AddPoint();
+                std::copy_n(parsed.xyz, 3, points.ScanPoints.Row(p));
+            });
     });
 }
 

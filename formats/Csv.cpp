@@ -167,26 +167,10 @@ LineKind QuickLine(std::string_view line, double* values) {
     return quick ? LineKind::Quick : LineKind::General;
 }
 
-// Lines read ahead of their parsing: their bytes one after another, where each ends, and how
-// much of the file was consumed after it, for the progress.
-struct LineBatch {
-    static constexpr size_t kLines = 1 << 16;
-    static constexpr size_t kPieceLines = 1 << 13;
-
-    int64_t firstLine = 0;  // the number of the first line
-    std::string bytes;
-    std::vector<size_t> ends;
-    std::vector<uint64_t> consumed;
-
-    std::string_view Line(size_t i) const {
-        const size_t start = i == 0 ? 0 : ends[i - 1];
-        return std::string_view(bytes).substr(start, ends[i] - start);
-    }
-    void Clear() {
-        bytes.clear();
-        ends.clear();
-        consumed.clear();
-    }
+// A line as the work threads parse it.
+struct CsvLine {
+    LineKind kind;
+    double values[3];
 };
 
 }  // namespace
@@ -198,85 +182,40 @@ int16_t ReadCSV(const ReadRequest& request, FileContext ctx) {
         // A point a line: a fourth value (a probe direction, say) must not become a point of
         // its own, nor a line of two shift the rest. Empty lines are skipped.
         bool firstLine = true;
-        // Lines are read ahead in batches whose pieces the work threads parse at once; each
-        // line is then taken here, in the file's order, so that the points, the first error and
-        // the progress are those of one thread.
-        const auto take = [&](const LineBatch& batch, size_t i, LineKind kind, double* values) {
-            const int64_t lineNumber = batch.firstLine + static_cast<int64_t>(i);
-            if (kind == LineKind::Empty) {
-                return;
-            }
-            if (kind == LineKind::General) {
-                const std::string_view text = TrimBlanks(batch.Line(i));
-                if (firstLine && IsHeader(text)) {
-                    firstLine = false;
-                    ShowStatus(ctx,
-                               StatusLine(ctx.ui, ids::kStatusReadingHeaderSkipped, request.path));
+        ReadLinesInPieces<CsvLine>(
+            in,
+            [](std::string_view line, CsvLine& parsed) {
+                parsed.kind = QuickLine(line, parsed.values);
+            },
+            [&](int64_t lineNumber, std::string_view line, CsvLine& parsed, uint64_t consumed) {
+                if (parsed.kind == LineKind::Empty) {
                     return;
                 }
-                GeneralLine(text, lineNumber, request.path, values);
-            }
-            firstLine = false;
-            const int32_t point = points.AddPoint();
-            double* row = points.ScanPoints.Row(point);
-            for (int k = 0; k < 3; ++k) {
-                // A value near the largest double can overflow when converted to other units.
-                const double scaled = values[k] * factor;
-                if (!std::isfinite(scaled)) {
-                    throw FieldError(kErrNumberOutOfRange, GeneralText(values[k]), lineNumber,
-                                     request.path);
-                }
-                row[k] = scaled;
-            }
-            progress.Read(batch.consumed[i], in.Length());
-        };
-        const int threads = WorkThreads();
-        LineBatch batch;
-        std::vector<double> values;
-        std::vector<LineKind> kinds;
-        std::string_view line;
-        bool more = true;
-        while (more) {
-            // Read ahead; a line the input refuses (too long) is reported after the lines
-            // before it, whose errors come first.
-            batch.Clear();
-            batch.firstLine = in.Line();
-            std::exception_ptr refused;
-            try {
-                while (batch.ends.size() < LineBatch::kLines && (more = in.NextLine(line))) {
-                    batch.bytes.append(line);
-                    batch.ends.push_back(batch.bytes.size());
-                    batch.consumed.push_back(in.Consumed());
-                }
-            } catch (const FileError&) {
-                refused = std::current_exception();
-                more = false;
-            }
-            const size_t lines = batch.ends.size();
-            values.resize(lines * 3);
-            kinds.resize(lines);
-            const auto pieces =
-                static_cast<int64_t>((lines + LineBatch::kPieceLines - 1) / LineBatch::kPieceLines);
-            PiecesInOrder(
-                pieces, threads,
-                [&](int64_t piece, PieceBuffer&) {
-                    const size_t first = static_cast<size_t>(piece) * LineBatch::kPieceLines;
-                    const size_t last = std::min(lines, first + LineBatch::kPieceLines);
-                    for (size_t i = first; i < last; ++i) {
-                        kinds[i] = QuickLine(batch.Line(i), &values[i * 3]);
+                if (parsed.kind == LineKind::General) {
+                    const std::string_view text = TrimBlanks(line);
+                    if (firstLine && IsHeader(text)) {
+                        firstLine = false;
+                        ShowStatus(ctx, StatusLine(ctx.ui, ids::kStatusReadingHeaderSkipped,
+                                                   request.path));
+                        return;
                     }
-                },
-                [&](int64_t piece, const PieceBuffer&) {
-                    const size_t first = static_cast<size_t>(piece) * LineBatch::kPieceLines;
-                    const size_t last = std::min(lines, first + LineBatch::kPieceLines);
-                    for (size_t i = first; i < last; ++i) {
-                        take(batch, i, kinds[i], &values[i * 3]);
+                    GeneralLine(text, lineNumber, request.path, parsed.values);
+                }
+                firstLine = false;
+                const int32_t point = points.AddPoint();
+                double* row = points.ScanPoints.Row(point);
+                for (int k = 0; k < 3; ++k) {
+                    // A value near the largest double can overflow when converted to other
+                    // units.
+                    const double scaled = parsed.values[k] * factor;
+                    if (!std::isfinite(scaled)) {
+                        throw FieldError(kErrNumberOutOfRange, GeneralText(parsed.values[k]),
+                                         lineNumber, request.path);
                     }
-                });
-            if (refused) {
-                std::rethrow_exception(refused);
-            }
-        }
+                    row[k] = scaled;
+                }
+                progress.Read(consumed, in.Length());
+            });
     });
 }
 

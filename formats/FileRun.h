@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "FileErrors.h"
 #include "FileFormat.h"
@@ -165,6 +167,79 @@ void WritePointLines(TextOutput& out, PointProgress& progress, const PointTable<
                      int32_t n) {
     WriteRows(out, progress, n, Width * (kMaxNumberText + 1) + 2,
               [&](char* p, int32_t i) { return WriteSignedBlankLine(p, table.Row(i), Width); });
+}
+
+// Lines read ahead of their parsing: their bytes one after another, where each ends, and how
+// much of the file was consumed after it.
+struct LineBatch {
+    static constexpr size_t kLines = size_t{1} << 16;
+    static constexpr size_t kPieceLines = size_t{1} << 13;
+
+    int64_t firstLine = 0;  // the number of the first line
+    std::string bytes;
+    std::vector<size_t> ends;
+    std::vector<uint64_t> consumed;
+
+    std::string_view Line(size_t i) const {
+        const size_t start = i == 0 ? 0 : ends[i - 1];
+        return std::string_view(bytes).substr(start, ends[i] - start);
+    }
+};
+
+// Reads the lines of `in` ahead in batches, whose pieces the work threads parse at once with
+// parse(line, parsed), which must touch nothing but its arguments; then hands each line here,
+// in the file's order, to take(lineNumber, line, parsed, consumed), `consumed` being the bytes
+// read once the line was. So the points, the first error and the progress are those of one
+// thread. A line the input refuses (too long) is reported after the lines before it.
+template <class Parsed, class Parse, class Take>
+void ReadLinesInPieces(TextInput& in, Parse&& parse, Take&& take) {
+    const int threads = WorkThreads();
+    LineBatch batch;
+    std::vector<Parsed> parsed;
+    std::string_view line;
+    bool more = true;
+    while (more) {
+        batch.bytes.clear();
+        batch.ends.clear();
+        batch.consumed.clear();
+        batch.firstLine = in.Line();
+        std::exception_ptr refused;
+        try {
+            while (batch.ends.size() < LineBatch::kLines && (more = in.NextLine(line))) {
+                batch.bytes.append(line);
+                batch.ends.push_back(batch.bytes.size());
+                batch.consumed.push_back(in.Consumed());
+            }
+        } catch (const FileError&) {
+            refused = std::current_exception();
+            more = false;
+        }
+        const size_t lines = batch.ends.size();
+        parsed.resize(lines);
+        const auto range = [&](int64_t piece) {
+            const size_t first = static_cast<size_t>(piece) * LineBatch::kPieceLines;
+            return std::pair{first, std::min(lines, first + LineBatch::kPieceLines)};
+        };
+        PiecesInOrder(
+            static_cast<int64_t>((lines + LineBatch::kPieceLines - 1) / LineBatch::kPieceLines),
+            threads,
+            [&](int64_t piece, PieceBuffer&) {
+                const auto [first, last] = range(piece);
+                for (size_t i = first; i < last; ++i) {
+                    parse(batch.Line(i), parsed[i]);
+                }
+            },
+            [&](int64_t piece, const PieceBuffer&) {
+                const auto [first, last] = range(piece);
+                for (size_t i = first; i < last; ++i) {
+                    take(batch.firstLine + static_cast<int64_t>(i), batch.Line(i), parsed[i],
+                         batch.consumed[i]);
+                }
+            });
+        if (refused) {
+            std::rethrow_exception(refused);
+        }
+    }
 }
 
 // `text` without blanks and tabs at both ends.

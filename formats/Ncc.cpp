@@ -49,6 +49,54 @@ void AxisWords(std::string_view line, std::string_view (&words)[3]) {
     }
 }
 
+// A line's axis words as the work threads read them: the number after each, or why not.
+struct NcLine {
+    bool later = false;  // holds a comment: read in order, where its blanked copy lives
+    std::string_view words[3];
+    double values[3] = {0, 0, 0};
+    ParseStatus status[3] = {ParseStatus::Ok, ParseStatus::Ok, ParseStatus::Ok};
+};
+
+// The line without what follows ";", which holds no words.
+std::string_view CodeOf(std::string_view raw) {
+    return raw.substr(0, raw.find(';'));
+}
+
+// `line` with each comment, "( ... )", made one blank, in `code`.
+std::string_view BlankComments(std::string_view line, std::string& code) {
+    code.clear();
+    for (size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '(') {
+            const size_t close = line.find(')', i);
+            i = close == std::string_view::npos ? line.size() : close;
+            code += ' ';
+        } else {
+            code += line[i];
+        }
+    }
+    return code;
+}
+
+void ParseWords(std::string_view line, NcLine& parsed) {
+    AxisWords(line, parsed.words);
+    for (int k = 0; k < 3; ++k) {
+        const std::string_view w = parsed.words[k];
+        parsed.values[k] = 0;
+        parsed.status[k] = ParseStatus::Ok;
+        if (w.empty()) {
+            continue;
+        }
+        // A sign and a point, or a point alone, is how the writer writes a zero.
+        const std::string_view digits = w.front() == '+' || w.front() == '-' ? w.substr(1) : w;
+        if (digits.empty()) {
+            parsed.status[k] = ParseStatus::NotANumber;
+        } else if (digits != ".") {
+            // A plain number of any length, as every reader takes it.
+            parsed.status[k] = ParseNumber(w, parsed.values[k]);
+        }
+    }
+}
+
 }  // namespace
 
 int16_t ReadNCC(const ReadRequest& request, FileContext ctx) {
@@ -59,76 +107,61 @@ int16_t ReadNCC(const ReadRequest& request, FileContext ctx) {
         // or the same error, whether it is read alone or after another.
         bool needAll = true;
         double carried[3] = {0, 0, 0};  // in the file's units
-        std::string code;
-        std::string_view raw;
-        while (in.NextLine(raw)) {
-            const int64_t lineNumber = in.Line() - 1;
-            progress.Read(in);
-            RequireText(raw, lineNumber, request.path);
-            // Comments, "( ... )" and everything after ";", hold no words.
-            std::string_view line = raw.substr(0, raw.find(';'));
-            if (line.find('(') != std::string_view::npos) {
-                code.clear();
-                for (size_t i = 0; i < line.size(); ++i) {
-                    if (line[i] == '(') {
-                        const size_t close = line.find(')', i);
-                        i = close == std::string_view::npos ? line.size() : close;
-                        code += ' ';
-                    } else {
-                        code += line[i];
-                    }
+        std::string code;               // a line with its comments blanked, read here
+        ReadLinesInPieces<NcLine>(
+            in,
+            [](std::string_view raw, NcLine& parsed) {
+                // A comment needs a copy of the line: that is done in order, below.
+                parsed.later = CodeOf(raw).find('(') != std::string_view::npos;
+                if (!parsed.later) {
+                    ParseWords(CodeOf(raw), parsed);
                 }
-                line = code;
-            }
-            std::string_view words[3];
-            AxisWords(line, words);
-            if (words[0].empty() && words[1].empty() && words[2].empty()) {
-                continue;
-            }
-            double xyz[3];
-            for (int k = 0; k < 3; ++k) {
-                const std::string_view w = words[k];
-                if (w.empty()) {
-                    if (needAll) {
-                        throw LineError(kErrIncompleteEntity,
-                                        std::string("The first point has no ") +
-                                            static_cast<char>('X' + k) + " word",
-                                        lineNumber, request.path);
-                    }
-                    xyz[k] = carried[k];
-                    continue;
+            },
+            [&](int64_t lineNumber, std::string_view raw, NcLine& parsed, uint64_t consumed) {
+                progress.Read(consumed, in.Length());
+                RequireText(raw, lineNumber, request.path);
+                if (parsed.later) {
+                    ParseWords(BlankComments(CodeOf(raw), code), parsed);
                 }
-                // A sign and a point, or a point alone, is how the writer writes a zero.
-                const std::string_view digits =
-                    w.front() == '+' || w.front() == '-' ? w.substr(1) : w;
-                if (digits == ".") {
-                    xyz[k] = 0;
-                } else if (!digits.empty()) {
-                    // A plain number of any length, as every reader takes it.
-                    switch (ParseNumber(w, xyz[k])) {
+                const auto& words = parsed.words;
+                if (words[0].empty() && words[1].empty() && words[2].empty()) {
+                    return;
+                }
+                double xyz[3];
+                for (int k = 0; k < 3; ++k) {
+                    const std::string_view w = words[k];
+                    if (w.empty()) {
+                        if (needAll) {
+                            throw LineError(kErrIncompleteEntity,
+                                            std::string("The first point has no ") +
+                                                static_cast<char>('X' + k) + " word",
+                                            lineNumber, request.path);
+                        }
+                        xyz[k] = carried[k];
+                        continue;
+                    }
+                    switch (parsed.status[k]) {
                         case ParseStatus::Ok:
+                            xyz[k] = parsed.values[k];
                             break;
                         case ParseStatus::OutOfRange:
                             throw FieldError(kErrNumberOutOfRange, w, lineNumber, request.path);
                         case ParseStatus::NotANumber:
                             throw FieldError(kErrNotANumber, w, lineNumber, request.path);
                     }
-                } else {
-                    throw FieldError(kErrNotANumber, w, lineNumber, request.path);
+                    carried[k] = xyz[k];
                 }
-                carried[k] = xyz[k];
-            }
-            needAll = false;
-            for (int k = 0; k < 3; ++k) {
-                // A carried value was checked on its own line.
-                xyz[k] *= factor;
-                if (!std::isfinite(xyz[k])) {
-                    throw FieldError(kErrNumberOutOfRange, words[k], lineNumber, request.path);
+                needAll = false;
+                for (int k = 0; k < 3; ++k) {
+                    // A carried value was checked on its own line.
+                    xyz[k] *= factor;
+                    if (!std::isfinite(xyz[k])) {
+                        throw FieldError(kErrNumberOutOfRange, words[k], lineNumber, request.path);
+                    }
                 }
-            }
-            const int32_t p = points.AddPoint();
-            std::copy_n(xyz, 3, points.ScanPoints.Row(p));
-        }
+                const int32_t p = points.AddPoint();
+                std::copy_n(xyz, 3, points.ScanPoints.Row(p));
+            });
     });
 }
 

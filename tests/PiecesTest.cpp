@@ -2,6 +2,7 @@
 // of one thread, with the same progress, and a failure stops the rest.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -108,58 +109,102 @@ TEST(Pieces, WritersWriteTheSameFileOnEveryNumberOfThreads) {
     }
 }
 
-// A CSV read on several threads gives what one thread gives: the same points, the same first
-// error (never a later one a faster piece found), the same progress and status lines.
-TEST(Pieces, CsvReadsAlikeOnEveryNumberOfThreads) {
-    std::string clean = "X,Y,Z\r\n";
-    for (int i = 0; i < 200'000; ++i) {
-        clean += std::to_string(i * 0.25) + "," + std::to_string(-i) + ", 1.5e-3\r\n";
-        if (i % 1000 == 7) {
-            clean += "\r\n";
-        }
-    }
-    const auto replaced = [&](size_t line, const std::string& text) {
-        std::string copy = clean;
-        size_t at = 0;
-        for (size_t l = 1; l < line; ++l) {
-            at = copy.find('\n', at) + 1;
-        }
-        copy.replace(at, copy.find('\n', at) - at, text);
-        return copy;
+// A read of one line a point on several threads gives what one thread gives: the same
+// points, the same first error (never a later one a faster piece found), the same progress and
+// status lines.
+TEST(Pieces, LineReadersReadAlikeOnEveryNumberOfThreads) {
+    struct Format {
+        const char* extension;
+        std::string head;
+        std::string (*line)(int i);  // the i-th point's line, a comment now and then
+        std::string bad, worse;      // a bad point line, and a worse one
     };
-    const struct {
-        const char* name;
-        std::string content;
-        std::string line;  // the line the error names
-    } files[] = {
-        {"clean", clean, ""},
-        {"a bad number", replaced(190'000, "1,x,3\r"), "(line 190000)"},
-        {"two values", replaced(150'001, "1,2\r"), "(line 150001)"},
-        {"a long line after a bad one", replaced(120'000, "1,abc,3\r") + std::string(5000, '7'),
-         "(line 120000)"},
+    const Format formats[] = {
+        {"csv", "X,Y,Z\r\n",
+         [](int i) {
+             return std::to_string(i * 0.25) + "," + std::to_string(-i) + ", 1.5e-3" +
+                    (i % 1000 == 7 ? "\r\n\r\n" : "\r\n");
+         },
+         "1,x,3", "1,2"},
+        {"cdl", "int\r\n",
+         [](int i) {
+             return "POINT " + std::to_string(i * 0.25) + "," + std::to_string(-i) +
+                    ",1.5e-3, 1, 1, 0, 0, 1\r\n";
+         },
+         "POINT 1, abc ,3", "POINT 1,2,3,4,5,6,7,8,9,10"},
+        {"nc", "(a probe path)\r\n",
+         [](int i) {
+             return (i % 500 == 3 ? "G1 (move) X" : "X") + std::to_string(i * 0.25) + "Y" +
+                    std::to_string(-i) + (i % 3 == 0 ? "Z1.5;\r\n" : "\r\n");
+         },
+         "X1Y-Z2", "X1Y2Z" + std::string(400, '9')},
     };
     test::ScratchDir scratch;
     TextInput::SetBufferSize(4096);  // the longest line, too
-    for (const auto& file : files) {
-        const std::string path = scratch.WriteFile("in.csv", file.content);
-        ScanPointSet sets[2];
-        test::RecordingFileUi uis[2];
-        for (const int threads : {1, 4}) {
-            const ThreadsScope scope(threads);
-            const int i = threads == 1 ? 0 : 1;
-            ReadByExtension({.path = path}, FileContext{sets[i], uis[i], true});
+    for (const Format& format : formats) {
+        std::vector<std::string> lines;
+        for (int i = 0; i < 200'000; ++i) {
+            lines.push_back(format.line(i));
         }
-        EXPECT_EQ(uis[0].errors, uis[1].errors) << file.name;
-        if (!file.line.empty()) {
-            ASSERT_EQ(uis[0].errors.size(), 1u) << file.name;
-            EXPECT_NE(uis[0].errors[0].find(file.line), std::string::npos) << uis[0].errors[0];
-        }
-        EXPECT_EQ(uis[0].progress, uis[1].progress) << file.name;
-        EXPECT_EQ(uis[0].statusLines, uis[1].statusLines) << file.name;
-        ASSERT_EQ(sets[0].PointCount, sets[1].PointCount) << file.name;
-        for (int32_t p = 1; p <= sets[0].PointCount; ++p) {
-            for (int k = 0; k < 3; ++k) {
-                ASSERT_EQ(sets[0].ScanPoints(k, p), sets[1].ScanPoints(k, p)) << file.name;
+        const auto joined = [&](std::vector<std::string> changed, const std::string& tail = "") {
+            std::string all = format.head;
+            for (const std::string& line : changed) {
+                all += line;
+            }
+            return all + tail;
+        };
+        const auto with = [&](size_t index, const std::string& text) {
+            std::vector<std::string> copy = lines;
+            copy[index] = text + "\r\n";
+            return copy;
+        };
+        std::vector<std::string> twoBad = with(150'000, format.bad);
+        twoBad[190'000] = format.worse + "\r\n";
+        // "(line N)" of the first line that holds the bad one.
+        const auto lineOf = [&](const std::string& content) {
+            const size_t at = content.find(format.bad + "\r\n");
+            return "(line " +
+                   std::to_string(std::count(content.begin(), content.begin() + at, '\n') + 1) +
+                   ")";
+        };
+        const std::string badTwice = joined(twoBad);
+        const std::string badThenLong = joined(with(120'000, format.bad), std::string(5000, '7'));
+        const struct {
+            const char* name;
+            std::string content;
+            std::string line;  // the line the error names
+        } files[] = {
+            {"clean", joined(lines), ""},
+            {"a bad line, and a worse one later", badTwice, lineOf(badTwice)},
+            {"a long line after a bad one", badThenLong, lineOf(badThenLong)},
+        };
+        for (const auto& file : files) {
+            const std::string path =
+                scratch.WriteFile(std::string("in.") + format.extension, file.content);
+            ScanPointSet sets[2];
+            test::RecordingFileUi uis[2];
+            for (const int threads : {1, 4}) {
+                const ThreadsScope scope(threads);
+                const int i = threads == 1 ? 0 : 1;
+                ReadByExtension({.path = path}, FileContext{sets[i], uis[i], true});
+            }
+            const std::string name = std::string(format.extension) + ": " + file.name;
+            EXPECT_EQ(uis[0].errors, uis[1].errors) << name;
+            if (file.line.empty()) {
+                EXPECT_TRUE(uis[0].errors.empty()) << name << ": " << uis[0].errors[0];
+                EXPECT_EQ(sets[0].PointCount, 200'000) << name;
+            } else {
+                ASSERT_EQ(uis[0].errors.size(), 1u) << name;
+                EXPECT_NE(uis[0].errors[0].find(file.line), std::string::npos)
+                    << name << ": " << uis[0].errors[0];
+            }
+            EXPECT_EQ(uis[0].progress, uis[1].progress) << name;
+            EXPECT_EQ(uis[0].statusLines, uis[1].statusLines) << name;
+            ASSERT_EQ(sets[0].PointCount, sets[1].PointCount) << name;
+            for (int32_t p = 1; p <= sets[0].PointCount; ++p) {
+                for (int k = 0; k < 3; ++k) {
+                    ASSERT_EQ(sets[0].ScanPoints(k, p), sets[1].ScanPoints(k, p)) << name;
+                }
             }
         }
     }
