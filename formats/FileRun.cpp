@@ -1,5 +1,7 @@
 #include "FileRun.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -15,6 +17,26 @@ uint64_t PointProgress::NextChange(int percent, uint64_t length) {
         ++c;  // exactly halfway rounds to the even `percent`
     }
     return c;
+}
+
+namespace {
+
+std::atomic<size_t> batchLines{size_t{1} << 16};
+std::atomic<size_t> pieceLines{size_t{1} << 13};
+
+}  // namespace
+
+size_t LineBatch::Lines() {
+    return batchLines.load(std::memory_order_relaxed);
+}
+
+size_t LineBatch::PieceLines() {
+    return pieceLines.load(std::memory_order_relaxed);
+}
+
+void LineBatch::SetSizes(size_t lines, size_t piece) {
+    batchLines.store(std::max<size_t>(1, lines), std::memory_order_relaxed);
+    pieceLines.store(std::max<size_t>(1, piece), std::memory_order_relaxed);
 }
 
 namespace detail {

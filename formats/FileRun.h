@@ -172,8 +172,11 @@ void WritePointLines(TextOutput& out, PointProgress& progress, const PointTable<
 // Lines read ahead of their parsing: their bytes one after another, where each ends, and how
 // much of the file was consumed after it.
 struct LineBatch {
-    static constexpr size_t kLines = size_t{1} << 16;
-    static constexpr size_t kPieceLines = size_t{1} << 13;
+    // Lines read ahead at once, and lines a thread parses at once. A fuzzer makes them small,
+    // so that its short inputs are read in many batches and pieces.
+    static size_t Lines();
+    static size_t PieceLines();
+    static void SetSizes(size_t lines, size_t pieceLines);
 
     int64_t firstLine = 0;  // the number of the first line
     std::string bytes;
@@ -194,6 +197,8 @@ struct LineBatch {
 template <class Parsed, class Parse, class Take>
 void ReadLinesInPieces(TextInput& in, Parse&& parse, Take&& take) {
     const int threads = WorkThreads();
+    const size_t batchLines = LineBatch::Lines();
+    const size_t pieceLines = LineBatch::PieceLines();
     LineBatch batch;
     std::vector<Parsed> parsed;
     std::string_view line;
@@ -205,7 +210,7 @@ void ReadLinesInPieces(TextInput& in, Parse&& parse, Take&& take) {
         batch.firstLine = in.Line();
         std::exception_ptr refused;
         try {
-            while (batch.ends.size() < LineBatch::kLines && (more = in.NextLine(line))) {
+            while (batch.ends.size() < batchLines && (more = in.NextLine(line))) {
                 batch.bytes.append(line);
                 batch.ends.push_back(batch.bytes.size());
                 batch.consumed.push_back(in.Consumed());
@@ -217,11 +222,11 @@ void ReadLinesInPieces(TextInput& in, Parse&& parse, Take&& take) {
         const size_t lines = batch.ends.size();
         parsed.resize(lines);
         const auto range = [&](int64_t piece) {
-            const size_t first = static_cast<size_t>(piece) * LineBatch::kPieceLines;
-            return std::pair{first, std::min(lines, first + LineBatch::kPieceLines)};
+            const size_t first = static_cast<size_t>(piece) * pieceLines;
+            return std::pair{first, std::min(lines, first + pieceLines)};
         };
         PiecesInOrder(
-            static_cast<int64_t>((lines + LineBatch::kPieceLines - 1) / LineBatch::kPieceLines),
+            static_cast<int64_t>((lines + pieceLines - 1) / pieceLines),
             threads,
             [&](int64_t piece, PieceBuffer&) {
                 const auto [first, last] = range(piece);

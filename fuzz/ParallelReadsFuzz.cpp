@@ -1,0 +1,79 @@
+// Any bytes read on one thread and on several give the same points, the same first error and
+// the same progress. The first byte chooses the reader; the rest is the file. Batches and pieces
+// of a few lines make even short inputs pass between threads.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "FileRun.h"
+#include "FormatTable.h"
+#include "Pieces.h"
+#include "PointSet.h"
+#include "TextInput.h"
+
+namespace {
+
+// What a read shows: its errors and progress.
+class RecordingUi : public tervane::ConsoleFileUi {
+public:
+    void ShowError(const std::string& operation, const std::string& message) override {
+        shown.push_back(operation + ": " + message);
+    }
+    void SetProgress(int percent) override { shown.push_back(std::to_string(percent)); }
+    std::vector<std::string> shown;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    tervane::TextInput::SetBufferSize(4096);
+    tervane::LineBatch::SetSizes(5, 2);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) {
+        return 0;
+    }
+    std::vector<const tervane::FileFormat*> readers;
+    for (const tervane::FileFormat* f : tervane::Formats()) {
+        if (f->reader) {
+            readers.push_back(f);
+        }
+    }
+    const tervane::FileFormat* format = readers[data[0] % readers.size()];
+    const int fd = memfd_create("scan", 0);
+    if (fd < 0) {
+        return 0;
+    }
+    if (size > 1 && write(fd, data + 1, size - 1) != static_cast<ssize_t>(size - 1)) {
+        close(fd);
+        return 0;
+    }
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    static tervane::ScanPointSet sets[2];
+    RecordingUi uis[2];
+    for (int i = 0; i < 2; ++i) {
+        tervane::SetWorkThreads(i == 0 ? 1 : 3);
+        format->reader({.path = path, .fileInches = (data[0] & 0x40) != 0},
+                       tervane::FileContext{sets[i], uis[i], true});
+    }
+    close(fd);
+    if (uis[0].shown != uis[1].shown || sets[0].PointCount != sets[1].PointCount) {
+        __builtin_trap();
+    }
+    for (int32_t p = 1; p <= sets[0].PointCount; ++p) {
+        for (int k = 0; k < 3; ++k) {
+            const double a = sets[0].ScanPoints(k, p);
+            const double b = sets[1].ScanPoints(k, p);
+            if (a != b && !(a != a && b != b)) {
+                __builtin_trap();
+            }
+        }
+    }
+    return 0;
+}
