@@ -26,14 +26,20 @@ using namespace tervane;
 
 constexpr int kLines = 5000000;
 
+// A file in the temporary folder named after `name` and this process, written by `fill`.
+std::string TempFile(const char* name, void (*fill)(std::ofstream&)) {
+    const std::string path =
+        QDir::temp()
+            .filePath(QStringLiteral("tervane-viewerbench-%1-%2.csv").arg(name).arg(getpid()))
+            .toStdString();
+    std::ofstream out(path, std::ios::binary);
+    fill(out);
+    return path;
+}
+
 // The scan file, written once: full-precision coordinates like those measuring software writes.
 const std::string& ScanFile() {
-    static const std::string path = [] {
-        const std::string p =
-            QDir::temp()
-                .filePath(QStringLiteral("tervane-viewerbench-%1.csv").arg(getpid()))
-                .toStdString();
-        std::ofstream out(p, std::ios::binary);
+    static const std::string path = TempFile("text", [](std::ofstream& out) {
         char line[96];
         for (int i = 0; i < kLines; ++i) {
             const int n = std::snprintf(line, sizeof line, "%.10f,%.10f,%.10f\r\n", i * 0.0173,
@@ -41,8 +47,7 @@ const std::string& ScanFile() {
             out.write(line, n);
         }
         out << "LAST-POINT,0,0\r\n";
-        return p;
-    }();
+    });
     return path;
 }
 
@@ -179,12 +184,7 @@ BENCHMARK(BM_LongLineEnd)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 // The points view on a scan file of 5 million points (about 130 MB of CSV): from asking for the
 // points to the first picture of them, read on the view's thread and drawn thinned.
 const std::string& PointsFile() {
-    static const std::string path = [] {
-        const std::string p =
-            QDir::temp()
-                .filePath(QStringLiteral("tervane-viewerbench-points-%1.csv").arg(getpid()))
-                .toStdString();
-        std::ofstream out(p, std::ios::binary);
+    static const std::string path = TempFile("points", [](std::ofstream& out) {
         char line[96];
         for (int i = 0; i < kLines; ++i) {
             const double turn = i * 0.0031;
@@ -192,8 +192,7 @@ const std::string& PointsFile() {
                                         40 * std::cos(turn), 40 * std::sin(turn), i * 2e-5);
             out.write(line, n);
         }
-        return p;
-    }();
+    });
     return path;
 }
 

@@ -1,9 +1,6 @@
 // Any bytes read on one thread and on several give the same points, the same first error and
 // the same progress. The first byte chooses the reader; the rest is the file. Batches and pieces
 // of a few lines make even short inputs pass between threads.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -13,6 +10,7 @@
 #include "FormatTable.h"
 #include "Pieces.h"
 #include "PointSet.h"
+#include "ReaderInput.h"
 #include "TextInput.h"
 
 namespace {
@@ -39,22 +37,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) {
         return 0;
     }
-    std::vector<const tervane::FileFormat*> readers;
-    for (const tervane::FileFormat* f : tervane::Formats()) {
-        if (f->reader) {
-            readers.push_back(f);
-        }
-    }
-    const tervane::FileFormat* format = readers[data[0] % readers.size()];
-    const int fd = memfd_create("scan", 0);
-    if (fd < 0) {
+    const tervane::FileFormat* format = tervane::fuzz::ReaderOf(data[0]);
+    const tervane::fuzz::MemoryFile file(data + 1, size - 1);
+    const std::string path = file.Path();
+    if (path.empty()) {
         return 0;
     }
-    if (size > 1 && write(fd, data + 1, size - 1) != static_cast<ssize_t>(size - 1)) {
-        close(fd);
-        return 0;
-    }
-    const std::string path = "/proc/self/fd/" + std::to_string(fd);
     static tervane::ScanPointSet sets[2];
     RecordingUi uis[2];
     for (int i = 0; i < 2; ++i) {
@@ -62,7 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         format->reader({.path = path, .fileInches = (data[0] & 0x40) != 0},
                        tervane::FileContext{sets[i], uis[i], true});
     }
-    close(fd);
     if (uis[0].shown != uis[1].shown || sets[0].PointCount != sets[1].PointCount) {
         __builtin_trap();
     }

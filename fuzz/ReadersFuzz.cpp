@@ -1,8 +1,5 @@
 // Any bytes given to a format reader give points or one error report, never a crash or a hang.
 // The first byte chooses the reader; the rest is the file.
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -10,6 +7,7 @@
 
 #include "FormatTable.h"
 #include "PointSet.h"
+#include "ReaderInput.h"
 #include "TextInput.h"
 
 namespace {
@@ -34,22 +32,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) {
         return 0;
     }
-    std::vector<const tervane::FileFormat*> readers;
-    for (const tervane::FileFormat* f : tervane::Formats()) {
-        if (f->reader) {
-            readers.push_back(f);
-        }
-    }
-    const tervane::FileFormat* format = readers[data[0] % readers.size()];
-    const int fd = memfd_create("scan", 0);
-    if (fd < 0) {
+    const tervane::FileFormat* format = tervane::fuzz::ReaderOf(data[0]);
+    const tervane::fuzz::MemoryFile file(data + 1, size - 1);
+    const std::string path = file.Path();
+    if (path.empty()) {
         return 0;
     }
-    if (size > 1 && write(fd, data + 1, size - 1) != static_cast<ssize_t>(size - 1)) {
-        close(fd);
-        return 0;
-    }
-    const std::string path = "/proc/self/fd/" + std::to_string(fd);
     // One set for every run, as one process converts file after file: its blocks are
     // allocated once, and each read starts it afresh.
     static tervane::ScanPointSet points;
@@ -57,6 +45,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     format->reader(
         {.path = path, .inchesWanted = (data[0] & 0x80) != 0, .fileInches = (data[0] & 0x40) != 0},
         tervane::FileContext{points, ui});
-    close(fd);
     return 0;
 }
