@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     char number[32];
     for (size_t i = 0; i < values.size(); ++i) {
         const char* e = std::to_chars(number, number + sizeof number, values[i]).ptr;
-        out.append(number, e);
+        out.append(number, static_cast<size_t>(e - number));
         out += (i % 3 == 2) ? "\r\n" : ",";
     }
     std::ofstream(argv[2], std::ios::binary).write(out.data(), static_cast<std::streamsize>(out.size()));

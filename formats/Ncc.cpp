@@ -127,7 +127,7 @@ int16_t ReadNCC(const ReadRequest& request, FileContext ctx) {
                 if (words[0].empty() && words[1].empty() && words[2].empty()) {
                     return;
                 }
-                double xyz[3];
+                double xyz[3] = {0, 0, 0};
                 for (int k = 0; k < 3; ++k) {
                     const std::string_view w = words[k];
                     if (w.empty()) {
