@@ -12,6 +12,7 @@
 
 #include "FormatTable.h"
 #include "NumberText.h"
+#include "Pieces.h"
 #include "PointSet.h"
 #include "PointSummary.h"
 #include "TextInput.h"
@@ -60,7 +61,16 @@ std::string Sample(const FileFormat* format, const std::string& stem) {
     return path;
 }
 
+// The benchmark's argument: the work threads, 0 for every core. Restored when it ends.
+struct Threads {
+    explicit Threads(const benchmark::State& state) {
+        SetWorkThreads(static_cast<int>(state.range(0)));
+    }
+    ~Threads() { SetWorkThreads(0); }
+};
+
 void Write(benchmark::State& state, const FileFormat* format) {
+    const Threads threads(state);
     ScanPointSet points;
     Fill(points, format->writtenOnlyFromItself);
     ConsoleFileUi ui;
@@ -74,6 +84,7 @@ void Write(benchmark::State& state, const FileFormat* format) {
 }
 
 void Read(benchmark::State& state, const FileFormat* format) {
+    const Threads threads(state);
     const std::string path = Sample(format, "points");
     ConsoleFileUi ui;
     ScanPointSet points;
@@ -164,10 +175,17 @@ int main(int argc, char** argv) {
             continue;
         }
         const std::string name(format->extensions.front());
-        benchmark::RegisterBenchmark(("Write/" + name).c_str(), Write, format)
-            ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("Read/" + name).c_str(), Read, format)
-            ->Unit(benchmark::kMillisecond);
+        // On one thread, two, and every core (0).
+        for (auto* benchmark :
+             {benchmark::RegisterBenchmark(("Write/" + name).c_str(), Write, format),
+              benchmark::RegisterBenchmark(("Read/" + name).c_str(), Read, format)}) {
+            benchmark->ArgName("threads")
+                ->Arg(1)
+                ->Arg(2)
+                ->Arg(0)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+        }
         benchmark::RegisterBenchmark(("Lines/" + name).c_str(), Lines, format)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("Receipt/" + name).c_str(), Receipt, format)
