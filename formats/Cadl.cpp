@@ -107,6 +107,7 @@ int16_t ReadCADL(const ReadRequest& request, FileContext ctx) {
                             request.path);
         }
         struct Parsed {
+            bool text;
             CadlResult result;
             double xyz[3];
             std::string_view fault;  // within the line
@@ -114,11 +115,14 @@ int16_t ReadCADL(const ReadRequest& request, FileContext ctx) {
         ReadLinesInPieces<Parsed>(
             in,
             [](std::string_view text, Parsed& parsed) {
+                parsed.text = IsText(text);
                 parsed.result = ParseCadl(text, parsed.xyz, parsed.fault);
             },
             [&](int64_t lineNumber, std::string_view text, Parsed& parsed, uint64_t consumed) {
                 progress.Read(consumed, in.Length());
-                RequireText(text, lineNumber, request.path);
+                if (!parsed.text) {
+                    RequireText(text, lineNumber, request.path);
+                }
                 switch (parsed.result) {
                     case CadlResult::Point:
                         break;

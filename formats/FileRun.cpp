@@ -175,14 +175,21 @@ const char* PlainNumbers(const char* p, const char* end, char delimiter, double*
     return p;
 }
 
-void RequireText(std::string_view line, int64_t lineNumber, const std::string& path) {
+bool IsText(std::string_view line) {
     for (const char c : line) {
         const auto byte = static_cast<unsigned char>(c);
         // Tab, vertical tab and form feed stand in text files; CR and LF end the lines.
         if (byte < 0x20 && byte != '\t' && byte != '\v' && byte != '\f' && byte != '\r') {
-            throw LineError(kErrUnreadableKind, "Binary data, not text: \"" + Excerpt(line) + "\"",
-                            lineNumber, path);
+            return false;
         }
+    }
+    return true;
+}
+
+void RequireText(std::string_view line, int64_t lineNumber, const std::string& path) {
+    if (!IsText(line)) {
+        throw LineError(kErrUnreadableKind, "Binary data, not text: \"" + Excerpt(line) + "\"",
+                        lineNumber, path);
     }
 }
 

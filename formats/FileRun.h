@@ -226,8 +226,7 @@ void ReadLinesInPieces(TextInput& in, Parse&& parse, Take&& take) {
             return std::pair{first, std::min(lines, first + pieceLines)};
         };
         PiecesInOrder(
-            static_cast<int64_t>((lines + pieceLines - 1) / pieceLines),
-            threads,
+            static_cast<int64_t>((lines + pieceLines - 1) / pieceLines), threads,
             [&](int64_t piece, PieceBuffer&) {
                 const auto [first, last] = range(piece);
                 for (size_t i = first; i < last; ++i) {
@@ -269,6 +268,8 @@ const char* PlainNumbers(const char* p, const char* end, char delimiter, double*
 // the readers that pass over lines they do not know would otherwise take points out of an
 // executable or any other binary file that bears their extension.
 void RequireText(std::string_view line, int64_t lineNumber, const std::string& path);
+// False for such a line: what a work thread finds, for RequireText to report in order.
+bool IsText(std::string_view line);
 
 // Writers read ScanPoints 1 to PointCount; a table that holds fewer (after a Target read, whose
 // points stand in ScanVectors) must not let an earlier read's points through.

@@ -51,6 +51,7 @@ void AxisWords(std::string_view line, std::string_view (&words)[3]) {
 
 // A line's axis words as the work threads read them: the number after each, or why not.
 struct NcLine {
+    bool text = true;    // no control bytes
     bool later = false;  // holds a comment: read in order, where its blanked copy lives
     std::string_view words[3];
     double values[3] = {0, 0, 0};
@@ -111,6 +112,7 @@ int16_t ReadNCC(const ReadRequest& request, FileContext ctx) {
         ReadLinesInPieces<NcLine>(
             in,
             [](std::string_view raw, NcLine& parsed) {
+                parsed.text = IsText(raw);
                 // A comment needs a copy of the line: that is done in order, below.
                 parsed.later = CodeOf(raw).find('(') != std::string_view::npos;
                 if (!parsed.later) {
@@ -119,7 +121,9 @@ int16_t ReadNCC(const ReadRequest& request, FileContext ctx) {
             },
             [&](int64_t lineNumber, std::string_view raw, NcLine& parsed, uint64_t consumed) {
                 progress.Read(consumed, in.Length());
-                RequireText(raw, lineNumber, request.path);
+                if (!parsed.text) {
+                    RequireText(raw, lineNumber, request.path);
+                }
                 if (parsed.later) {
                     ParseWords(BlankComments(CodeOf(raw), code), parsed);
                 }
