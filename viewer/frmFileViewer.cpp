@@ -186,7 +186,7 @@ void frmFileViewer::resizeEvent(QResizeEvent* event) {
 }
 
 bool frmFileViewer::PointsShown() const {
-    return PointsView1->isVisible();
+    return !PointsView1->isHidden();
 }
 
 void frmFileViewer::ShowPoints(bool points) {
@@ -199,7 +199,7 @@ void frmFileViewer::ShowPoints(bool points) {
     mnuSFind->setEnabled(!points);
     mnuSFindNext->setEnabled(!points);
     if (points) {
-        LoadPoints();
+        LoadPoints(false);
         RichTextBox1->hide();
         PointsView1->show();
         PointsView1->setFocus();
@@ -210,7 +210,7 @@ void frmFileViewer::ShowPoints(bool points) {
     }
 }
 
-void frmFileViewer::LoadPoints() {
+void frmFileViewer::LoadPoints(bool fresh) {
     const FileFormat* format = FormatOfPath(FileName.toStdString());
     if (FileName.isEmpty() || !format || !format->Readable()) {
         QStringList names;
@@ -222,7 +222,7 @@ void frmFileViewer::LoadPoints() {
         PointsView1->ShowNote(FormatResString(ids::kPointsNotScan, {names.join(u", ")}));
         return;
     }
-    if (PointsView1->Path() == FileName) {
+    if (!fresh && PointsView1->Path() == FileName) {
         return;
     }
     // A file without units of its own is shown in the host's, as a command would read it.
@@ -269,8 +269,11 @@ bool frmFileViewer::OpenFile(const QString& path) {
     setWindowTitle(FormatResString(ids::kViewerCaptionFile, {QFileInfo(path).fileName()}));
     // A position in the file shown before means nothing in this one.
     TheFindState().lastFound = -1;
+    // The file may have changed since its points were read, even under the same name.
     if (PointsShown()) {
-        LoadPoints();
+        LoadPoints(true);
+    } else {
+        PointsView1->ShowNote(QString());
     }
     return true;
 }

@@ -90,8 +90,9 @@ private:
     void cmdPost_Click();
     void ShowPosition();
     void ShowKeyStates();
-    // Reads the points of the file shown into the points view, unless they are there.
-    void LoadPoints();
+    // Reads the points of the file shown into the points view, unless they are there already
+    // and not `fresh`.
+    void LoadPoints(bool fresh);
 
     QTimer keyStates_;
 };
