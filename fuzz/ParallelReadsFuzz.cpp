@@ -34,33 +34,26 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size == 0) {
-        return 0;
-    }
-    const tervane::FileFormat* format = tervane::fuzz::ReaderOf(data[0]);
-    const tervane::fuzz::MemoryFile file(data + 1, size - 1);
-    const std::string path = file.Path();
-    if (path.empty()) {
-        return 0;
-    }
-    static tervane::ScanPointSet sets[2];
-    RecordingUi uis[2];
-    for (int i = 0; i < 2; ++i) {
-        tervane::SetWorkThreads(i == 0 ? 1 : 3);
-        format->reader({.path = path, .fileInches = (data[0] & 0x40) != 0},
-                       tervane::FileContext{sets[i], uis[i], true});
-    }
-    if (uis[0].shown != uis[1].shown || sets[0].PointCount != sets[1].PointCount) {
-        __builtin_trap();
-    }
-    for (int32_t p = 1; p <= sets[0].PointCount; ++p) {
-        for (int k = 0; k < 3; ++k) {
-            const double a = sets[0].ScanPoints(k, p);
-            const double b = sets[1].ScanPoints(k, p);
-            if (a != b && !(a != a && b != b)) {
+    return tervane::fuzz::ReadInput(
+        data, size, [](const tervane::FileFormat& format, const std::string& path, uint8_t bits) {
+            static tervane::ScanPointSet sets[2];
+            RecordingUi uis[2];
+            for (int i = 0; i < 2; ++i) {
+                tervane::SetWorkThreads(i == 0 ? 1 : 3);
+                format.reader({.path = path, .fileInches = (bits & 0x40) != 0},
+                              tervane::FileContext{sets[i], uis[i], true});
+            }
+            if (uis[0].shown != uis[1].shown || sets[0].PointCount != sets[1].PointCount) {
                 __builtin_trap();
             }
-        }
-    }
-    return 0;
+            for (int32_t p = 1; p <= sets[0].PointCount; ++p) {
+                for (int k = 0; k < 3; ++k) {
+                    const double a = sets[0].ScanPoints(k, p);
+                    const double b = sets[1].ScanPoints(k, p);
+                    if (a != b && !(a != a && b != b)) {
+                        __builtin_trap();
+                    }
+                }
+            }
+        });
 }

@@ -51,4 +51,19 @@ private:
     int fd_;
 };
 
+// Runs read(format, path, selector) on an input: its first byte chooses the reader and is the
+// selector, the rest is the file. Nothing for an empty input.
+template <class Read>
+int ReadInput(const uint8_t* data, size_t size, Read&& read) {
+    if (size == 0) {
+        return 0;
+    }
+    const MemoryFile file(data + 1, size - 1);
+    const std::string path = file.Path();
+    if (!path.empty()) {
+        read(*ReaderOf(data[0]), path, data[0]);
+    }
+    return 0;
+}
+
 }  // namespace tervane::fuzz

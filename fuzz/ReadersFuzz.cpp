@@ -29,21 +29,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size == 0) {
-        return 0;
-    }
-    const tervane::FileFormat* format = tervane::fuzz::ReaderOf(data[0]);
-    const tervane::fuzz::MemoryFile file(data + 1, size - 1);
-    const std::string path = file.Path();
-    if (path.empty()) {
-        return 0;
-    }
-    // One set for every run, as one process converts file after file: its blocks are
-    // allocated once, and each read starts it afresh.
-    static tervane::ScanPointSet points;
-    QuietUi ui;
-    format->reader(
-        {.path = path, .inchesWanted = (data[0] & 0x80) != 0, .fileInches = (data[0] & 0x40) != 0},
-        tervane::FileContext{points, ui});
-    return 0;
+    return tervane::fuzz::ReadInput(
+        data, size, [](const tervane::FileFormat& format, const std::string& path, uint8_t bits) {
+            // One set for every run, as one process converts file after file: its blocks are
+            // allocated once, and each read starts it afresh.
+            static tervane::ScanPointSet points;
+            QuietUi ui;
+            format.reader({.path = path,
+                           .inchesWanted = (bits & 0x80) != 0,
+                           .fileInches = (bits & 0x40) != 0},
+                          tervane::FileContext{points, ui});
+        });
 }
