@@ -127,7 +127,6 @@ int16_t RunWriter(const FileFormat& format, const WriteRequest& request, FileCon
 // at p; returns their end.
 char* WriteSignedBlankLine(char* p, const double* row, int count);
 
-// Writes rows 1 to n of `table` as such lines, showing the progress after each.
 // Writes the lines of rows 1 .. n, each made by line(p, row), which writes at most `maxLine`
 // bytes at p and returns their end. Large sets are formatted in pieces on the work threads and
 // written in order: the same bytes as one thread writes.
@@ -142,10 +141,14 @@ void WriteRows(TextOutput& out, PointProgress& progress, int32_t n, size_t maxLi
         }
         return;
     }
+    // The rows of a piece, first and last.
+    const auto range = [&](int64_t piece) {
+        const int32_t first = static_cast<int32_t>(piece) * kPieceRows + 1;
+        return std::pair{first, std::min(n, first + kPieceRows - 1)};
+    };
     PiecesInOrder((n + kPieceRows - 1) / kPieceRows, threads,
                   [&](int64_t piece, PieceBuffer& buffer) {
-                      const int32_t first = static_cast<int32_t>(piece) * kPieceRows + 1;
-                      const int32_t last = std::min(n, first + kPieceRows - 1);
+                      const auto [first, last] = range(piece);
                       for (int32_t i = first; i <= last; ++i) {
                           buffer.Advance(line(buffer.Reserve(maxLine), i));
                       }
@@ -153,15 +156,15 @@ void WriteRows(TextOutput& out, PointProgress& progress, int32_t n, size_t maxLi
                   [&](int64_t piece, const PieceBuffer& buffer) {
                       out.Write(buffer.View());
                       // Every percentage the rows of this piece reach, as one thread shows them.
-                      const int64_t first = piece * kPieceRows + 1;
-                      const int64_t last = std::min<int64_t>(n, first + kPieceRows - 1);
-                      for (int64_t percent = (first * 100) / n; percent <= (last * 100) / n;
-                           ++percent) {
+                      const auto [first, last] = range(piece);
+                      for (int64_t percent = int64_t{first} * 100 / n;
+                           percent <= int64_t{last} * 100 / n; ++percent) {
                           progress.Step(static_cast<int>(percent));
                       }
                   });
 }
 
+// Writes rows 1 to n of `table` as such lines, showing the progress after each.
 template <int Width>
 void WritePointLines(TextOutput& out, PointProgress& progress, const PointTable<Width>& table,
                      int32_t n) {

@@ -129,12 +129,4 @@ PointsLoad::~PointsLoad() {
     thread_.join();
 }
 
-std::shared_ptr<PointsPicture> PointsLoad::Read(const std::string& path, bool hostInches,
-                                                const std::atomic<bool>* cancel,
-                                                std::atomic<int>* percent) {
-    LoadUi ui(cancel, percent);
-    ui.TakeTexts();
-    return ReadPicture(path, hostInches, ui);
-}
-
 }  // namespace tervane

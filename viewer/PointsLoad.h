@@ -46,11 +46,6 @@ public:
     // How far the read is, 0 to 100.
     int Percent() const { return percent_.load(std::memory_order_relaxed); }
 
-    // Reads `path` here and now, as the thread does; `cancel` and `percent` may be null.
-    static std::shared_ptr<PointsPicture> Read(const std::string& path, bool hostInches,
-                                               const std::atomic<bool>* cancel,
-                                               std::atomic<int>* percent);
-
 private:
     std::atomic<bool> cancel_{false};
     std::atomic<int> percent_{0};
