@@ -103,15 +103,18 @@ echo "an unattended message shows its English and German text"
 # The converter as installed: a CSV to STEP and back, and its report of a missing file in the
 # installed texts.
 (cd "$home" && "${clean[@]}" tervane-convert tervane-demo/scans/bore-scan.csv bore.stp &&
-    "${clean[@]}" tervane-convert bore.stp bore.csv) 2>"$work/convert.err" ||
+    "${clean[@]}" tervane-convert --receipt bore.json bore.stp bore.csv) 2>"$work/convert.err" ||
     { cat "$work/convert.err" >&2; fail "tervane-convert as installed"; }
 [ "$(wc -l <"$home/bore.csv")" = "$(wc -l <"$home/tervane-demo/scans/bore-scan.csv")" ] ||
     fail "tervane-convert lost points"
+# Its receipt as JSON: the STEP file's own millimetres, and every point.
+grep -q '"unitsStated": true' "$home/bore.json" && grep -q '"points": 360' "$home/bore.json" ||
+    { cat "$home/bore.json" >&2; fail "tervane-convert's receipt"; }
 status=0
 (cd "$home" && "${clean[@]}" tervane-convert none.csv none.ply 2>"$work/convert.err") || status=$?
 [ $status -eq 1 ] && grep -qF "No such file or directory: " "$work/convert.err" ||
     { cat "$work/convert.err" >&2; fail "tervane-convert's report: exit $status"; }
-echo "tervane-convert converts as installed and names a missing file"
+echo "tervane-convert converts as installed, gives its receipt and names a missing file"
 
 # Explore makes the shared temporary folder on first use and opens it.
 printf 'AG Tervane.Explore\n' >"$home/explore.prg"
