@@ -54,6 +54,7 @@ public:
     double s7() override { return 0; }
 };
 
+// state.range(0): 1 drives the agent over a direct connection, 0 over the bus.
 void BM_CommandRoundTrip(benchmark::State& state) {
     QProcess daemon;
     daemon.start("dbus-daemon", {"--session", "--nofork", "--print-address"});
@@ -70,8 +71,8 @@ void BM_CommandRoundTrip(benchmark::State& state) {
         const QDBusConnection hostBus = QDBusConnection::connectToBus(address, "host");
         HostBusExports exports(hostBus, [] { return std::make_shared<NoCommonData>(); });
         auto host = std::make_shared<InlineHost>();
-        std::unique_ptr<RemoteAgent> agent =
-            RemoteAgent::Create(hostBus, *FindAgentClass("Tervane.Import"));
+        std::unique_ptr<RemoteAgent> agent = RemoteAgent::Create(
+            hostBus, *FindAgentClass("Tervane.Import"), state.range(0) != 0 ? &exports : nullptr);
         host->agent = agent.get();
         agent->Initialize(exports.BusName(), exports.Export(host), QString());
         tervane::Agent* local = KeepForm::last->Agent;
@@ -86,7 +87,12 @@ void BM_CommandRoundTrip(benchmark::State& state) {
     daemon.kill();
     daemon.waitForFinished();
 }
-BENCHMARK(BM_CommandRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_CommandRoundTrip)
+    ->ArgName("direct")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
 
 }  // namespace
 

@@ -172,7 +172,9 @@ bool CmmHost::RunOnBus(const QString& progId, const QString& commandLine) {
                 std::chrono::seconds(10), &error)) {
             throw HostError{kErrCannotCreateObject, progId, error};
         }
-        agent = RemoteAgent::Create(bus, *agentClass);
+        // Met on the bus, then driven over a direct connection: a command posts to the host
+        // for every point, and the bus daemon would carry each call twice.
+        agent = RemoteAgent::Create(bus, *agentClass, busExports_.get());
     } catch (const HostError& e) {
         ReportError(progId, e.Text());
         return true;

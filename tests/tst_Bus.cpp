@@ -67,11 +67,13 @@ private slots:
     void instructionArrivesAsTwoElements();
     void hostErrorsTravelUnchanged();
     void otherConnectionsAreRefused();
+    void directConnectionsServeOnlyTheirHost();
     void hostLeavingEndsItsAgents();
     void hostileMessagesGetErrors();
 
 private:
-    // Creates and initialises an agent of `className` for the host; its form is BusForm::last.
+    // Creates and initialises an agent of `className` for the host, driven over its direct
+    // connection as the host program drives it; its form is BusForm::last.
     void Start(const QString& className);
     // Sends a host command through the agent, as a command does, and waits for the result.
     bool Send(const QString& command);
@@ -137,7 +139,8 @@ void tst_Bus::cleanup() {
 
 void tst_Bus::Start(const QString& className) {
     const QDBusConnection bus = QDBusConnection::connectToBus(address_, "host");
-    agent_ = RemoteAgent::Create(bus, *FindAgentClass(QStringLiteral("Tervane.") + className));
+    agent_ = RemoteAgent::Create(bus, *FindAgentClass(QStringLiteral("Tervane.") + className),
+                                 exports_.get());
     contextPath_ = exports_->Export(host_);
     QCOMPARE(agent_->Initialize(exports_->BusName(), contextPath_, QString()), int16_t(-1));
     QVERIFY(BusForm::last);
@@ -347,6 +350,66 @@ void tst_Bus::otherConnectionsAreRefused() {
     std::unique_ptr<RemoteAgent> second = RemoteAgent::Create(
         QDBusConnection::connectToBus(address_, "host"), *FindAgentClass("Tervane.Merge"));
     QVERIFY_THROWS_EXCEPTION(HostError, second->Initialize(intruder.baseService(), "/x", ""));
+}
+
+void tst_Bus::directConnectionsServeOnlyTheirHost() {
+    Start(QStringLiteral("Import"));
+    const QString server = agent_->ServerName();
+    const QString path = agent_->Path();
+    // The host met the server: its own connection reaches the agent, which calls back over it.
+    const QDBusConnection direct = exports_->DirectTo(server);
+    QVERIFY(direct.name() != QLatin1String("host"));
+    const QDBusMessage named =
+        direct.call(AgentCall(QString(), path, "Import", "Name"), QDBus::BlockWithGui);
+    QCOMPARE(named.arguments().value(0).toString(), FindAgentClass("Tervane.Import")->name);
+    RemoteAgent* agent = agent_.get();
+    host_->onPost = [agent](int32_t id) { agent->CommandComplete(id); };
+    QVERIFY(Send(QStringLiteral("BM 1.0000,2.0000,3.0000")));
+
+    // Another program of the user opens a door of its own and tries its ways in.
+    const QDBusConnection intruder = QDBusConnection::connectToBus(address_, "intruder");
+    const QDBusMessage opened =
+        intruder.call(QDBusMessage::createMethodCall(server, kPeerPath, "Tervane.Peer", "Open"),
+                      QDBus::BlockWithGui);
+    QCOMPARE(opened.type(), QDBusMessage::ReplyMessage);
+    const QString address = opened.arguments().value(0).toString();
+    const QString ticket = opened.arguments().value(1).toString();
+    QCOMPARE(ticket.size(), 32);
+    const QDBusMessage sendCall =
+        AgentCall(QString(), path, "Import", "InternalSendCommand",
+                  {QVariant::fromValue(QDBusVariant(QStringLiteral("BM 9,9,9"))),
+                   QVariant::fromValue(QDBusVariant(0))});
+    auto meet = [&](const char* name, const QString& shown) {
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(QString(), kPeerPath, "Tervane.Peer", "Meet");
+        call << shown;
+        return QDBusConnection::connectToPeer(address, name).call(call, QDBus::BlockWithGui);
+    };
+    const QString denied = QStringLiteral("org.freedesktop.DBus.Error.AccessDenied");
+    // Not met: the agent is not there.
+    QCOMPARE(
+        QDBusConnection::connectToPeer(address, "unmet").call(sendCall, QDBus::BlockWithGui).type(),
+        QDBusMessage::ErrorMessage);
+    // A made-up ticket: refused, and the connection closed.
+    QCOMPARE(meet("guess", QString(32, u'0')).errorName(), denied);
+    QTRY_VERIFY(!QDBusConnection(QStringLiteral("guess")).isConnected());
+    // Its own ticket meets, but only its own agents are there; and a ticket is good once.
+    QCOMPARE(meet("own", ticket).type(), QDBusMessage::ReplyMessage);
+    QCOMPARE(QDBusConnection(QStringLiteral("own")).call(sendCall, QDBus::BlockWithGui).type(),
+             QDBusMessage::ErrorMessage);
+    QCOMPARE(meet("again", ticket).errorName(), denied);
+    // Nor is a door opened over a direct connection.
+    QCOMPARE(QDBusConnection(QStringLiteral("own"))
+                 .call(QDBusMessage::createMethodCall(QString(), kPeerPath, "Tervane.Peer", "Open"),
+                       QDBus::BlockWithGui)
+                 .type(),
+             QDBusMessage::ErrorMessage);
+    for (const char* name : {"unmet", "guess", "own", "again"}) {
+        QDBusConnection::disconnectFromPeer(name);
+    }
+    // None of it reached the host, and the agent still serves it.
+    QCOMPARE(host_->calls.filter(QStringLiteral("CommandPost")).size(), 1);
+    QVERIFY(Send(QStringLiteral("BM 1.0000,2.0000,3.0000")));
 }
 
 void tst_Bus::hostLeavingEndsItsAgents() {

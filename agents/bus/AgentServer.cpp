@@ -1,6 +1,8 @@
 #include "AgentServer.h"
 
 #include <QDBusConnectionInterface>
+#include <QRandomGenerator>
+#include <QStandardPaths>
 
 #include "Agent.h"
 #include "AgentFactory.h"
@@ -8,10 +10,14 @@
 #include "BusClasses.h"
 #include "BusHostObjects.h"
 #include "classfactoryadaptor.h"
+#include "peeradaptor.h"
 #include "unknownadaptor.h"
 
 namespace tervane {
 namespace {
+
+// How long a ticket is good for, and how long a new connection may take to show one.
+constexpr std::chrono::seconds kPeerWait(20);
 
 // An object handed over the bus: its connection's name and its path; "" and "/" for none.
 template <typename Object>
@@ -41,14 +47,37 @@ AgentBusObject::AgentBusObject(Agent* agent, const QDBusConnection& connection,
 AgentBusObject::~AgentBusObject() {
     if (!dropped_) {
         connection_.unregisterObject(path_);
+        for (QDBusConnection& peer : peers_) {
+            peer.unregisterObject(path_);
+        }
         if (agent_) {
             agent_->Release();
         }
     }
 }
 
+void AgentBusObject::ServeOn(const QDBusConnection& peer) {
+    if (!dropped_ && !DirectConnection(peer.name())) {
+        peers_.append(peer);
+        peers_.last().registerObject(path_, this, QDBusConnection::ExportAdaptors);
+    }
+}
+
+QDBusConnection* AgentBusObject::DirectConnection(const QString& name) {
+    for (QDBusConnection& peer : peers_) {
+        if (peer.name() == name) {
+            return &peer;
+        }
+    }
+    return nullptr;
+}
+
 bool AgentBusObject::FromCreator() {
-    if (!calledFromDBus() || message().service() == creator_) {
+    // On the bus the sender's name tells; a direct connection has none, but only its host
+    // gets there.
+    if (!calledFromDBus() || (connection().name() == connection_.name()
+                                  ? message().service() == creator_
+                                  : DirectConnection(connection().name()) != nullptr)) {
         return true;
     }
     sendErrorReply(
@@ -151,8 +180,13 @@ short AgentBusObject::Initialize(const QString& hostName, const QDBusObjectPath&
                                "activates the server")
                     .arg(agentClass.progId)};
         }
-        return agent.Initialize(std::make_shared<BusHostContext>(connection_, host, obj.path()),
-                                sCmdLine);
+        // The agent calls back the way it was called: over the direct connection, if so.
+        QDBusConnection* direct =
+            calledFromDBus() ? DirectConnection(connection().name()) : nullptr;
+        return agent.Initialize(
+            std::make_shared<BusHostContext>(direct ? *direct : connection_, host, obj.path(),
+                                             direct != nullptr),
+            sCmdLine);
     });
 }
 
@@ -217,6 +251,9 @@ void AgentBusObject::Drop() {
     }
     dropped_ = true;
     connection_.unregisterObject(path_);
+    for (QDBusConnection& peer : peers_) {
+        peer.unregisterObject(path_);
+    }
     if (QPointer<Agent> agent = agent_) {
         // The agent ends here rather than in its destructor, where no host call belongs.
         agent->Terminate();
@@ -236,9 +273,115 @@ QDBusObjectPath ClassFactoryObject::CreateInstance() {
     return server_->Create(class_, calledFromDBus() ? message().service() : QString());
 }
 
+PeerDoor::PeerDoor(const QDBusConnection& bus, AgentServer* server) : bus_(bus), server_(server) {
+    new PeerAdaptor(this);
+}
+
+PeerDoor::~PeerDoor() {
+    for (const QString& name : peers_.keys()) {
+        Close(name);
+    }
+}
+
+QList<QDBusConnection> PeerDoor::PeersOf(const QString& creator) const {
+    QList<QDBusConnection> connections;
+    for (const Peer& peer : peers_) {
+        if (peer.creator == creator) {
+            connections.append(peer.connection);
+        }
+    }
+    return connections;
+}
+
+void PeerDoor::CreatorGone(const QString& creator) {
+    for (const QString& name : peers_.keys()) {
+        if (peers_.value(name).creator == creator) {
+            Close(name);
+        }
+    }
+    tickets_.removeIf([&](const auto& ticket) { return ticket.value().creator == creator; });
+}
+
+void PeerDoor::Refuse(const QString& why) {
+    sendErrorReply(QDBusError::AccessDenied, why);
+}
+
+QString PeerDoor::Open(QString& ticket) {
+    if (!calledFromDBus() || connection().name() != bus_.name()) {
+        Refuse(QStringLiteral("A direct connection is opened over the bus"));
+        return QString();
+    }
+    if (!listener_) {
+        // The runtime folder is the user's alone; the listener takes only the user's own
+        // processes as well.
+        const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+        auto listener = std::make_unique<QDBusServer>(QStringLiteral("unix:dir=") + folder);
+        if (!listener->isConnected()) {
+            sendErrorReply(QDBusError::Failed, QStringLiteral("No direct connections here: %1")
+                                                   .arg(listener->lastError().message()));
+            return QString();
+        }
+        connect(listener.get(), &QDBusServer::newConnection, this, &PeerDoor::Arrived);
+        listener_ = std::move(listener);
+    }
+    tickets_.removeIf([](const auto& t) { return t.value().until.hasExpired(); });
+    for (const QString& name : peers_.keys()) {
+        if (!peers_.value(name).connection.isConnected()) {
+            Close(name);  // its host has closed it
+        }
+    }
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    ticket.clear();
+    for (const quint32 word : words) {
+        ticket += QStringLiteral("%1").arg(word, 8, 16, QLatin1Char('0'));
+    }
+    tickets_.insert(ticket, Ticket{message().service(), QDeadlineTimer(kPeerWait)});
+    return listener_->address();
+}
+
+void PeerDoor::Arrived(const QDBusConnection& connection) {
+    const QString name = connection.name();
+    peers_.insert(name, Peer{connection, QString()});
+    // Only Meet is there to call until the connection has met.
+    QDBusConnection(connection).registerObject(kPeerPath, this, QDBusConnection::ExportAdaptors);
+    QTimer::singleShot(kPeerWait, this, [this, name] {
+        if (peers_.contains(name) && peers_.value(name).creator.isEmpty()) {
+            Close(name);
+        }
+    });
+}
+
+void PeerDoor::Meet(const QString& ticket) {
+    const QString name = calledFromDBus() ? connection().name() : QString();
+    const auto peer = peers_.find(name);
+    if (peer == peers_.end() || !peer->creator.isEmpty()) {
+        Refuse(QStringLiteral("Meet is the first call of a new direct connection"));
+        return;
+    }
+    const auto found = tickets_.constFind(ticket);
+    if (found == tickets_.constEnd() || found->until.hasExpired()) {
+        Refuse(QStringLiteral("No such ticket"));
+        // After the answer has gone.
+        QTimer::singleShot(0, this, [this, name] { Close(name); });
+        return;
+    }
+    peer->creator = found->creator;
+    tickets_.erase(found);
+    peer->connection.unregisterObject(kPeerPath);
+    server_->Met(peer->creator, peer->connection);
+}
+
+void PeerDoor::Close(const QString& name) {
+    if (peers_.remove(name)) {
+        QDBusConnection::disconnectFromPeer(name);
+    }
+}
+
 AgentServer::AgentServer(const QDBusConnection& connection, QObject* parent)
     : QObject(parent),
       connection_(connection),
+      door_(connection, this),
       creators_(QString(), connection, QDBusServiceWatcher::WatchForUnregistration) {
     idleTimer_.setSingleShot(true);
     idleTimer_.setInterval(std::chrono::seconds(60));
@@ -269,6 +412,10 @@ bool AgentServer::Start(QString* error) {
     }
     // The objects first: a caller that started the server by activation calls as soon as the
     // name is there.
+    if (!connection_.registerObject(kPeerPath, &door_, QDBusConnection::ExportAdaptors)) {
+        *error = QStringLiteral("cannot export %1").arg(kPeerPath);
+        return false;
+    }
     for (const AgentClass& agentClass : AgentClasses()) {
         auto* factory = new ClassFactoryObject(agentClass, this);
         if (!connection_.registerObject(FactoryPath(agentClass.progId), factory,
@@ -303,6 +450,14 @@ QDBusObjectPath AgentServer::Create(const AgentClass& agentClass, const QString&
     ++liveAgents_;
     idleTimer_.stop();
     connect(object, &QObject::destroyed, this, &AgentServer::AgentGone);
+    for (const QDBusConnection& peer : door_.PeersOf(creator)) {
+        object->ServeOn(peer);
+    }
+    WatchCreator(creator);
+    return QDBusObjectPath(path);
+}
+
+void AgentServer::WatchCreator(const QString& creator) {
     if (!creator.isEmpty() && !creators_.watchedServices().contains(creator)) {
         creators_.addWatchedService(creator);
         // Gone before the watch began: no signal would come.
@@ -310,12 +465,21 @@ QDBusObjectPath AgentServer::Create(const AgentClass& agentClass, const QString&
             QTimer::singleShot(0, this, [this, creator] { CreatorGone(creator); });
         }
     }
-    return QDBusObjectPath(path);
 }
 
 void AgentServer::AgentGone() {
     if (--liveAgents_ == 0) {
         idleTimer_.start();
+    }
+}
+
+void AgentServer::Met(const QString& creator, const QDBusConnection& peer) {
+    // A host that leaves the bus takes its direct connection with it.
+    WatchCreator(creator);
+    for (AgentBusObject* object : findChildren<AgentBusObject*>(Qt::FindDirectChildrenOnly)) {
+        if (object->Creator() == creator) {
+            object->ServeOn(peer);
+        }
     }
 }
 
@@ -326,6 +490,7 @@ void AgentServer::CreatorGone(const QString& creator) {
             object->CreatorGone();
         }
     }
+    door_.CreatorGone(creator);
 }
 
 }  // namespace tervane

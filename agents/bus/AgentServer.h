@@ -5,13 +5,18 @@
 #include <QDBusConnection>
 #include <QDBusContext>
 #include <QDBusObjectPath>
+#include <QDBusServer>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
+#include <QDeadlineTimer>
+#include <QHash>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
 
 #include <chrono>
+#include <memory>
 
 #include "AgentClasses.h"
 #include "DeferredDelete.h"
@@ -35,6 +40,8 @@ public:
 
     // The creator has left the bus: the agent ends as after Terminate, and goes.
     void CreatorGone();
+    // Serves the creator over its direct connection too.
+    void ServeOn(const QDBusConnection& peer);
 
 public slots:
     QString Context(QDBusObjectPath& obj);
@@ -61,6 +68,8 @@ public slots:
 private:
     // False, with an access-denied answer sent, for a call from another connection.
     bool FromCreator();
+    // The creator's direct connection of that name; null for any other.
+    QDBusConnection* DirectConnection(const QString& name);
     // Runs `body` for the creator on the agent, turning a HostError into the call's answer.
     template <typename Result, typename Body>
     Result Serve(Body&& body);
@@ -68,6 +77,7 @@ private:
 
     QPointer<Agent> agent_;
     QDBusConnection connection_;
+    QList<QDBusConnection> peers_;  // the creator's direct connections
     QString creator_;
     QString path_;
     bool dropped_ = false;
@@ -87,6 +97,45 @@ public slots:
 private:
     const AgentClass& class_;
     AgentServer* server_;
+};
+
+// The direct connections of hosts: tickets handed out over the bus, a listener on a socket
+// of the user's runtime folder, and the rule that a connection reaches nothing until it has
+// shown the ticket of a host on the bus. It then stands for that host alone.
+class PeerDoor : public QObject, protected QDBusContext {
+    Q_OBJECT
+public:
+    PeerDoor(const QDBusConnection& bus, AgentServer* server);
+    ~PeerDoor() override;
+
+    // The direct connections that `creator` has met over.
+    QList<QDBusConnection> PeersOf(const QString& creator) const;
+    // Closes the direct connections of a host that has left the bus.
+    void CreatorGone(const QString& creator);
+
+public slots:
+    QString Open(QString& ticket);
+    void Meet(const QString& ticket);
+
+private:
+    struct Ticket {
+        QString creator;
+        QDeadlineTimer until;
+    };
+    struct Peer {
+        QDBusConnection connection{QString()};
+        QString creator;  // "" until it has met
+    };
+    void Arrived(const QDBusConnection& connection);
+    void Close(const QString& name);
+    // Answers the call being served with "access denied".
+    void Refuse(const QString& why);
+
+    QDBusConnection bus_;
+    AgentServer* server_;
+    std::unique_ptr<QDBusServer> listener_;
+    QHash<QString, Ticket> tickets_;
+    QHash<QString, Peer> peers_;  // by connection name
 };
 
 class AgentServer : public QObject {
@@ -117,10 +166,15 @@ signals:
     void idle();
 
 private:
+    friend class PeerDoor;
     void AgentGone();
     void CreatorGone(const QString& creator);
+    void WatchCreator(const QString& creator);
+    // `creator` has met over `peer`: its agents are served there too.
+    void Met(const QString& creator, const QDBusConnection& peer);
 
     QDBusConnection connection_;
+    PeerDoor door_;
     QDBusServiceWatcher creators_;
     QTimer idleTimer_;
     QTimer busCheck_;

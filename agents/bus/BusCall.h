@@ -13,6 +13,9 @@
 
 namespace tervane {
 
+// Where a server's door to direct connections lives (interface Tervane.Peer).
+inline const QString kPeerPath = QStringLiteral("/Tervane/Peer");
+
 // Where a progid's factory object lives: "Tervane.OutputTo" -> "/Tervane/OutputTo".
 QString FactoryPath(const QString& progId);
 

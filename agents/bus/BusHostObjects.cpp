@@ -14,8 +14,8 @@ const QString kContextSource = QStringLiteral("HostContext");
 }  // namespace
 
 BusHostContext::BusHostContext(const QDBusConnection& connection, const QString& hostName,
-                               const QString& path)
-    : hostName_(hostName), proxy_(hostName, path, connection) {}
+                               const QString& path, bool direct)
+    : hostName_(hostName), proxy_(direct ? QString() : hostName, path, connection) {}
 
 int32_t BusHostContext::Language() {
     return AwaitValue(proxy_.Language(), kContextSource);

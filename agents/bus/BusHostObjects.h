@@ -16,7 +16,9 @@ namespace tervane {
 
 class BusHostContext : public IHostContext {
 public:
-    BusHostContext(const QDBusConnection& connection, const QString& hostName, const QString& path);
+    // `direct`: `connection` is the host's direct connection, where it has no name.
+    BusHostContext(const QDBusConnection& connection, const QString& hostName, const QString& path,
+                   bool direct = false);
 
     const QString& HostName() const { return hostName_; }
     QString Path() const { return proxy_.path(); }

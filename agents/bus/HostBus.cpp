@@ -17,6 +17,7 @@
 #include "classfactoryproxy.h"
 #include "commondataadaptor.h"
 #include "hostcontextadaptor.h"
+#include "peerproxy.h"
 #include "unknownadaptor.h"
 #include "unknownproxy.h"
 
@@ -137,21 +138,79 @@ HostBusExports::HostBusExports(const QDBusConnection& connection, CommonDataFact
 
 HostBusExports::~HostBusExports() {
     connection_.unregisterObject(FactoryPath(kCommonDataProgId));
+    for (const QDBusConnection& peer : std::as_const(direct_)) {
+        QDBusConnection::disconnectFromPeer(peer.name());
+    }
+}
+
+QList<QDBusConnection> HostBusExports::Connections() const {
+    QList<QDBusConnection> connections{connection_};
+    connections.append(direct_.values());
+    return connections;
 }
 
 QString HostBusExports::Export(std::shared_ptr<IHostContext> context) {
     const QString path = QStringLiteral("/Host/Context/%1").arg(next_++);
     auto* object = new HostContextBusObject(std::move(context), this);
     object->setObjectName(path);
-    connection_.registerObject(path, object, QDBusConnection::ExportAdaptors);
+    for (QDBusConnection& connection : Connections()) {
+        connection.registerObject(path, object, QDBusConnection::ExportAdaptors);
+    }
     return path;
 }
 
 void HostBusExports::Withdraw(const QString& path) {
-    connection_.unregisterObject(path);
+    for (QDBusConnection& connection : Connections()) {
+        connection.unregisterObject(path);
+    }
     if (auto* object = findChild<HostContextBusObject*>(path, Qt::FindDirectChildrenOnly)) {
         object->deleteLater();
     }
+}
+
+QDBusConnection HostBusExports::DirectTo(const QString& server) {
+    if (const auto known = direct_.constFind(server); known != direct_.constEnd()) {
+        if (known->isConnected()) {
+            return *known;
+        }
+        QDBusConnection::disconnectFromPeer(known->name());
+        direct_.erase(known);
+    }
+    if (std::optional<QDBusConnection> peer = Meet(server)) {
+        direct_.insert(server, *peer);
+        return *peer;
+    }
+    return connection_;
+}
+
+std::optional<QDBusConnection> HostBusExports::Meet(const QString& server) {
+    QString address, ticket;
+    try {
+        QDBusPendingReply<QString, QString> opened =
+            TervanePeerInterface(server, kPeerPath, connection_).Open();
+        Await(opened, kPeerPath);
+        address = opened.argumentAt<0>();
+        ticket = opened.argumentAt<1>();
+    } catch (const HostError&) {
+        return std::nullopt;  // a server without direct connections: the bus serves
+    }
+    const QString name = QStringLiteral("tervane-direct-%1").arg(next_++);
+    QDBusConnection peer = QDBusConnection::connectToPeer(address, name);
+    if (peer.isConnected()) {
+        // The server may call back as soon as it has met us.
+        peer.registerObject(FactoryPath(kCommonDataProgId), this, QDBusConnection::ExportAdaptors);
+        for (HostContextBusObject* object :
+             findChildren<HostContextBusObject*>(Qt::FindDirectChildrenOnly)) {
+            peer.registerObject(object->objectName(), object, QDBusConnection::ExportAdaptors);
+        }
+        try {
+            Await(TervanePeerInterface(QString(), kPeerPath, peer).Meet(ticket), kPeerPath);
+            return peer;
+        } catch (const HostError&) {
+        }
+    }
+    QDBusConnection::disconnectFromPeer(name);
+    return std::nullopt;
 }
 
 QDBusObjectPath HostBusExports::CreateInstance() {
@@ -166,8 +225,10 @@ QDBusObjectPath HostBusExports::CreateInstance() {
     }
     const QString path =
         FactoryPath(kCommonDataProgId) + QLatin1Char('/') + QString::number(next_++);
-    auto* object = new CommonDataBusObject(std::move(data), connection_, path, this);
-    connection_.registerObject(path, object, QDBusConnection::ExportAdaptors);
+    // The object lives where it was asked for.
+    QDBusConnection where = calledFromDBus() ? connection() : connection_;
+    auto* object = new CommonDataBusObject(std::move(data), where, path, this);
+    where.registerObject(path, object, QDBusConnection::ExportAdaptors);
     return QDBusObjectPath(path);
 }
 
@@ -176,7 +237,8 @@ QDBusObjectPath HostBusExports::CreateInstance() {
 namespace tervane {
 
 std::unique_ptr<RemoteAgent> RemoteAgent::Create(const QDBusConnection& connection,
-                                                 const AgentClass& agentClass) {
+                                                 const AgentClass& agentClass,
+                                                 HostBusExports* direct) {
     const BusClass& busClass = BusClassOf(agentClass);
     TervaneClassFactoryInterface factory(agentClass.progId, FactoryPath(agentClass.progId),
                                          connection);
@@ -188,8 +250,11 @@ std::unique_ptr<RemoteAgent> RemoteAgent::Create(const QDBusConnection& connecti
         throw HostError{kErrCannotCreateObject, agentClass.progId,
                         QStringLiteral("The server of %1 left the bus").arg(agentClass.progId)};
     }
+    const QDBusConnection calls = direct ? direct->DirectTo(server) : connection;
+    // A direct connection has no names: the server is at its other end.
+    const QString service = calls.name() == connection.name() ? server : QString();
     return std::unique_ptr<RemoteAgent>(
-        new RemoteAgent(busClass.makeCalls(server, path.path(), connection), server, connection));
+        new RemoteAgent(busClass.makeCalls(service, path.path(), calls), server, connection));
 }
 
 RemoteAgent::RemoteAgent(std::unique_ptr<Calls> calls, const QString& serverName,

@@ -9,8 +9,12 @@
 #include <QDBusVariant>
 #include <QObject>
 
+#include <QHash>
+#include <QList>
+
 #include <chrono>
 #include <memory>
+#include <optional>
 
 #include "AgentClasses.h"
 #include "HostInterfaces.h"
@@ -81,13 +85,23 @@ public:
     QString Export(std::shared_ptr<IHostContext> context);
     void Withdraw(const QString& path);
 
+    // A direct connection to `server` (a connection's name on the bus) carrying these
+    // exports, met once and kept; the bus itself where the server offers none.
+    QDBusConnection DirectTo(const QString& server);
+
 public slots:
     // The common-data factory's member.
     QDBusObjectPath CreateInstance();
 
 private:
+    // The connections that carry the exports: the bus, and every direct one.
+    QList<QDBusConnection> Connections() const;
+    // A direct connection to `server`, met; nothing where that fails.
+    std::optional<QDBusConnection> Meet(const QString& server);
+
     QDBusConnection connection_;
     CommonDataFactory commonData_;
+    QHash<QString, QDBusConnection> direct_;  // by server
     quint64 next_ = 1;
 };
 
@@ -96,9 +110,12 @@ private:
 class RemoteAgent : public QObject {
     Q_OBJECT
 public:
-    // Creates an agent of `agentClass` through its factory on the bus. Throws HostError.
+    // Creates an agent of `agentClass` through its factory on the bus. With `direct`, the
+    // agent is then driven over the server's direct connection, which carries those exports.
+    // Throws HostError.
     static std::unique_ptr<RemoteAgent> Create(const QDBusConnection& connection,
-                                               const AgentClass& agentClass);
+                                               const AgentClass& agentClass,
+                                               HostBusExports* direct = nullptr);
     ~RemoteAgent() override;
 
     QString Path() const;
