@@ -161,25 +161,34 @@ void BM_JumpToEnd(benchmark::State& state) {
 }
 BENCHMARK(BM_JumpToEnd)->Unit(benchmark::kMillisecond);
 
-// A file of one 100 MB line: jumping to its end, telling the column there, and painting it.
-// The line is text (/0) or NUL bytes (/1), each shown as its control picture.
+// A file of one 1 GB line: jumping to its end, telling the column there, and painting it.
+// The line is text (/0) or NUL bytes (/1), each shown as its control picture. Every key after
+// the first counts from the places the view keeps along the line; /fresh:1 times the first,
+// which walks the line once.
 void BM_LongLineEnd(benchmark::State& state) {
-    std::string text(100 << 20, state.range(0) == 0 ? 'x' : '\0');
+    std::string text(size_t{1} << 30, state.range(0) == 0 ? 'x' : '\0');
     for (size_t i = 7; state.range(0) == 0 && i < text.size(); i += 13) {
         text[i] = ',';
     }
     std::shared_ptr<TextDocument> doc = TextDocument::FromText(text);
+    text = std::string();
     TextView view;
     view.resize(800, 600);
     view.SetDocument(doc);
     for (auto _ : state) {
+        if (state.range(1) != 0) {
+            view.SetDocument(doc);
+        }
         view.Select(0, 0);
         view.Select(doc->Loaded() - 5, doc->Loaded());
         benchmark::DoNotOptimize(view.CaretColumn());
         view.grab();
     }
 }
-BENCHMARK(BM_LongLineEnd)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LongLineEnd)
+    ->ArgNames({"nul", "fresh"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 // The points view on a scan file of 5 million points (about 130 MB of CSV): from asking for the
 // points to the first picture of them, read on the view's thread and drawn thinned.

@@ -193,6 +193,59 @@ TEST(TextCells, ControlBytesCountAsOneColumnEach) {
     EXPECT_EQ(ShownText(line, 0, end, 38, 12).toStdU16String(), u"\u2400\u2400\u00E9x      |");
 }
 
+// The places kept along a long line give every count the walk from the line's start gives:
+// a line of several steps mixing plain runs, tabs, UTF-8, stray bytes and NUL bytes, behind a
+// short line, asked at offsets and columns in any order, marks and steps included.
+TEST(TextCells, KeptPlacesCountAsTheWholeLine) {
+    std::mt19937 random(7);
+    std::string text = "short\tline\n";
+    const auto lineStart = static_cast<int64_t>(text.size());
+    const std::string pieces[] = {"x",
+                                  "1.5,",
+                                  "\t",
+                                  "\xC3\xA9",
+                                  "\x80",
+                                  std::string(1, '\0'),
+                                  "\xE2\x82\xAC",
+                                  "\xF0\x9F\x98\x80",
+                                  "\xE2\x80\x8B",
+                                  std::string(97, 'y')};
+    while (text.size() < (size_t{3} << 20) + 12345) {
+        text += pieces[random() % std::size(pieces)];
+    }
+    const auto lineEnd = static_cast<int64_t>(text.size());
+    text += "\nlast";
+    std::vector<int64_t> cellStarts;
+    for (int64_t p = lineStart; p < lineEnd; p = NextCell(text, p)) {
+        cellStarts.push_back(p);
+    }
+    const int64_t width = ColumnOf(text, lineStart, lineEnd);
+    std::vector<int64_t> offsets = {lineStart, lineEnd};
+    std::vector<int64_t> columns = {0, width - 1, width, width + 5};
+    for (int i = 0; i < 60; ++i) {
+        offsets.push_back(cellStarts[random() % cellStarts.size()]);
+        columns.push_back(static_cast<int64_t>(random() % width));
+    }
+    CellMarks marks;
+    for (const int64_t offset : offsets) {
+        const CellPlace place =
+            WalkCells(text, marks.ByOffset(text, lineStart, lineEnd, offset), offset);
+        ASSERT_EQ(place.column, ColumnOf(text, lineStart, offset)) << offset;
+        ASSERT_EQ(place.cells, CellsBetween(text, lineStart, offset)) << offset;
+    }
+    for (const int64_t column : columns) {
+        const CellPlace from = marks.ByColumn(text, lineStart, lineEnd, column);
+        ASSERT_EQ(OffsetAtColumn(text, from, lineEnd, column),
+                  OffsetAtColumn(text, lineStart, lineEnd, column))
+            << column;
+        ASSERT_EQ(ShownText(text, from, lineEnd, column, 30),
+                  ShownText(text, lineStart, lineEnd, column, 30))
+            << column;
+    }
+    // A short line keeps nothing: it is counted from its start.
+    EXPECT_EQ(marks.ByOffset(text, 0, 10, 8).offset, 0);
+}
+
 struct ShownCase {
     std::string name;
     std::string bytes;

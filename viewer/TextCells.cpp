@@ -122,42 +122,42 @@ int64_t PreviousCell(std::string_view text, int64_t lineStart, int64_t offset) {
     return offset - 1;
 }
 
-namespace {
-
-// Counts along [lineStart, offset): a run of plain bytes adds its length, and each other cell
-// gives the count after it through `cell(count, its first byte)`.
-template <class Cell>
-int64_t CountCells(std::string_view text, int64_t lineStart, int64_t offset, Cell cell) {
+CellPlace WalkCells(std::string_view text, CellPlace from, int64_t offset) {
+    // A run of plain bytes adds its length to both counts; each other cell one cell, and
+    // its columns.
     const char* base = text.data();
-    int64_t count = 0;
-    for (int64_t p = lineStart; p < offset;) {
-        const int64_t plain = OneColumnRun(base + p, base + offset);
-        count += plain;
-        p += plain;
-        if (p < offset) {
-            count = cell(count, base[p]);
-            p = NextCell(text, p);
+    CellPlace at = from;
+    while (at.offset < offset) {
+        const int64_t plain = OneColumnRun(base + at.offset, base + offset);
+        at.offset += plain;
+        at.column += plain;
+        at.cells += plain;
+        if (at.offset < offset) {
+            at.column =
+                base[at.offset] == '\t' ? (at.column / kTabWidth + 1) * kTabWidth : at.column + 1;
+            ++at.cells;
+            at.offset = NextCell(text, at.offset);
         }
     }
-    return count;
+    return at;
 }
 
-}  // namespace
-
 int64_t CellsBetween(std::string_view text, int64_t lineStart, int64_t offset) {
-    return CountCells(text, lineStart, offset, [](int64_t cells, char) { return cells + 1; });
+    return WalkCells(text, CellPlace{lineStart}, offset).cells;
 }
 
 int64_t ColumnOf(std::string_view text, int64_t lineStart, int64_t offset) {
-    return CountCells(text, lineStart, offset, [](int64_t column, char first) {
-        return first == '\t' ? (column / kTabWidth + 1) * kTabWidth : column + 1;
-    });
+    return WalkCells(text, CellPlace{lineStart}, offset).column;
 }
 
 int64_t OffsetAtColumn(std::string_view text, int64_t lineStart, int64_t lineEnd, int64_t column) {
+    return OffsetAtColumn(text, CellPlace{lineStart}, lineEnd, column);
+}
+
+int64_t OffsetAtColumn(std::string_view text, CellPlace from, int64_t lineEnd, int64_t column) {
     const char* base = text.data();
-    int64_t at = 0;
-    for (int64_t p = lineStart; p < lineEnd;) {
+    int64_t at = from.column;
+    for (int64_t p = from.offset; p < lineEnd;) {
         const int64_t plain = OneColumnRun(base + p, base + lineEnd);
         if (column < at + plain) {
             return p + (column - at);
@@ -179,11 +179,16 @@ int64_t OffsetAtColumn(std::string_view text, int64_t lineStart, int64_t lineEnd
 
 QString ShownText(std::string_view text, int64_t lineStart, int64_t lineEnd, int64_t firstColumn,
                   int64_t columns) {
+    return ShownText(text, CellPlace{lineStart}, lineEnd, firstColumn, columns);
+}
+
+QString ShownText(std::string_view text, CellPlace start, int64_t lineEnd, int64_t firstColumn,
+                  int64_t columns) {
     QString shown;
     const char* base = text.data();
     const int64_t last = firstColumn + columns;
-    int64_t column = 0;
-    for (int64_t p = lineStart; p < lineEnd && column < last;) {
+    int64_t column = start.column;
+    for (int64_t p = start.offset; p < lineEnd && column < last;) {
         // ASCII but tabs in one piece, only what falls between the edges: printable runs as
         // they are, control bytes as their pictures.
         const int64_t plain = OneColumnRun(base + p, base + lineEnd);
@@ -208,6 +213,67 @@ QString ShownText(std::string_view text, int64_t lineStart, int64_t lineEnd, int
         p = next;
     }
     return shown;
+}
+
+namespace {
+
+// The bytes between two kept places of a line, and the shortest line that keeps any: a
+// query counts at most a step, about 0.1 ms.
+constexpr int64_t kMarkStep = int64_t{1} << 20;
+
+}  // namespace
+
+template <class Further>
+const std::vector<CellPlace>* CellMarks::Marks(std::string_view text, int64_t lineStart,
+                                               int64_t lineEnd, Further further) {
+    if (lineEnd - lineStart < kMarkStep) {
+        return nullptr;
+    }
+    if (text.data() != text_) {
+        Clear();
+        text_ = text.data();
+    }
+    std::vector<CellPlace>& marks = lines_[lineStart];
+    if (marks.empty()) {
+        marks.push_back(CellPlace{lineStart});
+    }
+    while (marks.back().offset + kMarkStep < lineEnd && further(marks.back())) {
+        marks.push_back(WalkCells(text, marks.back(), marks.back().offset + kMarkStep));
+    }
+    return &marks;
+}
+
+CellPlace CellMarks::ByOffset(std::string_view text, int64_t lineStart, int64_t lineEnd,
+                              int64_t offset) {
+    const std::vector<CellPlace>* marks =
+        Marks(text, lineStart, lineEnd,
+              [offset](const CellPlace& last) { return last.offset + kMarkStep <= offset; });
+    if (!marks) {
+        return CellPlace{lineStart};
+    }
+    const auto after =
+        std::upper_bound(marks->begin(), marks->end(), offset,
+                         [](int64_t value, const CellPlace& mark) { return value < mark.offset; });
+    return after == marks->begin() ? CellPlace{lineStart} : *(after - 1);
+}
+
+CellPlace CellMarks::ByColumn(std::string_view text, int64_t lineStart, int64_t lineEnd,
+                              int64_t column) {
+    const std::vector<CellPlace>* marks =
+        Marks(text, lineStart, lineEnd,
+              [column](const CellPlace& last) { return last.column <= column; });
+    if (!marks) {
+        return CellPlace{lineStart};
+    }
+    const auto after =
+        std::upper_bound(marks->begin(), marks->end(), column,
+                         [](int64_t value, const CellPlace& mark) { return value < mark.column; });
+    return after == marks->begin() ? CellPlace{lineStart} : *(after - 1);
+}
+
+void CellMarks::Clear() {
+    text_ = nullptr;
+    lines_.clear();
 }
 
 }  // namespace tervane

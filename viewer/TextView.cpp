@@ -39,6 +39,7 @@ TextView::TextView(QWidget* parent) : QAbstractScrollArea(parent) {
 
 void TextView::SetDocument(std::shared_ptr<TextDocument> document) {
     doc_ = std::move(document);
+    marks_.Clear();
     anchor_ = caret_ = 0;
     keptColumn_ = -1;
     verticalScrollBar()->setValue(0);
@@ -112,16 +113,24 @@ int64_t TextView::CaretLine() const {
 }
 
 int64_t TextView::CaretColumn() const {
-    const int64_t line = CaretLine();
-    return CellsBetween(Text(), doc_->LineStart(line), SelectionStart()) + 1;
+    return PlaceOf(CaretLine(), SelectionStart()).cells + 1;
 }
 
 int64_t TextView::ColumnOfOffset(int64_t offset) const {
-    return ColumnOf(Text(), doc_->LineStart(doc_->LineOf(offset)), offset);
+    return PlaceOf(doc_->LineOf(offset), offset).column;
+}
+
+CellPlace TextView::PlaceOf(int64_t line, int64_t offset) const {
+    const std::string_view text = Text();
+    const int64_t start = doc_->LineStart(line);
+    return WalkCells(text, marks_.ByOffset(text, start, doc_->LineEnd(line), offset), offset);
 }
 
 int64_t TextView::AtColumn(int64_t line, int64_t column) const {
-    return OffsetAtColumn(Text(), doc_->LineStart(line), doc_->LineEnd(line), column);
+    const std::string_view text = Text();
+    const int64_t start = doc_->LineStart(line);
+    const int64_t end = doc_->LineEnd(line);
+    return OffsetAtColumn(text, marks_.ByColumn(text, start, end, column), end, column);
 }
 
 void TextView::paintEvent(QPaintEvent*) {
@@ -141,12 +150,13 @@ void TextView::paintEvent(QPaintEvent*) {
         const int64_t start = doc_->LineStart(line);
         const int64_t end = doc_->LineEnd(line);
         const int y = row * lineHeight_;
-        const QString shown = ShownText(text, start, end, left, columns);
+        const QString shown =
+            ShownText(text, marks_.ByColumn(text, start, end, left), end, left, columns);
         if (selStart < selEnd && selStart <= end && selEnd > start) {
             // The selection's columns on this line; the background takes one more where it
             // takes the line end along.
-            const int64_t from = ColumnOf(text, start, std::max(selStart, start)) - left;
-            const int64_t to = ColumnOf(text, start, std::min(selEnd, end)) - left;
+            const int64_t from = PlaceOf(line, std::max(selStart, start)).column - left;
+            const int64_t to = PlaceOf(line, std::min(selEnd, end)).column - left;
             const int64_t toEdge = to + (selEnd > end ? 1 : 0);
             const int x0 = XOf(std::clamp<int64_t>(from, -1, columns));
             const int x1 = XOf(std::clamp<int64_t>(toEdge, -1, columns));
@@ -156,7 +166,7 @@ void TextView::paintEvent(QPaintEvent*) {
             DrawCells(painter, y, shown, 0, 0);
         }
         if (caret_ >= start && caret_ <= end && hasFocus()) {
-            const int64_t column = ColumnOf(text, start, caret_) - left;
+            const int64_t column = PlaceOf(line, caret_).column - left;
             if (column >= 0 && column <= columns) {
                 const int x = XOf(column);
                 painter.fillRect(QRect(x, y, overwrite_ ? charWidth_ : 2, lineHeight_),

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "TextCells.h"
 #include "TextDocument.h"
 
 class QPainter;
@@ -68,6 +69,8 @@ private:
     // The offset at `column` of `line`.
     int64_t AtColumn(int64_t line, int64_t column) const;
     int64_t ColumnOfOffset(int64_t offset) const;
+    // The place of the cell at `offset` of `line`.
+    CellPlace PlaceOf(int64_t line, int64_t offset) const;
     // Where on the viewport the shown column `column` starts.
     int XOf(int64_t column) const;
     // Draws a line's `shown` cells at `y`, those in [selectedFrom, selectedTo) as selected.
@@ -75,6 +78,8 @@ private:
                    int64_t selectedTo) const;
 
     std::shared_ptr<TextDocument> doc_;
+    // Where the long lines' columns are, as far as asked: a key on a huge line stays quick.
+    mutable CellMarks marks_;
     int64_t anchor_ = 0;
     int64_t caret_ = 0;
     int64_t keptColumn_ = -1;  // the screen column Up and Down keep
