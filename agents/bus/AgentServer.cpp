@@ -1,6 +1,7 @@
 #include "AgentServer.h"
 
 #include <QDBusConnectionInterface>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QStandardPaths>
 
@@ -280,6 +281,17 @@ PeerDoor::PeerDoor(const QDBusConnection& bus, AgentServer* server) : bus_(bus),
 PeerDoor::~PeerDoor() {
     for (const QString& name : peers_.keys()) {
         Close(name);
+    }
+    if (listener_) {
+        const QString address = listener_->address();
+        listener_.reset();
+        // Qt closes its listener later, at a time a program that leaves never reaches: its
+        // socket's file would stay in the runtime folder.
+        for (const QString& part : address.section(u':', 1).split(u',')) {
+            if (part.startsWith(QLatin1String("path="))) {
+                QFile::remove(part.mid(5));
+            }
+        }
     }
 }
 
