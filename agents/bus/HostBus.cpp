@@ -11,6 +11,8 @@
 #include <QProcess>
 #include <QTimer>
 
+#include <atomic>
+
 #include "BusCall.h"
 #include "BusClasses.h"
 #include "classfactoryadaptor.h"
@@ -194,7 +196,9 @@ std::optional<QDBusConnection> HostBusExports::Meet(const QString& server) {
     } catch (const HostError&) {
         return std::nullopt;  // a server without direct connections: the bus serves
     }
-    const QString name = QStringLiteral("tervane-direct-%1").arg(next_++);
+    // A name of its own in this process, whichever exports and server it joins.
+    static std::atomic<quint64> directs{0};
+    const QString name = QStringLiteral("tervane-direct-%1").arg(++directs);
     QDBusConnection peer = QDBusConnection::connectToPeer(address, name);
     if (peer.isConnected()) {
         // The server may call back as soon as it has met us.

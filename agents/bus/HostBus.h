@@ -7,10 +7,9 @@
 #include <QDBusObjectPath>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
-#include <QObject>
-
 #include <QHash>
 #include <QList>
+#include <QObject>
 
 #include <chrono>
 #include <memory>
