@@ -243,32 +243,35 @@ const std::vector<CellPlace>* CellMarks::Marks(std::string_view text, int64_t li
     return &marks;
 }
 
-CellPlace CellMarks::ByOffset(std::string_view text, int64_t lineStart, int64_t lineEnd,
-                              int64_t offset) {
-    const std::vector<CellPlace>* marks =
-        Marks(text, lineStart, lineEnd,
-              [offset](const CellPlace& last) { return last.offset + kMarkStep <= offset; });
+namespace {
+
+// The last of `marks` whose `key` is at or before `value`; the line's start without any.
+CellPlace Nearest(const std::vector<CellPlace>* marks, int64_t lineStart, int64_t value,
+                  int64_t CellPlace::*key) {
     if (!marks) {
         return CellPlace{lineStart};
     }
     const auto after =
-        std::upper_bound(marks->begin(), marks->end(), offset,
-                         [](int64_t value, const CellPlace& mark) { return value < mark.offset; });
+        std::upper_bound(marks->begin(), marks->end(), value,
+                         [key](int64_t v, const CellPlace& mark) { return v < mark.*key; });
     return after == marks->begin() ? CellPlace{lineStart} : *(after - 1);
+}
+
+}  // namespace
+
+CellPlace CellMarks::ByOffset(std::string_view text, int64_t lineStart, int64_t lineEnd,
+                              int64_t offset) {
+    return Nearest(
+        Marks(text, lineStart, lineEnd,
+              [offset](const CellPlace& last) { return last.offset + kMarkStep <= offset; }),
+        lineStart, offset, &CellPlace::offset);
 }
 
 CellPlace CellMarks::ByColumn(std::string_view text, int64_t lineStart, int64_t lineEnd,
                               int64_t column) {
-    const std::vector<CellPlace>* marks =
-        Marks(text, lineStart, lineEnd,
-              [column](const CellPlace& last) { return last.column <= column; });
-    if (!marks) {
-        return CellPlace{lineStart};
-    }
-    const auto after =
-        std::upper_bound(marks->begin(), marks->end(), column,
-                         [](int64_t value, const CellPlace& mark) { return value < mark.column; });
-    return after == marks->begin() ? CellPlace{lineStart} : *(after - 1);
+    return Nearest(Marks(text, lineStart, lineEnd,
+                         [column](const CellPlace& last) { return last.column <= column; }),
+                   lineStart, column, &CellPlace::column);
 }
 
 void CellMarks::Clear() {
