@@ -129,15 +129,20 @@ char* WriteSignedBlankLine(char* p, const double* row, int count);
 
 // Writes the lines of rows 1 .. n, each made by line(p, row), which writes at most `maxLine`
 // bytes at p and returns their end. Large sets are formatted in pieces on the work threads and
-// written in order: the same bytes as one thread writes.
+// written in order: the same bytes as one thread writes. The progress after row i is that of
+// `before` + i rows of `total` (n unless given), for a file written in more than one pass.
 template <class Line>
-void WriteRows(TextOutput& out, PointProgress& progress, int32_t n, size_t maxLine, Line&& line) {
+void WriteRows(TextOutput& out, PointProgress& progress, int32_t n, size_t maxLine, Line&& line,
+               int32_t before = 0, int32_t total = 0) {
     constexpr int32_t kPieceRows = 8192;
     const int threads = WorkThreads();
+    if (total == 0) {
+        total = n;
+    }
     if (threads <= 1 || n <= kPieceRows) {
         for (int32_t i = 1; i <= n; ++i) {
             out.Advance(line(out.Reserve(maxLine), i));
-            progress.Wrote(i, n);
+            progress.Wrote(before + i, total);
         }
         return;
     }
@@ -157,8 +162,8 @@ void WriteRows(TextOutput& out, PointProgress& progress, int32_t n, size_t maxLi
                       out.Write(buffer.View());
                       // Every percentage the rows of this piece reach, as one thread shows them.
                       const auto [first, last] = range(piece);
-                      for (int64_t percent = int64_t{first} * 100 / n;
-                           percent <= int64_t{last} * 100 / n; ++percent) {
+                      for (int64_t percent = (int64_t{before} + first) * 100 / total;
+                           percent <= (int64_t{before} + last) * 100 / total; ++percent) {
                           progress.Step(static_cast<int>(percent));
                       }
                   });

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -88,11 +89,13 @@ char* PutDigits(char* p, int64_t value, int width) {
     return p + width;
 }
 
+// The bytes of a written line: 80 columns and CR LF.
+constexpr size_t kWrittenLine = 82;
+
 // A line of its section: data padded to `width` columns, `pointer` (eight digits, when given)
-// up to column 72, then the section letter and the line's number.
-void WriteLine(TextOutput& out, std::string_view data, char section, int64_t number,
-               int64_t pointer = -1) {
-    char* p = out.Reserve(84);
+// up to column 72, then the section letter and the line's number. Written at p; returns its
+// end.
+char* PutLine(char* p, std::string_view data, char section, int64_t number, int64_t pointer) {
     const size_t width = pointer >= 0 ? 64 : 72;
     std::memcpy(p, data.data(), data.size());
     std::memset(p + data.size(), ' ', width - data.size());
@@ -104,7 +107,12 @@ void WriteLine(TextOutput& out, std::string_view data, char section, int64_t num
     p = PutDigits(p, number, 7);
     *p++ = '\r';
     *p++ = '\n';
-    out.Advance(p);
+    return p;
+}
+
+void WriteLine(TextOutput& out, std::string_view data, char section, int64_t number,
+               int64_t pointer = -1) {
+    out.Advance(PutLine(out.Reserve(kWrittenLine), data, section, number, pointer));
 }
 
 // The parameter text of a point, cut into lines of at most 64 columns after its parameter
@@ -228,8 +236,21 @@ int16_t WriteIGES(const WriteRequest& request, FileContext ctx) {
                       "     124%8d%8d%8d%8d%8s%8s%8s%08dD0000002\r\n",
                       1, 0, 0, 0, 0, 0, "", 0, 0, 0, 1, 0, "", "", "MATRIX", 1);
         out.Write(entry);
-        PointRecord record;
-        int64_t parameterLine = 2;
+        // Each point's first Parameter line, so that both sections can be written in pieces:
+        // the Directory needs each record's line count before the records are written, and
+        // only a record that might not fit one line is formatted to count them.
+        std::vector<uint32_t> firstLine(static_cast<size_t>(n) + 2);
+        firstLine[1] = 2;
+        for (int32_t i = 1; i <= n; ++i) {
+            int lines = 1;
+            if (!SurelyOneLine(points.ScanPoints.Row(i))) {
+                PointRecord record;
+                FormatPoint(points.ScanPoints.Row(i), record);
+                lines = record.lines;
+            }
+            firstLine[static_cast<size_t>(i) + 1] =
+                firstLine[static_cast<size_t>(i)] + static_cast<uint32_t>(lines);
+        }
         // The two lines of a point differ only in their numbers: a template, filled in.
         static constexpr char kPointEntry[] =
             "     11600000000       0       1       1       0       1               "
@@ -237,38 +258,37 @@ int16_t WriteIGES(const WriteRequest& request, FileContext ctx) {
             "     116       1       3       1       0                   "
             "POINT00000000D0000000\r\n";
         constexpr size_t kLine = 82;
-        // The Directory needs each record's line count before the records are written; only
-        // a record that might not fit one line is formatted to count them.
-        for (int32_t i = 1; i <= n; ++i) {
-            if (SurelyOneLine(points.ScanPoints.Row(i))) {
-                record.lines = 1;
-            } else {
-                FormatPoint(points.ScanPoints.Row(i), record);
-            }
-            char* p = out.Reserve(2 * kLine);
-            std::memcpy(p, kPointEntry, 2 * kLine);
-            PutDigits(p + 8, parameterLine, 8);
-            PutDigits(p + 73, 2 * int64_t{i} + 1, 7);
-            p[kLine + 31] = static_cast<char>('0' + record.lines);
-            PutDigits(p + kLine + 64, i, 8);
-            PutDigits(p + kLine + 73, 2 * int64_t{i} + 2, 7);
-            out.Advance(p + 2 * kLine);
-            parameterLine += record.lines;
-            progress.Wrote(i, 2 * n);
-        }
+        WriteRows(
+            out, progress, n, 2 * kLine,
+            [&](char* p, int32_t i) {
+                const auto at = static_cast<size_t>(i);
+                std::memcpy(p, kPointEntry, 2 * kLine);
+                PutDigits(p + 8, firstLine[at], 8);
+                PutDigits(p + 73, 2 * int64_t{i} + 1, 7);
+                p[kLine + 31] = static_cast<char>('0' + (firstLine[at + 1] - firstLine[at]));
+                PutDigits(p + kLine + 64, i, 8);
+                PutDigits(p + kLine + 73, 2 * int64_t{i} + 2, 7);
+                return p + 2 * kLine;
+            },
+            0, 2 * n);
 
         WriteLine(out, "124,1.,0.,0.,0.,0.,1.,0.,0.,0.,0.,1.,0.;", 'P', 1, 1);
-        int64_t line = 1;
-        for (int32_t i = 1; i <= n; ++i) {
-            FormatPoint(points.ScanPoints.Row(i), record);
-            size_t start = 0;
-            for (int k = 0; k < record.lines; ++k) {
-                WriteLine(out, std::string_view(record.text + start, record.cuts[k] - start), 'P',
-                          ++line, 2 * int64_t{i} + 1);
-                start = record.cuts[k];
-            }
-            progress.Wrote(n + i, 2 * n);
-        }
+        WriteRows(
+            out, progress, n, std::size(PointRecord{}.cuts) * kWrittenLine,
+            [&](char* p, int32_t i) {
+                PointRecord record;
+                FormatPoint(points.ScanPoints.Row(i), record);
+                int64_t line = firstLine[static_cast<size_t>(i)];
+                size_t start = 0;
+                for (int k = 0; k < record.lines; ++k) {
+                    p = PutLine(p, std::string_view(record.text + start, record.cuts[k] - start),
+                                'P', line++, 2 * int64_t{i} + 1);
+                    start = record.cuts[k];
+                }
+                return p;
+            },
+            n, 2 * n);
+        const int64_t line = firstLine[static_cast<size_t>(n) + 1] - 1;
 
         char terminate[160];
         std::snprintf(terminate, sizeof terminate, "S0000001G%07lldD%07lldP%07lld%40sT0000001\r\n",

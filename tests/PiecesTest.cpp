@@ -83,11 +83,22 @@ TEST(Pieces, WritersWriteTheSameFileOnEveryNumberOfThreads) {
             (*points.ScanVectors)(k, p) = k < 3 ? coordinate(random) : coordinate(random) / 2000;
         }
         for (int k = 0; k < 3; ++k) {
-            points.ScanPoints(k, p) = (*points.ScanVectors)(k, p);
+            // Now and then a point whose IGES record takes two lines.
+            points.ScanPoints(k, p) = (*points.ScanVectors)(k, p) * (i % 997 == 5 ? 1e-290 : 1);
         }
     }
+    // What is the same however written: the file without the date and time in its IGES
+    // global section, which may differ by a second.
+    const auto sameAcrossRuns = [](std::string content) {
+        for (size_t line = 0; line + 82 <= content.size(); line += 82) {
+            if (content[line + 72] == 'G') {
+                content.replace(line, 72, 72, '.');
+            }
+        }
+        return content;
+    };
     test::ScratchDir scratch;
-    for (const char* extension : {"csv", "cdl", "dxf", "nc", "ncc", "trg", "dat"}) {
+    for (const char* extension : {"csv", "cdl", "dxf", "nc", "ncc", "trg", "dat", "igs"}) {
         std::string files[2];
         std::vector<int> progress[2];
         for (const int threads : {1, 4}) {
@@ -100,7 +111,8 @@ TEST(Pieces, WritersWriteTheSameFileOnEveryNumberOfThreads) {
                 << extension;
             std::stringstream content;
             content << std::ifstream(path, std::ios::binary).rdbuf();
-            files[threads == 1 ? 0 : 1] = content.str();
+            files[threads == 1 ? 0 : 1] =
+                extension == std::string("igs") ? sameAcrossRuns(content.str()) : content.str();
             progress[threads == 1 ? 0 : 1] = ui.progress;
         }
         EXPECT_GT(files[0].size(), 1'000'000u) << extension;
