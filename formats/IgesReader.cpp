@@ -226,6 +226,11 @@ private:
     void TakeSubfigure(std::string_view type);
     void TakePoint();
     void Keep(int32_t point);
+    // The point of Directory entry `entry` (a sequence number, as the file gives it); 0 for none.
+    int32_t PointOfEntry(int32_t entry) const {
+        const auto slot = static_cast<size_t>(entry / 2);
+        return entry > 0 && entry % 2 == 1 && slot < pointOfEntry_.size() ? pointOfEntry_[slot] : 0;
+    }
     int32_t Integer(size_t k) const;
     double Real(size_t k, double otherwise) const;
 
@@ -265,7 +270,11 @@ private:
     std::unordered_map<int32_t, std::vector<int32_t>> definitions_;
     std::unordered_map<int32_t, Instance> instances_;
     std::vector<int32_t> instanceOrder_;
-    std::unordered_map<int32_t, int32_t> pointOfEntry_;
+    // The point of each Directory entry that has one, by (sequence number - 1) / 2; 0 for none.
+    // One slot a entry, not a map node a point: a file of millions of points allocates nothing
+    // for them.
+    std::vector<int32_t> pointOfEntry_;
+    int32_t entriesWithPoints_ = 0;
     std::vector<double> placedPoints_;  // x, y, z of each, in instance order
     int64_t visits_ = 0;
 };
@@ -633,7 +642,12 @@ void IgesReader::Keep(int32_t point) {
     if (directory_.empty()) {
         return;
     }
-    pointOfEntry_[recordEntry_] = point;
+    const auto slot = static_cast<size_t>(recordEntry_ / 2);
+    if (pointOfEntry_.size() < directory_.size()) {
+        pointOfEntry_.resize(directory_.size());
+    }
+    entriesWithPoints_ += pointOfEntry_[slot] == 0 ? 1 : 0;
+    pointOfEntry_[slot] = point;
     const int32_t matrix = directory_[static_cast<size_t>(recordEntry_ / 2)].matrix;
     if (matrix > 0) {
         placed_.push_back({point, matrix, recordLine_});
@@ -697,9 +711,9 @@ void IgesReader::Place(const Instance& instance, const Affine& outer, int depth)
     }
     const Affine map = outer.After(InstanceMap(instance));
     for (const int32_t member : definition->second) {
-        if (const auto point = pointOfEntry_.find(member); point != pointOfEntry_.end()) {
+        if (const int32_t point = PointOfEntry(member); point > 0) {
             double xyz[3];
-            map.Apply(points_.ScanPoints.Row(point->second), xyz);
+            map.Apply(points_.ScanPoints.Row(point), xyz);
             for (const double v : xyz) {
                 if (!std::isfinite(v)) {
                     throw FieldError(kErrNumberOutOfRange, GeneralText(v), instance.line, path_);
@@ -735,13 +749,13 @@ void IgesReader::PlaceSubfigures() {
     }
     // The file's own points keep their order; the placed ones follow them.
     std::unordered_set<int32_t> memberPoint;
-    for (const auto& [entry, point] : pointOfEntry_) {
-        if (inDefinition.contains(entry)) {
+    for (const int32_t entry : inDefinition) {
+        if (const int32_t point = PointOfEntry(entry); point > 0) {
             memberPoint.insert(point);
         }
     }
     const int32_t kept = before - static_cast<int32_t>(memberPoint.size());
-    int32_t to = before - static_cast<int32_t>(pointOfEntry_.size());
+    int32_t to = before - entriesWithPoints_;
     for (int32_t p = to + 1; p <= before; ++p) {
         if (memberPoint.contains(p)) {
             continue;
