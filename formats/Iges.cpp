@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <iterator>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "FileRun.h"
@@ -257,7 +257,7 @@ int16_t WriteIGES(const WriteRequest& request, FileContext ctx) {
             "0D0000000\r\n"
             "     116       1       3       1       0                   "
             "POINT00000000D0000000\r\n";
-        constexpr size_t kLine = 82;
+        constexpr size_t kLine = kWrittenLine;
         WriteRows(
             out, progress, n, 2 * kLine,
             [&](char* p, int32_t i) {
@@ -274,7 +274,7 @@ int16_t WriteIGES(const WriteRequest& request, FileContext ctx) {
 
         WriteLine(out, "124,1.,0.,0.,0.,0.,1.,0.,0.,0.,0.,1.,0.;", 'P', 1, 1);
         WriteRows(
-            out, progress, n, std::size(PointRecord{}.cuts) * kWrittenLine,
+            out, progress, n, std::extent_v<decltype(PointRecord::cuts)> * kWrittenLine,
             [&](char* p, int32_t i) {
                 PointRecord record;
                 FormatPoint(points.ScanPoints.Row(i), record);
