@@ -244,6 +244,18 @@ TEST(TextCells, KeptPlacesCountAsTheWholeLine) {
     }
     // A short line keeps nothing: it is counted from its start.
     EXPECT_EQ(marks.ByOffset(text, 0, 10, 8).offset, 0);
+
+    // A file still loading may end inside a UTF-8 sequence where a place would be kept (every
+    // megabyte); what the later bytes complete is counted as one cell all the same.
+    const int64_t step = int64_t{1} << 20;
+    const std::string loading =
+        std::string(step - 1, 'x') + "\xE2\x82\xAC" + std::string(step, 'y');
+    const auto loaded = static_cast<int64_t>(loading.size());
+    CellMarks growing;
+    growing.ByOffset(std::string_view(loading).substr(0, step + 1), 0, step + 1, step);
+    const CellPlace end = WalkCells(loading, growing.ByOffset(loading, 0, loaded, loaded), loaded);
+    EXPECT_EQ(end.cells, CellsBetween(loading, 0, loaded));
+    EXPECT_EQ(end.cells, 2 * step);
 }
 
 struct ShownCase {

@@ -237,7 +237,9 @@ const std::vector<CellPlace>* CellMarks::Marks(std::string_view text, int64_t li
     if (marks.empty()) {
         marks.push_back(CellPlace{lineStart});
     }
-    while (marks.back().offset + kMarkStep < lineEnd && further(marks.back())) {
+    // A place kept short of the end by a whole cell: the end of a file still loading may cut
+    // a UTF-8 sequence that later bytes complete.
+    while (marks.back().offset + kMarkStep + 4 < lineEnd && further(marks.back())) {
         marks.push_back(WalkCells(text, marks.back(), marks.back().offset + kMarkStep));
     }
     return &marks;
