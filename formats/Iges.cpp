@@ -257,18 +257,17 @@ int16_t WriteIGES(const WriteRequest& request, FileContext ctx) {
             "0D0000000\r\n"
             "     116       1       3       1       0                   "
             "POINT00000000D0000000\r\n";
-        constexpr size_t kLine = kWrittenLine;
         WriteRows(
-            out, progress, n, 2 * kLine,
+            out, progress, n, 2 * kWrittenLine,
             [&](char* p, int32_t i) {
                 const auto at = static_cast<size_t>(i);
-                std::memcpy(p, kPointEntry, 2 * kLine);
+                std::memcpy(p, kPointEntry, 2 * kWrittenLine);
                 PutDigits(p + 8, firstLine[at], 8);
                 PutDigits(p + 73, 2 * int64_t{i} + 1, 7);
-                p[kLine + 31] = static_cast<char>('0' + (firstLine[at + 1] - firstLine[at]));
-                PutDigits(p + kLine + 64, i, 8);
-                PutDigits(p + kLine + 73, 2 * int64_t{i} + 2, 7);
-                return p + 2 * kLine;
+                p[kWrittenLine + 31] = static_cast<char>('0' + (firstLine[at + 1] - firstLine[at]));
+                PutDigits(p + kWrittenLine + 64, i, 8);
+                PutDigits(p + kWrittenLine + 73, 2 * int64_t{i} + 2, 7);
+                return p + 2 * kWrittenLine;
             },
             0, 2 * n);
 

@@ -648,7 +648,7 @@ void IgesReader::Keep(int32_t point) {
     }
     entriesWithPoints_ += pointOfEntry_[slot] == 0 ? 1 : 0;
     pointOfEntry_[slot] = point;
-    const int32_t matrix = directory_[static_cast<size_t>(recordEntry_ / 2)].matrix;
+    const int32_t matrix = directory_[slot].matrix;
     if (matrix > 0) {
         placed_.push_back({point, matrix, recordLine_});
     }

@@ -47,13 +47,17 @@ AgentBusObject::AgentBusObject(Agent* agent, const QDBusConnection& connection,
 
 AgentBusObject::~AgentBusObject() {
     if (!dropped_) {
-        connection_.unregisterObject(path_);
-        for (QDBusConnection& peer : peers_) {
-            peer.unregisterObject(path_);
-        }
+        Unexport();
         if (agent_) {
             agent_->Release();
         }
+    }
+}
+
+void AgentBusObject::Unexport() {
+    connection_.unregisterObject(path_);
+    for (QDBusConnection& peer : peers_) {
+        peer.unregisterObject(path_);
     }
 }
 
@@ -251,10 +255,7 @@ void AgentBusObject::Drop() {
         return;
     }
     dropped_ = true;
-    connection_.unregisterObject(path_);
-    for (QDBusConnection& peer : peers_) {
-        peer.unregisterObject(path_);
-    }
+    Unexport();
     if (QPointer<Agent> agent = agent_) {
         // The agent ends here rather than in its destructor, where no host call belongs.
         agent->Terminate();

@@ -74,6 +74,8 @@ private:
     template <typename Result, typename Body>
     Result Serve(Body&& body);
     void Drop();
+    // Takes the object off the bus and off every direct connection.
+    void Unexport();
 
     QPointer<Agent> agent_;
     QDBusConnection connection_;
