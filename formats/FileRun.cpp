@@ -21,22 +21,24 @@ uint64_t PointProgress::NextChange(int percent, uint64_t length) {
 
 namespace {
 
-std::atomic<size_t> batchLines{size_t{1} << 16};
-std::atomic<size_t> pieceLines{size_t{1} << 13};
+// A block of a quarter megabyte and its pieces stay in the caches between the parse on the
+// work threads and the take here.
+std::atomic<size_t> blockBytes{size_t{1} << 18};
+std::atomic<size_t> pieceBytes{size_t{1} << 16};
 
 }  // namespace
 
-size_t LineBatch::Lines() {
-    return batchLines.load(std::memory_order_relaxed);
+size_t LinePiece::BlockBytes() {
+    return blockBytes.load(std::memory_order_relaxed);
 }
 
-size_t LineBatch::PieceLines() {
-    return pieceLines.load(std::memory_order_relaxed);
+size_t LinePiece::Bytes() {
+    return pieceBytes.load(std::memory_order_relaxed);
 }
 
-void LineBatch::SetSizes(size_t lines, size_t piece) {
-    batchLines.store(std::max<size_t>(1, lines), std::memory_order_relaxed);
-    pieceLines.store(std::max<size_t>(1, piece), std::memory_order_relaxed);
+void LinePiece::SetSizes(size_t block, size_t piece) {
+    blockBytes.store(std::max<size_t>(1, block), std::memory_order_relaxed);
+    pieceBytes.store(std::max<size_t>(1, piece), std::memory_order_relaxed);
 }
 
 namespace detail {

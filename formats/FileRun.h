@@ -177,80 +177,82 @@ void WritePointLines(TextOutput& out, PointProgress& progress, const PointTable<
               [&](char* p, int32_t i) { return WriteSignedBlankLine(p, table.Row(i), Width); });
 }
 
-// Lines read ahead of their parsing: their bytes one after another, where each ends, and how
-// much of the file was consumed after it.
-struct LineBatch {
-    // Lines read ahead at once, and lines a thread parses at once. A fuzzer makes them small,
-    // so that its short inputs are read in many batches and pieces.
-    static size_t Lines();
-    static size_t PieceLines();
-    static void SetSizes(size_t lines, size_t pieceLines);
+// The bytes of whole lines a work thread parses at once, and the lines it found there.
+struct LinePiece {
+    // The bytes read at once (as TextInput::NextLines gives them) and those of a piece. A fuzzer
+    // makes both small, so that its short inputs pass between threads.
+    static size_t BlockBytes();
+    static size_t Bytes();
+    static void SetSizes(size_t blockBytes, size_t pieceBytes);
 
-    int64_t firstLine = 0;  // the number of the first line
-    std::string bytes;
-    std::vector<size_t> ends;
-    std::vector<uint64_t> consumed;
-
-    std::string_view Line(size_t i) const {
-        const size_t start = i == 0 ? 0 : ends[i - 1];
-        return std::string_view(bytes).substr(start, ends[i] - start);
-    }
+    size_t from = 0;  // in the block of lines
+    size_t to = 0;
+    std::vector<std::pair<uint32_t, uint32_t>> lines;  // each line's start and length in the block
 };
 
-// Reads the lines of `in` ahead in batches, whose pieces the work threads parse at once with
-// parse(line, parsed), which must touch nothing but its arguments; then hands each line here,
-// in the file's order, to take(lineNumber, line, parsed, consumed), `consumed` being the bytes
-// read once the line was. So the points, the first error and the progress are those of one
-// thread. A line the input refuses (too long) is reported after the lines before it.
+// Reads the lines of `in` a block at a time, whose pieces the work threads cut into lines and
+// parse at once with parse(line, parsed), which must touch nothing but its arguments; then hands
+// each line here, in the file's order, to take(lineNumber, line, parsed, consumed), `consumed`
+// being the bytes read once the line was. So the points, the first error and the progress are
+// those of one thread. A line the input refuses (too long) is reported after the lines before it.
 template <class Parsed, class Parse, class Take>
 void ReadLinesInPieces(TextInput& in, Parse&& parse, Take&& take) {
     const int threads = WorkThreads();
-    const size_t batchLines = LineBatch::Lines();
-    const size_t pieceLines = LineBatch::PieceLines();
-    LineBatch batch;
-    std::vector<Parsed> parsed;
-    std::string_view line;
-    bool more = true;
-    while (more) {
-        batch.bytes.clear();
-        batch.ends.clear();
-        batch.consumed.clear();
-        batch.firstLine = in.Line();
-        std::exception_ptr refused;
-        try {
-            while (batch.ends.size() < batchLines && (more = in.NextLine(line))) {
-                batch.bytes.append(line);
-                batch.ends.push_back(batch.bytes.size());
-                batch.consumed.push_back(in.Consumed());
+    const size_t blockBytes = LinePiece::BlockBytes();
+    const size_t pieceBytes = LinePiece::Bytes();
+    std::vector<LinePiece> pieces;
+    std::vector<std::vector<Parsed>> parsed;
+    std::string_view block;
+    while (in.NextLines(block, blockBytes)) {
+        const uint64_t blockStart = in.Consumed() - block.size();
+        // Pieces of about pieceBytes, each ending where a line does.
+        size_t count = 0;
+        for (size_t from = 0; from < block.size(); ++count) {
+            size_t to = block.size();
+            if (from + pieceBytes < block.size()) {
+                std::string_view rest = block.substr(from + pieceBytes - 1);
+                TextInput::CutLine(rest);
+                to = block.size() - rest.size();
             }
-        } catch (const FileError&) {
-            refused = std::current_exception();
-            more = false;
+            if (pieces.size() <= count) {
+                pieces.resize(count + 1);
+                parsed.resize(count + 1);
+            }
+            pieces[count].from = from;
+            pieces[count].to = to;
+            from = to;
         }
-        const size_t lines = batch.ends.size();
-        parsed.resize(lines);
-        const auto range = [&](int64_t piece) {
-            const size_t first = static_cast<size_t>(piece) * pieceLines;
-            return std::pair{first, std::min(lines, first + pieceLines)};
-        };
+        int64_t lineNumber = in.Line();
         PiecesInOrder(
-            static_cast<int64_t>((lines + pieceLines - 1) / pieceLines), threads,
-            [&](int64_t piece, PieceBuffer&) {
-                const auto [first, last] = range(piece);
-                for (size_t i = first; i < last; ++i) {
-                    parse(batch.Line(i), parsed[i]);
+            static_cast<int64_t>(count), threads,
+            [&](int64_t index, PieceBuffer&) {
+                LinePiece& piece = pieces[static_cast<size_t>(index)];
+                std::vector<Parsed>& results = parsed[static_cast<size_t>(index)];
+                piece.lines.clear();
+                std::string_view rest = block.substr(piece.from, piece.to - piece.from);
+                while (!rest.empty()) {
+                    const std::string_view line = TextInput::CutLine(rest);
+                    piece.lines.emplace_back(static_cast<uint32_t>(line.data() - block.data()),
+                                             static_cast<uint32_t>(line.size()));
+                }
+                if (results.size() < piece.lines.size()) {
+                    results.resize(piece.lines.size());
+                }
+                for (size_t i = 0; i < piece.lines.size(); ++i) {
+                    parse(block.substr(piece.lines[i].first, piece.lines[i].second), results[i]);
                 }
             },
-            [&](int64_t piece, const PieceBuffer&) {
-                const auto [first, last] = range(piece);
-                for (size_t i = first; i < last; ++i) {
-                    take(batch.firstLine + static_cast<int64_t>(i), batch.Line(i), parsed[i],
-                         batch.consumed[i]);
+            [&](int64_t index, const PieceBuffer&) {
+                const LinePiece& piece = pieces[static_cast<size_t>(index)];
+                std::vector<Parsed>& results = parsed[static_cast<size_t>(index)];
+                for (size_t i = 0; i < piece.lines.size(); ++i) {
+                    const uint64_t end =
+                        i + 1 < piece.lines.size() ? piece.lines[i + 1].first : piece.to;
+                    take(lineNumber++, block.substr(piece.lines[i].first, piece.lines[i].second),
+                         results[i], blockStart + end);
                 }
             });
-        if (refused) {
-            std::rethrow_exception(refused);
-        }
+        in.Passed(lineNumber - in.Line());
     }
 }
 

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -13,6 +14,79 @@ namespace tervane {
 namespace {
 
 std::atomic<int> workThreadCap{0};
+
+// Threads kept for the life of the process: a read hands them many small jobs, one a block of
+// lines, which threads started afresh each time would cost more than they save.
+class HelperPool {
+public:
+    struct Job {
+        std::function<void()> task;
+        int unstarted = 0;
+        int running = 0;
+    };
+
+    static HelperPool& Shared() {
+        static HelperPool pool;
+        return pool;
+    }
+
+    // Runs job.task on `helpers` threads at once, as they come free.
+    void Start(Job& job, int helpers) {
+        const std::lock_guard lock(mutex_);
+        job.unstarted = helpers;
+        queue_.push_back(&job);
+        while (static_cast<int>(threads_.size()) < helpers) {
+            threads_.emplace_back([this] { Serve(); });
+        }
+        changed_.notify_all();
+    }
+
+    // Once this returns, no thread runs job.task, nor will.
+    void Finish(Job& job) {
+        std::unique_lock lock(mutex_);
+        std::erase(queue_, &job);
+        job.unstarted = 0;
+        changed_.wait(lock, [&] { return job.running == 0; });
+    }
+
+    ~HelperPool() {
+        {
+            const std::lock_guard lock(mutex_);
+            quit_ = true;
+        }
+        changed_.notify_all();
+        for (std::thread& t : threads_) {
+            t.join();
+        }
+    }
+
+private:
+    void Serve() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [&] { return quit_ || !queue_.empty(); });
+            if (quit_) {
+                return;
+            }
+            Job& job = *queue_.front();
+            if (--job.unstarted == 0) {
+                queue_.pop_front();
+            }
+            ++job.running;
+            lock.unlock();
+            job.task();
+            lock.lock();
+            --job.running;
+            changed_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Job*> queue_;
+    std::vector<std::thread> threads_;
+    bool quit_ = false;
+};
 
 }  // namespace
 
@@ -90,32 +164,52 @@ void PiecesInOrder(int64_t count, int threads,
             changed.notify_all();
         }
     };
-    std::vector<std::thread> pool;
-    // The pool ends however this call does: stopped, woken and joined.
-    struct Join {
-        std::vector<std::thread>& pool;
+    // The helpers end however this call does: stopped, woken and done.
+    HelperPool::Job job{work};
+    struct Finish {
+        HelperPool::Job& job;
         std::mutex& mutex;
         std::condition_variable& changed;
         bool& stop;
-        ~Join() {
+        ~Finish() {
             {
                 const std::lock_guard lock(mutex);
                 stop = true;
             }
             changed.notify_all();
-            for (std::thread& t : pool) {
-                t.join();
-            }
+            HelperPool::Shared().Finish(job);
         }
-    } join{pool, mutex, changed, stop};
-    for (int t = 0; t < threads; ++t) {
-        pool.emplace_back(work);
-    }
+    } finish{job, mutex, changed, stop};
+    // This thread is one of them: while the piece it takes next is not ready, it makes one.
+    HelperPool::Shared().Start(job, threads - 1);
     for (int64_t piece = 0; piece < count; ++piece) {
         const size_t slot = static_cast<size_t>(piece % slots);
         {
             std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return ready[slot] == piece || failure; });
+            while (ready[slot] != piece) {
+                if (failure) {
+                    std::rethrow_exception(failure);
+                }
+                if (next < count && next < taken + slots) {
+                    const int64_t own = next++;
+                    lock.unlock();
+                    PieceBuffer& buffer = buffers[static_cast<size_t>(own % slots)];
+                    buffer.Clear();
+                    try {
+                        make(own, buffer);
+                    } catch (...) {
+                        lock.lock();
+                        if (!failure) {
+                            failure = std::current_exception();
+                        }
+                        continue;
+                    }
+                    lock.lock();
+                    ready[static_cast<size_t>(own % slots)] = own;
+                    continue;
+                }
+                changed.wait(lock);
+            }
             if (failure) {
                 std::rethrow_exception(failure);
             }

@@ -227,7 +227,7 @@ void TextInput::ConsumeDelimiter() {
     }
 }
 
-bool TextInput::NextLine(std::string_view& line) {
+void TextInput::SkipByteOrderMark() {
     if (!started_) {
         started_ = true;
         while (end_ - pos_ < 3 && Refill()) {
@@ -236,6 +236,68 @@ bool TextInput::NextLine(std::string_view& line) {
             pos_ += 3;
         }
     }
+}
+
+bool TextInput::NextLines(std::string_view& lines, size_t most) {
+    SkipByteOrderMark();
+    if (pos_ == end_ && !Refill()) {
+        return false;
+    }
+    for (;;) {
+        const char* start = buffer_.get() + pos_;
+        const size_t available = end_ - pos_;
+        size_t cut = available;
+        if (available > most) {
+            // The last line end within `most` bytes, with the LF of a CR LF there.
+            cut = most;
+            while (cut > 0 && start[cut - 1] != '\n' && start[cut - 1] != '\r') {
+                --cut;
+            }
+            if (cut > 0 && start[cut - 1] == '\r' && start[cut] == '\n') {
+                ++cut;
+            }
+            if (cut == 0) {
+                cut = available;  // a longer line: up to the last line end read
+            }
+        }
+        if (cut == available && !eof_) {
+            // Back to the last line end; a CR last of what is read may be the first half of a
+            // CR LF.
+            if (start[cut - 1] == '\r') {
+                --cut;
+            }
+            while (cut > 0 && start[cut - 1] != '\n' && start[cut - 1] != '\r') {
+                --cut;
+            }
+        }
+        if (cut > 0) {
+            lines = std::string_view(start, cut);
+            pos_ += cut;
+            return true;
+        }
+        if (pos_ == 0 && end_ == bufferSize_) {
+            throw FileError{kErrLineTooLong, "Line " + std::to_string(line_) + " is longer than " +
+                                                 std::to_string(bufferSize_) + " bytes in " +
+                                                 path_};
+        }
+        Refill();  // at the end, the rest is the last line
+    }
+}
+
+std::string_view TextInput::CutLine(std::string_view& lines) {
+    const size_t i =
+        static_cast<size_t>(FindLineEnd(lines.data(), lines.data() + lines.size()) - lines.data());
+    const std::string_view line = lines.substr(0, i);
+    const size_t terminator = i == lines.size() ? 0
+                              : lines[i] == '\r' && i + 1 < lines.size() && lines[i + 1] == '\n'
+                                  ? 2
+                                  : 1;
+    lines.remove_prefix(i + terminator);
+    return line;
+}
+
+bool TextInput::NextLine(std::string_view& line) {
+    SkipByteOrderMark();
     if (pos_ == end_ && !Refill()) {
         return false;
     }

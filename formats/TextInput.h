@@ -59,6 +59,17 @@ public:
     // FileError when a line is longer than the buffer. Line() is then the line's number + 1.
     bool NextLine(std::string_view& line);
 
+    // Whole lines at once, for a reader that cuts them on other threads: the bytes from here up
+    // to and with the last line end read within `most` bytes (the rest of the file at its end;
+    // a longer line whole), valid until the next call; false at the end of the input. CutLine cuts them into the lines NextLine gives;
+    // Passed(n) then counts those n lines into Line(), before the next call. Throws FileError
+    // as NextLine does when a line is longer than the buffer.
+    bool NextLines(std::string_view& lines, size_t most = SIZE_MAX);
+    void Passed(int64_t lines) { line_ += lines; }
+    // The first line of `lines` (as NextLines gives them) without its end; `lines` then starts
+    // after that end.
+    static std::string_view CutLine(std::string_view& lines);
+
     // For a file whose body is binary: its last byte is data even when it is 0x1A. Call before
     // the first read.
     void KeepFinalByte();
@@ -69,6 +80,7 @@ public:
     bool Skip(uint64_t n);
 
 private:
+    void SkipByteOrderMark();
     bool SkipToField();  // false at the end of the input
     void ScanField(Field& field);
     void ConsumeDelimiter();

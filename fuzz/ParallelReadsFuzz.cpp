@@ -29,7 +29,7 @@ public:
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     tervane::TextInput::SetBufferSize(4096);
-    tervane::LineBatch::SetSizes(5, 2);
+    tervane::LinePiece::SetSizes(40, 8);
     return 0;
 }
 

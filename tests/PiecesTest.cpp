@@ -10,7 +10,10 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <tuple>
+#include <vector>
 
+#include "FileRun.h"
 #include "FormatTable.h"
 #include "Pieces.h"
 #include "PointSet.h"
@@ -119,6 +122,76 @@ TEST(Pieces, WritersWriteTheSameFileOnEveryNumberOfThreads) {
         EXPECT_TRUE(files[0] == files[1]) << extension << " differs on four threads";
         EXPECT_EQ(progress[0], progress[1]) << extension;
     }
+}
+
+// Lines read a block at a time and cut on the work threads are the lines read one by one: the
+// same text, numbers and bytes consumed after each, and the same refusal of a line longer than
+// the buffer after the same lines; for any mix of line ends, blocks and pieces cut anywhere, a
+// byte-order mark and a final end-of-file byte.
+TEST(Pieces, LinesCutInBlocksAreTheLinesReadOneByOne) {
+    struct Seen {
+        std::vector<std::tuple<int64_t, std::string, uint64_t>> lines;
+        std::string refusal;
+        int64_t lastLine = 0;
+        bool operator==(const Seen&) const = default;
+    };
+    const auto oneByOne = [](const std::string& path) {
+        Seen seen;
+        TextInput in(path);
+        try {
+            std::string_view line;
+            while (in.NextLine(line)) {
+                seen.lines.emplace_back(in.Line() - 1, std::string(line), in.Consumed());
+            }
+            seen.lastLine = in.LastLine();
+        } catch (const FileError& e) {
+            seen.refusal = e.description;
+        }
+        return seen;
+    };
+    const auto inPieces = [](const std::string& path) {
+        Seen seen;
+        TextInput in(path);
+        try {
+            ReadLinesInPieces<int>(
+                in,
+                [](std::string_view line, int& parsed) { parsed = static_cast<int>(line.size()); },
+                [&](int64_t number, std::string_view line, int parsed, uint64_t consumed) {
+                    EXPECT_EQ(parsed, static_cast<int>(line.size()));
+                    seen.lines.emplace_back(number, std::string(line), consumed);
+                });
+            seen.lastLine = in.LastLine();
+        } catch (const FileError& e) {
+            seen.refusal = e.description;
+        }
+        return seen;
+    };
+    const char* const parts[] = {"a",    "bc", "12,5",           "\r", "\n", "\r\n",
+                                 "\n\r", "",   "xxxxxxxxxxxxxxx"};
+    std::mt19937 random(11);
+    test::ScratchDir scratch;
+    const std::string path = scratch.PathOf("lines.txt");
+    TextInput::SetBufferSize(24);  // the longest line, too
+    for (int round = 0; round < 3000; ++round) {
+        std::string content = round % 7 == 0 ? "\xEF\xBB\xBF" : "";
+        const int count = static_cast<int>(random() % 40);
+        for (int i = 0; i < count; ++i) {
+            content += parts[random() % std::size(parts)];
+        }
+        if (round % 5 == 0) {
+            content += '\x1A';
+        }
+        std::ofstream(path, std::ios::binary) << content;
+        const Seen expected = oneByOne(path);
+        for (const int threads : {1, 3}) {
+            const ThreadsScope scope(threads);
+            LinePiece::SetSizes(1 + random() % 30, 1 + random() % 9);
+            EXPECT_TRUE(inPieces(path) == expected)
+                << "round " << round << ", " << threads << " threads: \"" << content << "\"";
+        }
+    }
+    LinePiece::SetSizes(size_t{1} << 18, size_t{1} << 16);
+    TextInput::SetBufferSize(TextInput::kBufferSize);
 }
 
 // A read of one line a point on several threads gives what one thread gives: the same
