@@ -172,6 +172,57 @@ int32_t Column(std::string_view line, size_t from, size_t width) {
     return value;
 }
 
+// The numbers of a one-line point record "116,x,y,z;" in plain decimals, read where they
+// stand; false for any other line, which the general path takes.
+bool QuickNumbers(std::string_view line, char parameterDelimiter, char recordDelimiter,
+                  double* xyz) {
+    if (line.substr(0, 3) != "116") {
+        return false;
+    }
+    const char* p = line.data() + 3;
+    const char* end = line.data() + 64;
+    while (p < end && (*p == ' ' || *p == '\t')) {
+        ++p;
+    }
+    if (p == end || *p != parameterDelimiter) {
+        return false;
+    }
+    p = PlainNumbers(p + 1, end, parameterDelimiter, xyz, 3);
+    if (!p || p == end || (*p != parameterDelimiter && *p != recordDelimiter)) {
+        return false;
+    }
+    // The record ends on this line and holds no string (as the general path requires).
+    for (; p < end && *p != recordDelimiter; ++p) {
+        if (*p == 'H' || *p == 'h') {
+            return false;
+        }
+    }
+    return p != end;
+}
+
+// A line as the work threads cut it: what its fixed columns hold, and the numbers of a point
+// record as most files write it, with the usual delimiters (the reader uses them only when the
+// file's are those).
+struct IgesLine {
+    char section = 0;  // 0 for a blank line
+    bool quick = false;
+    int32_t sequence = 0;
+    int32_t type = 0;       // Directory: the entity type; Parameter: the owning entry
+    int32_t parameter = 0;  // Directory: the first line of its Parameter record
+    int32_t matrix = 0;     // Directory: its transformation
+    double xyz[3] = {0, 0, 0};
+};
+
+// The line padded with blanks to its 80 columns, in `padded` where it is shorter.
+std::string_view Columns(std::string_view raw, char (&padded)[80]) {
+    if (raw.size() >= 80) {
+        return raw.substr(0, 80);
+    }
+    std::memcpy(padded, raw.data(), raw.size());
+    std::memset(padded + raw.size(), ' ', 80 - raw.size());
+    return std::string_view(padded, 80);
+}
+
 // One read of a file, section by section: the Global section's delimiters and units, the
 // Directory's entries, the Parameter records (points, matrices, subfigures) and the Terminate
 // section's counts, checked as they come; then the points placed by their matrices and by
@@ -213,14 +264,15 @@ private:
     }
     void Section(char section, int64_t lineNumber);
     void EndGlobal();
-    void DirectoryLine(std::string_view line);
-    void ParameterLine(std::string_view line, int64_t lineNumber);
+    void Line(std::string_view raw, const IgesLine& cut, int64_t lineNumber);
+    void DirectoryLine(const IgesLine& cut);
+    void ParameterLine(std::string_view line, const IgesLine& cut, int64_t lineNumber);
     void TerminateLine(std::string_view line, int64_t lineNumber);
     void EndOfFile(int64_t lastLine);
 
     // With a Directory, a record is a point's when its entry says so.
     bool PointEntry() const;
-    bool QuickPoint(std::string_view line);
+    bool QuickPoint(std::string_view line, const IgesLine& cut);
     bool OneLineRecord(std::string_view line);
     void TakeRecord();
     void TakeSubfigure(std::string_view type);
@@ -280,50 +332,72 @@ private:
 };
 
 void IgesReader::Read(TextInput& in, PointProgress& progress) {
-    std::string_view raw;
-    char padded[80];
-    while (in.NextLine(raw)) {
-        const int64_t lineNumber = in.Line() - 1;
-        if (TrimBlanks(raw).empty()) {
-            continue;
-        }
-        std::string_view line = raw.substr(0, 80);
-        if (line.size() < 80) {
-            std::memcpy(padded, raw.data(), raw.size());
-            std::memset(padded + raw.size(), ' ', 80 - raw.size());
-            line = std::string_view(padded, 80);
-        }
-        const char section = line[72];
-        Section(section, lineNumber);
-        switch (section) {
-            case 'S':
-                break;
-            case 'G':
-                global_.append(line.substr(0, 72));
-                break;
-            case 'D':
-                DirectoryLine(line);
-                break;
-            case 'P':
-                ParameterLine(line, lineNumber);
-                break;
-            case 'T':
-                TerminateLine(line, lineNumber);
-                break;
-            case 'C':
-            case 'B':
-                throw LineError(kErrUnreadableKind, "Compressed and binary IGES files are not read",
-                                lineNumber, path_);
-            default:
-                throw LineError(kErrUnreadableKind,
-                                "Not a line of an IGES file: \"" + Excerpt(raw) + "\"", lineNumber,
-                                path_);
-        }
-        progress.Read(in);
-    }
+    // Room for as many Directory entries as the file can hold, two lines each, so that millions
+    // of them are neither copied as the tables grow nor their memory touched twice.
+    const auto entries = static_cast<size_t>(
+        std::min<uint64_t>(in.Length() / 160 + 1, uint64_t{2} * kMaxIgesPoints));
+    directory_.reserve(entries);
+    pointOfEntry_.reserve(entries);
+    // The work threads cut the lines; each is then taken here in the file's order.
+    ReadLinesInPieces<IgesLine>(
+        in,
+        [](std::string_view raw, IgesLine& cut) {
+            cut.section = 0;
+            if (TrimBlanks(raw).empty()) {
+                return;
+            }
+            char padded[80];
+            const std::string_view line = Columns(raw, padded);
+            cut.section = line[72];
+            cut.sequence = Column(line, 73, 7);
+            if (cut.section == 'D') {
+                cut.type = Column(line, 0, 8);
+                cut.parameter = Column(line, 8, 8);
+                cut.matrix = Column(line, 48, 8);
+            } else if (cut.section == 'P') {
+                cut.type = Column(line, 64, 8);
+                cut.quick = QuickNumbers(line, ',', ';', cut.xyz);
+            }
+        },
+        [&](int64_t lineNumber, std::string_view raw, const IgesLine& cut, uint64_t consumed) {
+            if (cut.section != 0) {
+                Line(raw, cut, lineNumber);
+                progress.Read(consumed, in.Length());
+            }
+        });
     EndOfFile(in.LastLine());
     ApplyMatrices();
     PlaceSubfigures();
+}
+
+void IgesReader::Line(std::string_view raw, const IgesLine& cut, int64_t lineNumber) {
+    char padded[80];
+    const std::string_view line = Columns(raw, padded);
+    Section(cut.section, lineNumber);
+    switch (cut.section) {
+        case 'S':
+            break;
+        case 'G':
+            global_.append(line.substr(0, 72));
+            break;
+        case 'D':
+            DirectoryLine(cut);
+            break;
+        case 'P':
+            ParameterLine(line, cut, lineNumber);
+            break;
+        case 'T':
+            TerminateLine(line, lineNumber);
+            break;
+        case 'C':
+        case 'B':
+            throw LineError(kErrUnreadableKind, "Compressed and binary IGES files are not read",
+                            lineNumber, path_);
+        default:
+            throw LineError(kErrUnreadableKind,
+                            "Not a line of an IGES file: \"" + Excerpt(raw) + "\"", lineNumber,
+                            path_);
+    }
 }
 
 void IgesReader::Section(char section, int64_t lineNumber) {
@@ -390,25 +464,24 @@ void IgesReader::EndGlobal() {
     }
 }
 
-void IgesReader::DirectoryLine(std::string_view line) {
+void IgesReader::DirectoryLine(const IgesLine& cut) {
     if (!headerDone_) {
         EndGlobal();
     }
-    const int32_t sequence = Column(line, 73, 7);
-    if (sequence % 2 == 1) {
-        const auto index = static_cast<size_t>(sequence / 2);
+    if (cut.sequence % 2 == 1) {
+        const auto index = static_cast<size_t>(cut.sequence / 2);
         if (directory_.size() <= index) {
             directory_.resize(index + 1);
         }
-        directory_[index] = {Column(line, 0, 8), Column(line, 48, 8), Column(line, 8, 8)};
+        directory_[index] = {cut.type, cut.matrix, cut.parameter};
     }
 }
 
-void IgesReader::ParameterLine(std::string_view line, int64_t lineNumber) {
+void IgesReader::ParameterLine(std::string_view line, const IgesLine& cut, int64_t lineNumber) {
     if (!headerDone_) {
         EndGlobal();
     }
-    const int32_t owner = Column(line, 64, 8);
+    const int32_t owner = cut.type;
     if (!directory_.empty() &&
         (owner % 2 == 0 || static_cast<size_t>(owner / 2) >= directory_.size() ||
          directory_[static_cast<size_t>(owner / 2)].type == 0)) {
@@ -427,7 +500,7 @@ void IgesReader::ParameterLine(std::string_view line, int64_t lineNumber) {
         // The pointers both ways: the entry's record starts here.
         if (!directory_.empty()) {
             const int32_t start = directory_[static_cast<size_t>(owner / 2)].parameter;
-            const int32_t here = Column(line, 73, 7);
+            const int32_t here = cut.sequence;
             if (start != here) {
                 Fault("Directory entry " + std::to_string(owner) + " points to Parameter line " +
                           std::to_string(start) + ", its record starts at line " +
@@ -435,7 +508,7 @@ void IgesReader::ParameterLine(std::string_view line, int64_t lineNumber) {
                       lineNumber);
             }
         }
-        if (QuickPoint(line) || OneLineRecord(line)) {
+        if (QuickPoint(line, cut) || OneLineRecord(line)) {
             return;
         }
     }
@@ -491,31 +564,19 @@ bool IgesReader::PointEntry() const {
 }
 
 // The one-line point record of most files, "116,x,y,z;" in plain decimals: read where it
-// stands. False leaves the record to the general path.
-bool IgesReader::QuickPoint(std::string_view line) {
-    if (!PointEntry() || line.substr(0, 3) != "116") {
-        return false;
-    }
-    const char* p = line.data() + 3;
-    const char* end = line.data() + 64;
-    while (p < end && (*p == ' ' || *p == '\t')) {
-        ++p;
-    }
-    if (p == end || *p != parameterDelimiter_) {
+// stands, or taken as the work thread read it where the file's delimiters are the usual ones.
+// False leaves the record to the general path.
+bool IgesReader::QuickPoint(std::string_view line, const IgesLine& cut) {
+    if (!PointEntry()) {
         return false;
     }
     double xyz[3];
-    p = PlainNumbers(p + 1, end, parameterDelimiter_, xyz, 3);
-    if (!p || p == end || (*p != parameterDelimiter_ && *p != recordDelimiter_)) {
-        return false;
-    }
-    // The record ends on this line and holds no string (as the general path requires).
-    for (; p < end && *p != recordDelimiter_; ++p) {
-        if (*p == 'H' || *p == 'h') {
+    if (parameterDelimiter_ == ',' && recordDelimiter_ == ';') {
+        if (!cut.quick) {
             return false;
         }
-    }
-    if (p == end) {
+        std::copy_n(cut.xyz, 3, xyz);
+    } else if (!QuickNumbers(line, parameterDelimiter_, recordDelimiter_, xyz)) {
         return false;
     }
     for (double& v : xyz) {

@@ -15,6 +15,7 @@
 
 #include "FileRun.h"
 #include "FormatTable.h"
+#include "IgesLines.h"
 #include "Pieces.h"
 #include "PointSet.h"
 #include "RecordingFileUi.h"
@@ -194,6 +195,11 @@ TEST(Pieces, LinesCutInBlocksAreTheLinesReadOneByOne) {
     TextInput::SetBufferSize(TextInput::kBufferSize);
 }
 
+// A line of an IGES file's Parameter section holding `text`, without its end.
+std::string IgesLine(const std::string& text) {
+    return test::Line(text, 'P', 1, 1).substr(0, 80);
+}
+
 // A read of one line a point on several threads gives what one thread gives: the same
 // points, the same first error (never a later one a faster piece found), the same progress and
 // status lines.
@@ -223,6 +229,16 @@ TEST(Pieces, LineReadersReadAlikeOnEveryNumberOfThreads) {
                     std::to_string(-i) + (i % 3 == 0 ? "Z1.5;\r\n" : "\r\n");
          },
          "X1Y-Z2", "X1Y2Z" + std::string(400, '9')},
+        // Parameter records without a Directory; the one-line ones as most files write them,
+        // and now and then one over two lines.
+        {"igs", "",
+         [](int i) {
+             const std::string xyz =
+                 std::to_string(i * 0.25) + "," + std::to_string(-i) + ",1.5D-3;";
+             return i % 400 == 7 ? IgesLine("116,") + "\r\n" + IgesLine(xyz) + "\r\n"
+                                 : IgesLine("116," + xyz) + "\r\n";
+         },
+         IgesLine("116,1,x,3;"), IgesLine("116,1,2;")},
     };
     test::ScratchDir scratch;
     TextInput::SetBufferSize(4096);  // the longest line, too
