@@ -297,6 +297,60 @@ struct Instance {
     int64_t line = 0;
 };
 
+// Instance numbers one after another, as a list of references mostly holds them.
+struct Run {
+    uint64_t first = 0;
+    uint32_t count = 0;
+};
+
+// Where each instance is, by its number, in four bytes: the index of a point, or that of any
+// other instance among the others. Numbers a file of that length could hold one after another
+// are looked up in a table, higher ones in a map; a file of millions of points then costs four
+// bytes a point here, not a map node.
+class InstanceNumbers {
+public:
+    static constexpr uint32_t kNone = UINT32_MAX;
+    static constexpr uint32_t kOther = uint32_t{1} << 31;
+
+    explicit InstanceNumbers(uint64_t fileLength) : tableLimit_(fileLength / 16 + 4096) {
+        // Room for the numbers of a file of points, a statement of some 40 bytes each; only
+        // the places used are touched.
+        table_.reserve(static_cast<size_t>(fileLength / 40 + 4096));
+    }
+
+    // False when `id` has a place already.
+    bool Add(uint64_t id, uint32_t place) {
+        ++count_;
+        if (id < tableLimit_) {
+            if (table_.size() <= id) {
+                table_.resize(static_cast<size_t>(id) + 1, kNone);
+            }
+            if (table_[id] != kNone) {
+                return false;
+            }
+            table_[id] = place;
+            return true;
+        }
+        return map_.emplace(id, place).second;
+    }
+
+    uint32_t Find(uint64_t id) const {
+        if (id < table_.size()) {
+            return table_[id];
+        }
+        const auto found = map_.find(id);
+        return found == map_.end() ? kNone : found->second;
+    }
+
+    bool Empty() const { return count_ == 0; }
+
+private:
+    uint64_t tableLimit_;
+    std::vector<uint32_t> table_;
+    std::unordered_map<uint64_t, uint32_t> map_;
+    uint64_t count_ = 0;
+};
+
 class StepReader {
 public:
     StepReader(const ReadRequest& request, FileContext& ctx, TextInput& in, PointProgress& progress)
@@ -304,10 +358,25 @@ public:
           ctx_(ctx),
           in_(in),
           progress_(progress),
-          statements_(in, request.path) {}
+          statements_(in, request.path),
+          instances_(in.Length()),
+          base_(ctx.points.PointCount) {}
 
+    // The points go into the point set as they are read, and stay where they are when the
+    // model places them in that order, as writers do; the set then holds what it held and
+    // the points placed before any error.
     void Read() {
-        instances_.reserve(static_cast<size_t>(std::min<uint64_t>(in_.Length() / 48, 1u << 26)));
+        try {
+            ReadStatements();
+            Place();
+        } catch (...) {
+            ctx_.points.PointCount = base_ + placed_;
+            throw;
+        }
+    }
+
+private:
+    void ReadStatements() {
         std::string_view statement;
         int64_t line = 0;
         if (!statements_.Next(statement, line) || statement != "ISO-10303-21") {
@@ -339,12 +408,10 @@ public:
                             "The STEP file ends without \"END-ISO-10303-21;\"", in_.LastLine(),
                             request_.path);
         }
-        Place();
     }
 
-private:
     struct Set {
-        std::vector<uint64_t> members;
+        std::vector<Run> members;
     };
     struct Representation {
         std::vector<uint64_t> items;
@@ -363,12 +430,25 @@ private:
                             request_.path);
         }
         const std::string_view body = TrimBlanks(statement.substr(equals + 1));
-        Instance instance{Kind::Other, 0, line};
         if (body.starts_with("CARTESIAN_POINT")) {
-            instance.kind = Kind::Point;
-            instance.index = static_cast<uint32_t>(points_.size());
-            points_.push_back(PointOf(body, line));
-        } else if (body.starts_with("GEOMETRIC_CURVE_SET") || body.starts_with("GEOMETRIC_SET")) {
+            const std::array<double, 3> xyz = PointOf(body, line);
+            ScanPointSet& points = ctx_.points;
+            if (points.PointCount == std::numeric_limits<int32_t>::max() ||
+                read_ == InstanceNumbers::kOther - 1) {
+                throw LineError(kErrTooManyPoints, "More points than a point set numbers", line,
+                                request_.path);
+            }
+            std::copy(xyz.begin(), xyz.end(), points.ScanPoints.Row(points.AddPoint()));
+            // Mostly a point a line: the lines of the points are kept as runs.
+            if (pointLines_.empty() ||
+                pointLines_.back().second + (read_ - pointLines_.back().first) != line) {
+                pointLines_.emplace_back(read_, line);
+            }
+            Define(*id, read_++, line);
+            return;
+        }
+        Instance instance{Kind::Other, 0, line};
+        if (body.starts_with("GEOMETRIC_CURVE_SET") || body.starts_with("GEOMETRIC_SET")) {
             instance.kind = Kind::Set;
             instance.index = static_cast<uint32_t>(sets_.size());
             sets_.push_back({Members(body, line)});
@@ -383,8 +463,17 @@ private:
             instance.index = static_cast<uint32_t>(texts_.size());
             texts_.emplace_back(body);
         }
-        if (!instances_.emplace(*id, instance).second) {
-            throw LineError(kErrDamagedFile, "#" + std::to_string(*id) + " is defined twice", line,
+        if (others_.size() == InstanceNumbers::kOther - 1) {
+            throw LineError(kErrDamagedFile, "More instances than the reader numbers", line,
+                            request_.path);
+        }
+        Define(*id, InstanceNumbers::kOther | static_cast<uint32_t>(others_.size()), line);
+        others_.push_back(instance);
+    }
+
+    void Define(uint64_t id, uint32_t place, int64_t line) {
+        if (!instances_.Add(id, place)) {
+            throw LineError(kErrDamagedFile, "#" + std::to_string(id) + " is defined twice", line,
                             request_.path);
         }
     }
@@ -496,8 +585,8 @@ private:
         return xyz;
     }
 
-    // The members of a point set: its second argument, a list of "#n".
-    std::vector<uint64_t> Members(std::string_view body, int64_t line) const {
+    // The members of a point set: its second argument, a list of "#n", kept as runs.
+    std::vector<Run> Members(std::string_view body, int64_t line) const {
         const std::string_view name = TrimBlanks(body.substr(0, body.find('(')));
         const auto arguments = Arguments(body, name);
         const auto items =
@@ -507,18 +596,38 @@ private:
                             std::string(name) + " without its list of members", line,
                             request_.path);
         }
-        return ReferencesOf(*items, "in " + std::string(name), line);
+        std::vector<Run> runs;
+        for (const uint64_t id : ReferencesOf(*items, "in " + std::string(name), line)) {
+            if (!runs.empty() && runs.back().count < UINT32_MAX &&
+                runs.back().first + runs.back().count == id) {
+                ++runs.back().count;
+            } else {
+                runs.push_back({id, 1});
+            }
+        }
+        return runs;
     }
 
-    const Instance& Find(uint64_t id, int64_t line) const {
-        const auto found = instances_.find(id);
-        if (found == instances_.end()) {
+    Instance Find(uint64_t id, int64_t line) const {
+        const uint32_t place = instances_.Find(id);
+        if (place == InstanceNumbers::kNone) {
             throw LineError(
                 kErrDamagedFile,
                 "A reference to #" + std::to_string(id) + ", which the file does not define", line,
                 request_.path);
         }
-        return found->second;
+        if (place & InstanceNumbers::kOther) {
+            return others_[place & ~InstanceNumbers::kOther];
+        }
+        return {Kind::Point, place, PointLine(place)};
+    }
+
+    // The line of the point read `index`th.
+    int64_t PointLine(uint32_t index) const {
+        const auto run = std::upper_bound(
+            pointLines_.begin(), pointLines_.end(), index,
+            [](uint32_t i, const std::pair<uint32_t, int64_t>& r) { return i < r.first; });
+        return std::prev(run)->second + (index - std::prev(run)->first);
     }
 
     // Millimetres in the length unit `id`, followed through the units it is converted from.
@@ -556,7 +665,8 @@ private:
         if (const auto converted = Arguments(text, "CONVERSION_BASED_UNIT");
             converted && converted->size() == 2) {
             const std::optional<uint64_t> measureId = Reference((*converted)[1]);
-            const Instance* measure = measureId ? &Find(*measureId, unit.line) : nullptr;
+            const std::optional<Instance> measure =
+                measureId ? std::optional(Find(*measureId, unit.line)) : std::nullopt;
             const auto withUnit =
                 measure && measure->kind == Kind::Unit
                     ? Arguments(texts_[measure->index], "LENGTH_MEASURE_WITH_UNIT")
@@ -611,14 +721,60 @@ private:
             context.line, request_.path);
     }
 
+    // True when the model places points in the order read, each once at most (a placement's
+    // origin, say, is no point of the scan): the points then stay in their table, those not
+    // placed left out. Any doubt (a reference to nothing, say) leaves that to Place.
+    bool PlacedAsRead() const {
+        uint32_t next = 0;  // the least the next placed point may be
+        for (const Representation& representation : representations_) {
+            for (const uint64_t item : representation.items) {
+                const uint32_t place = instances_.Find(item);
+                if (place == InstanceNumbers::kNone) {
+                    return false;
+                }
+                const Instance* set = place & InstanceNumbers::kOther
+                                          ? &others_[place & ~InstanceNumbers::kOther]
+                                          : nullptr;
+                if (!set || set->kind != Kind::Set) {
+                    continue;
+                }
+                for (const Run& run : sets_[set->index].members) {
+                    for (uint64_t member = run.first; member < run.first + run.count; ++member) {
+                        const uint32_t point = instances_.Find(member);
+                        if (point == InstanceNumbers::kNone) {
+                            return false;
+                        }
+                        if (!(point & InstanceNumbers::kOther)) {
+                            if (point < next) {
+                                return false;
+                            }
+                            next = point + 1;
+                        }
+                    }
+                }
+            }
+        }
+        return true;
+    }
+
     // Every point of every set that a representation holds, in the file's order.
     void Place() {
         ScanPointSet& points = ctx_.points;
+        const bool asRead = PlacedAsRead();
+        // Otherwise the points read are copied aside and placed one by one.
+        std::vector<double> read;
+        if (!asRead) {
+            read.reserve(size_t{read_} * 3);
+            for (int32_t p = base_ + 1; p <= base_ + static_cast<int32_t>(read_); ++p) {
+                read.insert(read.end(), points.ScanPoints.Row(p), points.ScanPoints.Row(p) + 3);
+            }
+            points.PointCount = base_;
+        }
         const double wanted = request_.inchesWanted ? 25.4 : 1.0;
         for (const Representation& representation : representations_) {
             std::optional<double> factor;
             for (const uint64_t item : representation.items) {
-                const Instance& set = Find(item, representation.line);
+                const Instance set = Find(item, representation.line);
                 if (set.kind != Kind::Set) {
                     continue;
                 }
@@ -630,30 +786,41 @@ private:
                         *request_.fileMillimetres = millimetres;
                     }
                 }
-                for (const uint64_t member : sets_[set.index].members) {
-                    const Instance& point = Find(member, set.line);
-                    if (point.kind != Kind::Point) {
-                        continue;  // a curve of a curve set
-                    }
-                    if (points.PointCount == std::numeric_limits<int32_t>::max()) {
-                        throw LineError(kErrTooManyPoints, "More points than a point set numbers",
-                                        point.line, request_.path);
-                    }
-                    std::array<double, 3> xyz = points_[point.index];
-                    for (double& v : xyz) {
-                        v = *factor == 1 ? v : v * *factor;
-                        if (!std::isfinite(v)) {
-                            throw LineError(kErrNumberOutOfRange,
-                                            "Number out of range in the units wanted", point.line,
+                for (const Run& run : sets_[set.index].members) {
+                    for (uint64_t member = run.first; member < run.first + run.count; ++member) {
+                        const Instance point = Find(member, set.line);
+                        if (point.kind != Kind::Point) {
+                            continue;  // a curve of a curve set
+                        }
+                        if (base_ + placed_ == std::numeric_limits<int32_t>::max()) {
+                            throw LineError(kErrTooManyPoints,
+                                            "More points than a point set numbers", point.line,
                                             request_.path);
                         }
+                        // As read, a point moves down over those left out before it.
+                        double* row = asRead ? points.ScanPoints.Row(base_ + 1 + placed_)
+                                             : points.ScanPoints.Row(points.AddPoint());
+                        const double* from =
+                            asRead ? points.ScanPoints.Row(base_ + 1 +
+                                                           static_cast<int32_t>(point.index))
+                                   : read.data() + size_t{point.index} * 3;
+                        double xyz[3];
+                        for (int k = 0; k < 3; ++k) {
+                            xyz[k] = *factor == 1 ? from[k] : from[k] * *factor;
+                            if (!std::isfinite(xyz[k])) {
+                                throw LineError(kErrNumberOutOfRange,
+                                                "Number out of range in the units wanted",
+                                                point.line, request_.path);
+                            }
+                        }
+                        std::copy_n(xyz, 3, row);
+                        ++placed_;
                     }
-                    const int32_t p = points.AddPoint();
-                    std::copy(xyz.begin(), xyz.end(), points.ScanPoints.Row(p));
                 }
             }
         }
-        if (points.PointCount == 0 && !instances_.empty()) {
+        points.PointCount = base_ + placed_;
+        if (points.PointCount == 0 && !instances_.Empty()) {
             throw FileError{kErrNoPoint, "No point set in the STEP model of " + request_.path +
                                              ": no GEOMETRIC_CURVE_SET or GEOMETRIC_SET of "
                                              "CARTESIAN_POINTs placed in a representation"};
@@ -665,8 +832,13 @@ private:
     TextInput& in_;
     PointProgress& progress_;
     Statements statements_;
-    std::unordered_map<uint64_t, Instance> instances_;
-    std::vector<std::array<double, 3>> points_;
+    InstanceNumbers instances_;
+    const int32_t base_;  // the points the set held before
+    uint32_t read_ = 0;   // the points read
+    int32_t placed_ = 0;  // those placed
+    // Each run: the index of a point read and its line; those after it on the lines after.
+    std::vector<std::pair<uint32_t, int64_t>> pointLines_;
+    std::vector<Instance> others_;
     std::vector<Set> sets_;
     std::vector<Representation> representations_;
     std::vector<std::string> texts_;

@@ -162,6 +162,82 @@ TEST_P(Refuses, WithTheFileAndTheLine) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, Refuses, testing::ValuesIn(kBadRows), test::RowName());
 
+// A read after points already held keeps them, adds the points placed, and on an error keeps
+// those placed before it: whether the model places the points as read or in another order.
+TEST(StepReader, KeepsWhatTheSetHeldAndThePointsPlacedBeforeAnError) {
+    const std::string metres =
+        "#10=SHAPE_REPRESENTATION('',(#100),#20);\n"
+        "#20=(GEOMETRIC_REPRESENTATION_CONTEXT(3)GLOBAL_UNIT_ASSIGNED_CONTEXT((#21))"
+        "REPRESENTATION_CONTEXT('',''));\n#21=(LENGTH_UNIT()NAMED_UNIT(*)SI_UNIT($,.METRE.));\n";
+    const std::string huge = "#103=CARTESIAN_POINT('',(1.E308,0.,0.));\n";
+    // Points the model does not place among those it does, the last too large in millimetres.
+    const std::string leftOut =
+        "#11=CARTESIAN_POINT('',(9.,9.,9.));\n#101=CARTESIAN_POINT('',(1.,2.,3.));\n"
+        "#102=CARTESIAN_POINT('',(7.,7.,7.));\n#103=CARTESIAN_POINT('',(4.,5.,6.));\n"
+        "#104=CARTESIAN_POINT('',(8.,8.,8.));\n#105=CARTESIAN_POINT('',(1.E308,0.,0.));\n";
+    const struct {
+        const char* name;
+        std::string data;
+        bool fails;
+        std::vector<Xyz> added;
+    } rows[] = {
+        {"as read",
+         metres + "#100=GEOMETRIC_SET('',(#101,#102));\n"
+                  "#101=CARTESIAN_POINT('',(1.,2.,3.));\n"
+                  "#102=CARTESIAN_POINT('',(4.,5.,6.));\n",
+         false,
+         {{1000, 2000, 3000}, {4000, 5000, 6000}}},
+        {"in another order, once twice",
+         metres + "#100=GEOMETRIC_SET('',(#102,#101,#102));\n"
+                  "#101=CARTESIAN_POINT('',(1.,2.,3.));\n"
+                  "#102=CARTESIAN_POINT('',(4.,5.,6.));\n",
+         false,
+         {{4000, 5000, 6000}, {1000, 2000, 3000}, {4000, 5000, 6000}}},
+        {"as read, out of range in millimetres",
+         metres +
+             "#100=GEOMETRIC_SET('',(#101,#102,#103));\n"
+             "#101=CARTESIAN_POINT('',(1.,2.,3.));\n#102=CARTESIAN_POINT('',(4.,5.,6.));\n" +
+             huge,
+         true,
+         {{1000, 2000, 3000}, {4000, 5000, 6000}}},
+        {"in another order, out of range in millimetres",
+         metres +
+             "#100=GEOMETRIC_SET('',(#102,#103,#101));\n"
+             "#101=CARTESIAN_POINT('',(1.,2.,3.));\n#102=CARTESIAN_POINT('',(4.,5.,6.));\n" +
+             huge,
+         true,
+         {{4000, 5000, 6000}}},
+        {"as read, some left out",
+         metres + "#100=GEOMETRIC_SET('',(#101,#103));\n" + leftOut,
+         false,
+         {{1000, 2000, 3000}, {4000, 5000, 6000}}},
+        {"as read, some left out, then out of range in millimetres",
+         metres + "#100=GEOMETRIC_SET('',(#101,#103,#105));\n" + leftOut,
+         true,
+         {{1000, 2000, 3000}, {4000, 5000, 6000}}},
+        {"damaged while read",
+         metres + "#100=GEOMETRIC_SET('',(#101));\n#101=CARTESIAN_POINT('',(1.,2.,3.));\n"
+                  "#101=CARTESIAN_POINT('',(1.,2.,3.));\n",
+         true,
+         {}},
+    };
+    test::ScratchDir scratch;
+    for (const auto& row : rows) {
+        const std::string path = scratch.WriteFile("in.stp", File(row.data));
+        ScanPointSet points;
+        for (int i = 0; i < 2; ++i) {
+            points.ScanPoints(0, points.AddPoint()) = -1 - i;
+        }
+        std::vector<Xyz> expected = test::PointsOf(points);
+        expected.insert(expected.end(), row.added.begin(), row.added.end());
+        test::RecordingFileUi ui;
+        EXPECT_EQ(ReadSTEP({.path = path, .append = true}, FileContext{points, ui}),
+                  row.fails ? -1 : 0)
+            << row.name;
+        EXPECT_EQ(test::PointsOf(points), expected) << row.name;
+    }
+}
+
 // The header names the file (its quotes doubled, other letters encoded) and the time that
 // SOURCE_DATE_EPOCH pins; the units are the request's.
 TEST(StepWriter, HeaderNamesTheFileAndThePinnedTime) {
