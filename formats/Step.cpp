@@ -983,36 +983,38 @@ int16_t WriteSTEP(const WriteRequest& request, FileContext ctx) {
             "'distance_accuracy_value','confusion accuracy');\n"
             "#30=PRODUCT_RELATED_PRODUCT_CATEGORY('part',$,(#7));\n";
         out.Write(head);
-        uint64_t id = kFirstSet;
-        for (int32_t first = 1; first <= n; first += kSetSize) {
-            const int32_t last = std::min(n, first + kSetSize - 1);
-            std::string set = "#" + std::to_string(id) + "=GEOMETRIC_CURVE_SET('',(";
-            for (int32_t i = first; i <= last; ++i) {
-                set += (i == first ? "#" : ",#") + std::to_string(id + 1 + (i - first));
+        // Each set before its points, formatted in pieces on the work threads.
+        const auto put = [](char* p, std::string_view text) {
+            std::memcpy(p, text.data(), text.size());
+            return p + text.size();
+        };
+        constexpr size_t kLongestSet = 64 + size_t{kSetSize} * 24;
+        WriteRows(out, progress, n, kLongestSet + 3 * kMaxNumberText + 64, [&](char* p, int32_t i) {
+            const auto index = static_cast<uint64_t>(i - 1);
+            const uint64_t set = kFirstSet + index / kSetSize * (kSetSize + 1);
+            if (index % kSetSize == 0) {
+                p = put(p, "#");
+                p = std::to_chars(p, p + 24, set).ptr;
+                p = put(p, "=GEOMETRIC_CURVE_SET('',(");
+                const int32_t count = std::min(kSetSize, n - i + 1);
+                for (int32_t k = 0; k < count; ++k) {
+                    p = put(p, k == 0 ? "#" : ",#");
+                    p = std::to_chars(p, p + 24, set + 1 + static_cast<uint64_t>(k)).ptr;
+                }
+                p = put(p, "));\n");
             }
-            out.Write(set + "));\n");
-            for (int32_t i = first; i <= last; ++i) {
-                const double* row = points.ScanPoints.Row(i);
-                char* p = out.Reserve(3 * kMaxNumberText + 64);
-                *p++ = '#';
-                p = std::to_chars(p, p + 24, ++id).ptr;
-                for (const char c : std::string_view("=CARTESIAN_POINT('',(")) {
-                    *p++ = c;
+            const double* row = points.ScanPoints.Row(i);
+            p = put(p, "#");
+            p = std::to_chars(p, p + 24, set + 1 + index % kSetSize).ptr;
+            p = put(p, "=CARTESIAN_POINT('',(");
+            for (int k = 0; k < 3; ++k) {
+                if (k > 0) {
+                    *p++ = ',';
                 }
-                for (int k = 0; k < 3; ++k) {
-                    if (k > 0) {
-                        *p++ = ',';
-                    }
-                    p = WriteReal(p, row[k]);
-                }
-                for (const char c : std::string_view("));\n")) {
-                    *p++ = c;
-                }
-                out.Advance(p);
-                progress.Wrote(i, n);
+                p = WriteReal(p, row[k]);
             }
-            ++id;
-        }
+            return put(p, "));\n");
+        });
         out.Write("ENDSEC;\nEND-ISO-10303-21;\n");
     });
 }

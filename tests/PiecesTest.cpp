@@ -92,31 +92,39 @@ TEST(Pieces, WritersWriteTheSameFileOnEveryNumberOfThreads) {
         }
     }
     // What is the same however written: the file without the date and time in its IGES
-    // global section, which may differ by a second.
-    const auto sameAcrossRuns = [](std::string content) {
-        for (size_t line = 0; line + 82 <= content.size(); line += 82) {
-            if (content[line + 72] == 'G') {
-                content.replace(line, 72, 72, '.');
+    // global section or its STEP header, which may differ by a second.
+    const auto sameAcrossRuns = [](std::string content, const std::string& extension) {
+        if (extension == "igs") {
+            for (size_t line = 0; line + 82 <= content.size(); line += 82) {
+                if (content[line + 72] == 'G') {
+                    content.replace(line, 72, 72, '.');
+                }
             }
+        } else if (extension == "stp") {
+            const size_t time = content.find("','20") + 3;
+            content.replace(time, 19, 19, '.');
         }
         return content;
     };
     test::ScratchDir scratch;
-    for (const char* extension : {"csv", "cdl", "dxf", "nc", "ncc", "trg", "dat", "igs"}) {
+    for (const std::string extension :
+         {"csv", "cdl", "dxf", "nc", "ncc", "trg", "dat", "igs", "stp"}) {
         std::string files[2];
         std::vector<int> progress[2];
         for (const int threads : {1, 4}) {
             const ThreadsScope scope(threads);
             test::RecordingFileUi ui;
-            const std::string path = scratch.PathOf(std::to_string(threads) + "." + extension);
+            // One name in two folders: a STEP file names itself.
+            const std::string folder = scratch.PathOf(std::to_string(threads));
+            std::filesystem::create_directory(folder);
+            const std::string path = folder + "/points." + extension;
             ASSERT_EQ(
                 WriteByExtension({.path = path, .probeRadius = 1}, FileContext{points, ui, true}),
                 0)
                 << extension;
             std::stringstream content;
             content << std::ifstream(path, std::ios::binary).rdbuf();
-            files[threads == 1 ? 0 : 1] =
-                extension == std::string("igs") ? sameAcrossRuns(content.str()) : content.str();
+            files[threads == 1 ? 0 : 1] = sameAcrossRuns(content.str(), extension);
             progress[threads == 1 ? 0 : 1] = ui.progress;
         }
         EXPECT_GT(files[0].size(), 1'000'000u) << extension;
