@@ -45,43 +45,36 @@ size_t PastString(std::string_view text, size_t i) {
 }
 
 // The statements of an exchange file: the text up to each ";" outside strings and comments,
-// and the line each starts on. Comments are dropped; a line end is a blank outside a string
-// and nothing inside one (a string may be broken over lines).
+// and the line each starts on, cut as the lines come. Comments are dropped; a line end is a
+// blank outside a string and nothing inside one (a string may be broken over lines).
 class Statements {
 public:
-    Statements(TextInput& in, const std::string& path) : in_(in), path_(path) {}
+    explicit Statements(const std::string& path) : path_(path) {}
 
-    bool Next(std::string_view& statement, int64_t& line) {
-        text_.clear();
-        start_ = 0;
-        // Most statements stand whole on the rest of a line: taken from there, uncopied.
-        if (pos_ < line_.size() && !inString_ && !inComment_) {
-            const std::string_view rest = line_.substr(pos_);
-            if (const size_t end = WholeStatement(rest); end != std::string_view::npos) {
-                statement = TrimBlanks(rest.substr(0, end));
-                line = lineNumber_;
-                pos_ += end + 1;
-                return true;
-            }
+    // True when no statement is under way: a line that comes now starts afresh.
+    bool Idle() const { return text_.empty() && !inString_ && !inComment_; }
+
+    // Hands each statement that ends on line `number` to take(statement, line), `line` being
+    // the one it starts on; the rest waits for the next line. take may throw to stop.
+    template <class Take>
+    void Feed(std::string_view line, int64_t number, Take&& take) {
+        RequireText(line, number, path_);
+        if (!text_.empty() && !inString_) {
+            text_ += ' ';
         }
-        for (;;) {
-            if (pos_ >= line_.size()) {
-                if (!NextLine()) {
-                    if (!TrimBlanks(text_).empty() || inString_ || inComment_) {
-                        // Named by the line the statement starts on.
-                        throw LineError(kErrIncompleteEntity,
-                                        "The file ends inside a statement, before its \";\"",
-                                        start_ > 0 ? start_ : in_.LastLine(), path_);
-                    }
-                    return false;
+        size_t pos = 0;
+        while (pos < line.size()) {
+            // Most statements stand whole on the rest of a line: taken from there, uncopied.
+            if (Idle()) {
+                const std::string_view rest = line.substr(pos);
+                if (const size_t end = WholeStatement(rest); end != std::string_view::npos) {
+                    pos += end + 1;
+                    take(TrimBlanks(rest.substr(0, end)), number);
+                    continue;
                 }
-                if (!text_.empty() && !inString_) {
-                    text_ += ' ';
-                }
-                continue;
             }
             // The run up to the next character that matters in this state goes in one piece.
-            const std::string_view rest = line_.substr(pos_);
+            const std::string_view rest = line.substr(pos);
             const size_t run = inComment_  ? std::min(rest.size(), rest.find('*'))
                                : inString_ ? std::min(rest.size(), rest.find('\''))
                                            : Plain(rest);
@@ -89,23 +82,17 @@ public:
                 if (!inComment_) {
                     const std::string_view piece = rest.substr(0, run);
                     if (start_ == 0 && !TrimBlanks(piece).empty()) {
-                        start_ = lineNumber_;
+                        start_ = number;
                     }
-                    text_ += piece;
-                    if (text_.size() > kLongestEntity) {
-                        throw LineError(
-                            kErrLineTooLong,
-                            "A statement longer than " + std::to_string(kLongestEntity) + " bytes",
-                            start_, path_);
-                    }
+                    Append(piece);
                 }
-                pos_ += run;
+                pos += run;
                 continue;
             }
-            const char c = line_[pos_++];
+            const char c = line[pos++];
             if (inComment_) {
-                if (c == '*' && pos_ < line_.size() && line_[pos_] == '/') {
-                    ++pos_;
+                if (c == '*' && pos < line.size() && line[pos] == '/') {
+                    ++pos;
                     inComment_ = false;
                 }
                 continue;
@@ -113,41 +100,63 @@ public:
             if (inString_) {
                 text_ += c;
                 if (c == '\'') {
-                    if (pos_ < line_.size() && line_[pos_] == '\'') {
-                        text_ += line_[pos_++];
+                    if (pos < line.size() && line[pos] == '\'') {
+                        text_ += line[pos++];
                     } else {
                         inString_ = false;
                     }
                 }
                 continue;
             }
-            if (c == '/' && pos_ < line_.size() && line_[pos_] == '*') {
-                ++pos_;
+            if (c == '/' && pos < line.size() && line[pos] == '*') {
+                ++pos;
                 inComment_ = true;
                 continue;
             }
             if (c == ';') {
-                statement = TrimBlanks(text_);
-                line = start_ > 0 ? start_ : lineNumber_;
-                return true;
+                const int64_t start = start_ > 0 ? start_ : number;
+                statement_ = std::move(text_);
+                text_.clear();
+                start_ = 0;
+                take(TrimBlanks(statement_), start);
+                continue;
             }
             if (c == '\'') {
                 inString_ = true;
             }
             if (start_ == 0 && c != ' ' && c != '\t') {
-                start_ = lineNumber_;
+                start_ = number;
             }
-            text_ += c;
-            if (text_.size() > kLongestEntity) {
-                throw LineError(
-                    kErrLineTooLong,
-                    "A statement longer than " + std::to_string(kLongestEntity) + " bytes", start_,
-                    path_);
-            }
+            Append(std::string_view(&c, 1));
         }
     }
 
+    // At the end of the file (its last line `lastLine`): refuses a statement under way.
+    void Finish(int64_t lastLine) const {
+        if (!TrimBlanks(text_).empty() || inString_ || inComment_) {
+            // Named by the line the statement starts on.
+            throw LineError(kErrIncompleteEntity,
+                            "The file ends inside a statement, before its \";\"",
+                            start_ > 0 ? start_ : lastLine, path_);
+        }
+    }
+
+    // Whether `line` is one statement and nothing after it, and where it ends (its ";").
+    static bool OneStatement(std::string_view line, size_t& end) {
+        end = WholeStatement(line);
+        return end != std::string_view::npos && end + 1 == line.size();
+    }
+
 private:
+    void Append(std::string_view piece) {
+        text_ += piece;
+        if (text_.size() > kLongestEntity) {
+            throw LineError(kErrLineTooLong,
+                            "A statement longer than " + std::to_string(kLongestEntity) + " bytes",
+                            start_, path_);
+        }
+    }
+
     // The length of the run before the first ";", "'" or "/" of `text`.
     static size_t Plain(std::string_view text) {
         size_t i = 0;
@@ -173,22 +182,9 @@ private:
         return std::string_view::npos;
     }
 
-    bool NextLine() {
-        if (!in_.NextLine(line_)) {
-            return false;
-        }
-        lineNumber_ = in_.Line() - 1;
-        RequireText(line_, lineNumber_, path_);
-        pos_ = 0;
-        return true;
-    }
-
-    TextInput& in_;
     const std::string& path_;
-    std::string_view line_;
-    size_t pos_ = 0;
-    int64_t lineNumber_ = 0;
     std::string text_;
+    std::string statement_;  // the last statement cut from text_
     int64_t start_ = 0;
     bool inString_ = false;
     bool inComment_ = false;
@@ -351,6 +347,86 @@ private:
     uint64_t count_ = 0;
 };
 
+// A point as writers lay it out, "CARTESIAN_POINT('name',(x,y,z))" with blanks anywhere
+// between; nothing for anything else, which the general path then reads or refuses.
+std::optional<std::array<double, 3>> QuickPoint(std::string_view body) {
+    size_t i = std::string_view("CARTESIAN_POINT").size();
+    const auto skip = [&] {
+        while (i < body.size() && IsBlank(body[i])) {
+            ++i;
+        }
+    };
+    const auto expect = [&](char c) {
+        skip();
+        return i < body.size() && body[i++] == c;
+    };
+    if (!expect('(')) {
+        return std::nullopt;
+    }
+    skip();
+    if (i >= body.size() || body[i] != '\'') {
+        return std::nullopt;
+    }
+    i = PastString(body, i);
+    if (!expect(',') || !expect('(')) {
+        return std::nullopt;
+    }
+    std::array<double, 3> xyz{0, 0, 0};
+    for (size_t k = 0; k < 3; ++k) {
+        size_t end = i;
+        while (end < body.size() && body[end] != ',' && body[end] != ')') {
+            ++end;
+        }
+        if (ParseNumber(TrimBlanks(body.substr(i, end - i)), xyz[k]) != ParseStatus::Ok ||
+            end == body.size()) {
+            return std::nullopt;
+        }
+        i = end + 1;
+        if (body[end] == ')') {
+            break;
+        }
+        if (k == 2) {
+            return std::nullopt;
+        }
+    }
+    if (!expect(')')) {
+        return std::nullopt;
+    }
+    skip();
+    return i == body.size() ? std::optional(xyz) : std::nullopt;
+}
+
+// A line as the work threads read it: a point that stands alone on its line, as writers put
+// them, "#n=CARTESIAN_POINT('name',(x,y,z));".
+struct StepLine {
+    bool point = false;
+    uint64_t id = 0;
+    std::array<double, 3> xyz{0, 0, 0};
+};
+
+void CutStepLine(std::string_view line, StepLine& cut) {
+    cut.point = false;
+    size_t end = 0;
+    if (!IsText(line) || !Statements::OneStatement(line, end)) {
+        return;
+    }
+    const std::string_view statement = TrimBlanks(line.substr(0, end));
+    const size_t equals = statement.find('=');
+    if (equals == std::string_view::npos) {
+        return;
+    }
+    const std::optional<uint64_t> id = Reference(statement.substr(0, equals));
+    const std::string_view body = TrimBlanks(statement.substr(equals + 1));
+    if (!id || !body.starts_with("CARTESIAN_POINT")) {
+        return;
+    }
+    if (const auto xyz = QuickPoint(body)) {
+        cut.point = true;
+        cut.id = *id;
+        cut.xyz = *xyz;
+    }
+}
+
 class StepReader {
 public:
     StepReader(const ReadRequest& request, FileContext& ctx, TextInput& in, PointProgress& progress)
@@ -358,7 +434,7 @@ public:
           ctx_(ctx),
           in_(in),
           progress_(progress),
-          statements_(in, request.path),
+          statements_(request.path),
           instances_(in.Length()),
           base_(ctx.points.PointCount) {}
 
@@ -376,38 +452,67 @@ public:
     }
 
 private:
+    // Thrown at the end of the model: whatever follows is not read.
+    struct ModelEnd {};
+
     void ReadStatements() {
-        std::string_view statement;
-        int64_t line = 0;
-        if (!statements_.Next(statement, line) || statement != "ISO-10303-21") {
-            throw LineError(kErrUnreadableKind,
-                            "Not a STEP file: it does not begin with \"ISO-10303-21;\"",
-                            std::max<int64_t>(line, 1), request_.path);
-        }
+        bool first = true;
         bool inData = false;
-        bool ended = false;
-        while (!ended && statements_.Next(statement, line)) {
+        uint64_t consumed = 0;
+        const auto statement = [&](std::string_view text, int64_t line) {
+            if (first) {
+                first = false;
+                if (text != "ISO-10303-21") {
+                    throw NotStep(line);
+                }
+                return;
+            }
             if (!inData) {
-                if (statement == "DATA" || statement.starts_with("DATA(") ||
-                    statement.starts_with("DATA (")) {
+                if (text == "DATA" || text.starts_with("DATA(") || text.starts_with("DATA (")) {
                     inData = true;
                 }
                 // Anything after the end is not the model's.
-                ended = statement == "END-ISO-10303-21";
-                continue;  // the header's statements name the file; none holds a point
+                if (text == "END-ISO-10303-21") {
+                    throw ModelEnd{};
+                }
+                return;  // the header's statements name the file; none holds a point
             }
-            if (statement == "ENDSEC") {
+            if (text == "ENDSEC") {
                 inData = false;
-                continue;
+                return;
             }
-            Take(statement, line);
-            progress_.Read(in_);
+            Take(text, line);
+            progress_.Read(consumed, in_.Length());
+        };
+        try {
+            // The work threads read the points that stand a statement a line; the lines are
+            // then taken here in order, cut into statements where they are anything else.
+            ReadLinesInPieces<StepLine>(
+                in_, CutStepLine,
+                [&](int64_t line, std::string_view text, const StepLine& cut, uint64_t after) {
+                    consumed = after;
+                    if (cut.point && inData && statements_.Idle()) {
+                        TakePoint(cut.id, cut.xyz, line);
+                        progress_.Read(consumed, in_.Length());
+                        return;
+                    }
+                    statements_.Feed(text, line, statement);
+                });
+        } catch (const ModelEnd&) {
+            return;
         }
-        if (!ended) {
-            throw LineError(kErrIncompleteEntity,
-                            "The STEP file ends without \"END-ISO-10303-21;\"", in_.LastLine(),
-                            request_.path);
+        statements_.Finish(in_.LastLine());
+        if (first) {
+            throw NotStep(1);
         }
+        throw LineError(kErrIncompleteEntity, "The STEP file ends without \"END-ISO-10303-21;\"",
+                        in_.LastLine(), request_.path);
+    }
+
+    FileError NotStep(int64_t line) const {
+        return LineError(kErrUnreadableKind,
+                         "Not a STEP file: it does not begin with \"ISO-10303-21;\"", line,
+                         request_.path);
     }
 
     struct Set {
@@ -431,20 +536,7 @@ private:
         }
         const std::string_view body = TrimBlanks(statement.substr(equals + 1));
         if (body.starts_with("CARTESIAN_POINT")) {
-            const std::array<double, 3> xyz = PointOf(body, line);
-            ScanPointSet& points = ctx_.points;
-            if (points.PointCount == std::numeric_limits<int32_t>::max() ||
-                read_ == InstanceNumbers::kOther - 1) {
-                throw LineError(kErrTooManyPoints, "More points than a point set numbers", line,
-                                request_.path);
-            }
-            std::copy(xyz.begin(), xyz.end(), points.ScanPoints.Row(points.AddPoint()));
-            // Mostly a point a line: the lines of the points are kept as runs.
-            if (pointLines_.empty() ||
-                pointLines_.back().second + (read_ - pointLines_.back().first) != line) {
-                pointLines_.emplace_back(read_, line);
-            }
-            Define(*id, read_++, line);
+            TakePoint(*id, PointOf(body, line), line);
             return;
         }
         Instance instance{Kind::Other, 0, line};
@@ -469,6 +561,22 @@ private:
         }
         Define(*id, InstanceNumbers::kOther | static_cast<uint32_t>(others_.size()), line);
         others_.push_back(instance);
+    }
+
+    void TakePoint(uint64_t id, const std::array<double, 3>& xyz, int64_t line) {
+        ScanPointSet& points = ctx_.points;
+        if (points.PointCount == std::numeric_limits<int32_t>::max() ||
+            read_ == InstanceNumbers::kOther - 1) {
+            throw LineError(kErrTooManyPoints, "More points than a point set numbers", line,
+                            request_.path);
+        }
+        std::copy(xyz.begin(), xyz.end(), points.ScanPoints.Row(points.AddPoint()));
+        // Mostly a point a line: the lines of the points are kept as runs.
+        if (pointLines_.empty() ||
+            pointLines_.back().second + (read_ - pointLines_.back().first) != line) {
+            pointLines_.emplace_back(read_, line);
+        }
+        Define(id, read_++, line);
     }
 
     void Define(uint64_t id, uint32_t place, int64_t line) {
@@ -515,55 +623,6 @@ private:
             references.push_back(*id);
         }
         return references;
-    }
-
-    // A point as writers lay it out, "CARTESIAN_POINT('name',(x,y,z))" with blanks anywhere
-    // between; nothing for anything else, which the general path then reads or refuses.
-    static std::optional<std::array<double, 3>> QuickPoint(std::string_view body) {
-        size_t i = std::string_view("CARTESIAN_POINT").size();
-        const auto skip = [&] {
-            while (i < body.size() && IsBlank(body[i])) {
-                ++i;
-            }
-        };
-        const auto expect = [&](char c) {
-            skip();
-            return i < body.size() && body[i++] == c;
-        };
-        if (!expect('(')) {
-            return std::nullopt;
-        }
-        skip();
-        if (i >= body.size() || body[i] != '\'') {
-            return std::nullopt;
-        }
-        i = PastString(body, i);
-        if (!expect(',') || !expect('(')) {
-            return std::nullopt;
-        }
-        std::array<double, 3> xyz{0, 0, 0};
-        for (size_t k = 0; k < 3; ++k) {
-            size_t end = i;
-            while (end < body.size() && body[end] != ',' && body[end] != ')') {
-                ++end;
-            }
-            if (ParseNumber(TrimBlanks(body.substr(i, end - i)), xyz[k]) != ParseStatus::Ok ||
-                end == body.size()) {
-                return std::nullopt;
-            }
-            i = end + 1;
-            if (body[end] == ')') {
-                break;
-            }
-            if (k == 2) {
-                return std::nullopt;
-            }
-        }
-        if (!expect(')')) {
-            return std::nullopt;
-        }
-        skip();
-        return i == body.size() ? std::optional(xyz) : std::nullopt;
     }
 
     std::array<double, 3> PointOf(std::string_view body, int64_t line) const {
