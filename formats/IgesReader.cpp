@@ -204,8 +204,9 @@ bool QuickNumbers(std::string_view line, char parameterDelimiter, char recordDel
 // record as most files write it, with the usual delimiters (the reader uses them only when the
 // file's are those).
 struct IgesLine {
-    char section = 0;  // 0 for a blank line
+    bool blank = false;
     bool quick = false;
+    char section = 0;
     int32_t sequence = 0;
     int32_t type = 0;       // Directory: the entity type; Parameter: the owning entry
     int32_t parameter = 0;  // Directory: the first line of its Parameter record
@@ -342,8 +343,8 @@ void IgesReader::Read(TextInput& in, PointProgress& progress) {
     ReadLinesInPieces<IgesLine>(
         in,
         [](std::string_view raw, IgesLine& cut) {
-            cut.section = 0;
-            if (TrimBlanks(raw).empty()) {
+            cut.blank = TrimBlanks(raw).empty();
+            if (cut.blank) {
                 return;
             }
             char padded[80];
@@ -360,7 +361,7 @@ void IgesReader::Read(TextInput& in, PointProgress& progress) {
             }
         },
         [&](int64_t lineNumber, std::string_view raw, const IgesLine& cut, uint64_t consumed) {
-            if (cut.section != 0) {
+            if (!cut.blank) {
                 Line(raw, cut, lineNumber);
                 progress.Read(consumed, in.Length());
             }

@@ -395,6 +395,12 @@ TEST_F(Iges, CompressedAndForeignLinesAreRefused) {
             "ReadIGES: 1008 - Compressed and binary IGES files are not read (line 2) in " + path,
             "ReadIGES: 1008 - Not a line of an IGES file: \"just some text\" (line 1) in " +
                 path}));
+    // A NUL byte where the section letter stands is no blank line to pass over.
+    std::string nul = Line("116,1.,2.,3.;", 'P', 1, 1);
+    nul[72] = '\0';
+    EXPECT_EQ(Read(nul), -1);
+    ASSERT_EQ(ui.errors.size(), 3u);
+    EXPECT_NE(ui.errors[2].find("Not a line of an IGES file"), std::string::npos) << ui.errors[2];
 }
 
 TEST_F(Iges, WrittenFileReadsBackInEitherUnits) {
