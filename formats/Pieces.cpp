@@ -16,7 +16,9 @@ namespace {
 std::atomic<int> workThreadCap{0};
 
 // Threads kept for the life of the process: a read hands them many small jobs, one a block of
-// lines, which threads started afresh each time would cost more than they save.
+// lines, which threads started afresh each time would cost more than they save. The pool is
+// never destroyed, so that a read still going on another thread at the program's end finds it
+// there; its idle threads end with the process.
 class HelperPool {
 public:
     struct Job {
@@ -26,8 +28,8 @@ public:
     };
 
     static HelperPool& Shared() {
-        static HelperPool pool;
-        return pool;
+        static HelperPool* const pool = new HelperPool;
+        return *pool;
     }
 
     // Runs job.task on `helpers` threads at once, as they come free.
@@ -49,25 +51,11 @@ public:
         changed_.wait(lock, [&] { return job.running == 0; });
     }
 
-    ~HelperPool() {
-        {
-            const std::lock_guard lock(mutex_);
-            quit_ = true;
-        }
-        changed_.notify_all();
-        for (std::thread& t : threads_) {
-            t.join();
-        }
-    }
-
 private:
     void Serve() {
         std::unique_lock lock(mutex_);
         for (;;) {
-            changed_.wait(lock, [&] { return quit_ || !queue_.empty(); });
-            if (quit_) {
-                return;
-            }
+            changed_.wait(lock, [&] { return !queue_.empty(); });
             Job& job = *queue_.front();
             if (--job.unstarted == 0) {
                 queue_.pop_front();
@@ -85,7 +73,6 @@ private:
     std::condition_variable changed_;
     std::deque<Job*> queue_;
     std::vector<std::thread> threads_;
-    bool quit_ = false;
 };
 
 }  // namespace
