@@ -120,6 +120,31 @@ void PiecesInOrder(int64_t count, int threads,
     bool stop = false;
     std::exception_ptr failure;
 
+    // Makes a piece claimed by this thread into its slot; false when make failed, which stops
+    // the rest.
+    const auto makeClaimed = [&](int64_t piece) {
+        const auto slot = static_cast<size_t>(piece % slots);
+        buffers[slot].Clear();
+        try {
+            make(piece, buffers[slot]);
+        } catch (...) {
+            {
+                const std::lock_guard lock(mutex);
+                if (!failure) {
+                    failure = std::current_exception();
+                }
+                stop = true;
+            }
+            changed.notify_all();
+            return false;
+        }
+        {
+            const std::lock_guard lock(mutex);
+            ready[slot] = piece;
+        }
+        changed.notify_all();
+        return true;
+    };
     const auto work = [&] {
         for (;;) {
             int64_t piece;
@@ -131,24 +156,9 @@ void PiecesInOrder(int64_t count, int threads,
                 }
                 piece = next++;
             }
-            PieceBuffer& buffer = buffers[static_cast<size_t>(piece % slots)];
-            buffer.Clear();
-            try {
-                make(piece, buffer);
-            } catch (...) {
-                const std::lock_guard lock(mutex);
-                if (!failure) {
-                    failure = std::current_exception();
-                }
-                stop = true;
-                changed.notify_all();
+            if (!makeClaimed(piece)) {
                 return;
             }
-            {
-                const std::lock_guard lock(mutex);
-                ready[static_cast<size_t>(piece % slots)] = piece;
-            }
-            changed.notify_all();
         }
     };
     // The helpers end however this call does: stopped, woken and done.
@@ -180,19 +190,8 @@ void PiecesInOrder(int64_t count, int threads,
                 if (next < count && next < taken + slots) {
                     const int64_t own = next++;
                     lock.unlock();
-                    PieceBuffer& buffer = buffers[static_cast<size_t>(own % slots)];
-                    buffer.Clear();
-                    try {
-                        make(own, buffer);
-                    } catch (...) {
-                        lock.lock();
-                        if (!failure) {
-                            failure = std::current_exception();
-                        }
-                        continue;
-                    }
+                    makeClaimed(own);
                     lock.lock();
-                    ready[static_cast<size_t>(own % slots)] = own;
                     continue;
                 }
                 changed.wait(lock);
