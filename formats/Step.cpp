@@ -115,10 +115,9 @@ public:
             }
             if (c == ';') {
                 const int64_t start = start_ > 0 ? start_ : number;
-                statement_ = std::move(text_);
-                text_.clear();
                 start_ = 0;
-                take(TrimBlanks(statement_), start);
+                take(TrimBlanks(text_), start);
+                text_.clear();
                 continue;
             }
             if (c == '\'') {
@@ -184,7 +183,6 @@ private:
 
     const std::string& path_;
     std::string text_;
-    std::string statement_;  // the last statement cut from text_
     int64_t start_ = 0;
     bool inString_ = false;
     bool inComment_ = false;
