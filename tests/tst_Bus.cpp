@@ -299,21 +299,24 @@ void tst_Bus::instructionArrivesAsTwoElements() {
 
 void tst_Bus::hostErrorsTravelUnchanged() {
     // The host's Language fails: the agent opens no window and raises that same error, each
-    // crossing of the bus keeping its number, source and description.
-    host_->languageError = HostError{1004, QStringLiteral("CmmHost.Language"),
-                                     QStringLiteral("No language: the part program is closed")};
-    const QDBusConnection bus = QDBusConnection::connectToBus(address_, "host");
-    agent_ = RemoteAgent::Create(bus, *FindAgentClass(QStringLiteral("Tervane.Merge")));
-    BusForm::last = nullptr;
-    try {
-        agent_->Initialize(exports_->BusName(), exports_->Export(host_), QString());
-        QFAIL("Initialize did not fail");
-    } catch (const HostError& e) {
-        QCOMPARE(e.number, host_->languageError->number);
-        QCOMPARE(e.source, host_->languageError->source);
-        QCOMPARE(e.description, host_->languageError->description);
+    // crossing of the bus keeping its number (a negative HRESULT too), source and description.
+    for (const int32_t number : {1004, -2147467259}) {
+        host_->languageError =
+            HostError{number, QStringLiteral("CmmHost.Language"),
+                      QStringLiteral("No language: the part program is closed")};
+        const QDBusConnection bus = QDBusConnection::connectToBus(address_, "host");
+        agent_ = RemoteAgent::Create(bus, *FindAgentClass(QStringLiteral("Tervane.Merge")));
+        BusForm::last = nullptr;
+        try {
+            agent_->Initialize(exports_->BusName(), exports_->Export(host_), QString());
+            QFAIL("Initialize did not fail");
+        } catch (const HostError& e) {
+            QCOMPARE(e.number, host_->languageError->number);
+            QCOMPARE(e.source, host_->languageError->source);
+            QCOMPARE(e.description, host_->languageError->description);
+        }
+        QVERIFY(!BusForm::last);
     }
-    QVERIFY(!BusForm::last);
 }
 
 void tst_Bus::otherConnectionsAreRefused() {

@@ -8,10 +8,13 @@
 #include <QDBusVariant>
 #include <QEventLoop>
 
+#include <limits>
+
 namespace tervane {
 namespace {
 
 const QString kErrorPrefix = QStringLiteral("Tervane.Error.E");
+const QString kMinus = QStringLiteral("Minus");
 
 // Errors a remote automation call reports when the server is unreachable, and when the
 // object has no such member.
@@ -24,15 +27,24 @@ QString FactoryPath(const QString& progId) {
 }
 
 QDBusError ToBusError(const HostError& error) {
-    return QDBusError(
-        QDBusMessage::createError(kErrorPrefix + QString::number(error.number),
-                                  error.source + QStringLiteral(": ") + error.description));
+    // A name may not hold a '-': a negative number (an HRESULT) is spelt out, since an
+    // invalid name is never sent and the caller would wait in vain.
+    const QString number = error.number < 0 ? kMinus + QString::number(-qint64(error.number))
+                                            : QString::number(error.number);
+    return QDBusError(QDBusMessage::createError(
+        kErrorPrefix + number, error.source + QStringLiteral(": ") + error.description));
 }
 
 HostError FromBusError(const QDBusError& error, const QString& source) {
     if (error.name().startsWith(kErrorPrefix)) {
         bool ok = false;
-        const int32_t number = error.name().mid(kErrorPrefix.size()).toInt(&ok);
+        QStringView digits = QStringView(error.name()).mid(kErrorPrefix.size());
+        const bool negative = digits.startsWith(kMinus);
+        const qint64 magnitude = digits.mid(negative ? kMinus.size() : 0).toLongLong(&ok);
+        const qint64 wide = negative ? -magnitude : magnitude;
+        ok = ok && wide >= std::numeric_limits<int32_t>::min() &&
+             wide <= std::numeric_limits<int32_t>::max();
+        const auto number = int32_t(wide);
         const QString message = error.message();
         const qsizetype colon = message.indexOf(QStringLiteral(": "));
         if (ok) {

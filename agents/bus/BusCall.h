@@ -19,7 +19,8 @@ inline const QString kPeerPath = QStringLiteral("/Tervane/Peer");
 // Where a progid's factory object lives: "Tervane.OutputTo" -> "/Tervane/OutputTo".
 QString FactoryPath(const QString& progId);
 
-// A HostError as a D-Bus error: the name "Tervane.Error.E<number>", the message
+// A HostError as a D-Bus error: the name "Tervane.Error.E<number>" ("EMinus<n>" for -n), the
+// message
 // "<source>: <description>".
 QDBusError ToBusError(const HostError& error);
 // The HostError that a D-Bus error carries. A bus failure of its own (no such name, no
