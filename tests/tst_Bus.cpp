@@ -13,6 +13,7 @@
 #include "AgentServer.h"
 #include "BusCall.h"
 #include "BusClasses.h"
+#include "BusLane.h"
 #include "CommandForm.h"
 #include "FakeHost.h"
 #include "HostBus.h"
@@ -68,6 +69,8 @@ private slots:
     void hostErrorsTravelUnchanged();
     void otherConnectionsAreRefused();
     void directConnectionsServeOnlyTheirHost();
+    void commandsTravelTheLane();
+    void lanesServeOnlyTheirHost();
     void hostLeavingEndsItsAgents();
     void hostileMessagesGetErrors();
 
@@ -301,9 +304,8 @@ void tst_Bus::hostErrorsTravelUnchanged() {
     // The host's Language fails: the agent opens no window and raises that same error, each
     // crossing of the bus keeping its number (a negative HRESULT too), source and description.
     for (const int32_t number : {1004, -2147467259}) {
-        host_->languageError =
-            HostError{number, QStringLiteral("CmmHost.Language"),
-                      QStringLiteral("No language: the part program is closed")};
+        host_->languageError = HostError{number, QStringLiteral("CmmHost.Language"),
+                                         QStringLiteral("No language: the part program is closed")};
         const QDBusConnection bus = QDBusConnection::connectToBus(address_, "host");
         agent_ = RemoteAgent::Create(bus, *FindAgentClass(QStringLiteral("Tervane.Merge")));
         BusForm::last = nullptr;
@@ -317,6 +319,108 @@ void tst_Bus::hostErrorsTravelUnchanged() {
         }
         QVERIFY(!BusForm::last);
     }
+}
+
+void tst_Bus::commandsTravelTheLane() {
+    Start(QStringLiteral("Import"));
+    const QString server = agent_->ServerName();
+    QVERIFY(exports_->LaneTo(server));
+    // Off the direct connection, the host's context still gets its commands: over the lane.
+    exports_->DirectTo(server).unregisterObject(contextPath_);
+    RemoteAgent* agent = agent_.get();
+    host_->onPost = [agent](int32_t id) {
+        QTimer::singleShot(0, agent, [agent, id] { agent->CommandComplete(id); });
+    };
+    QVERIFY(Send(QStringLiteral("BM 1.0000,2.0000,3.0000")));
+    QCOMPARE(host_->calls.filter(QStringLiteral("CommandPost")).size(), 1);
+    QVERIFY(!BusForm::last->Agent->CommandPending());
+
+    // The host's errors keep number, source and description over the lane, a negative
+    // number (an HRESULT) included.
+    const std::shared_ptr<IHostContext> context = BusForm::last->Agent->Context();
+    for (const int32_t number : {1004, -2147467259}) {
+        host_->postError = HostError{number, QStringLiteral("CmmHost.CommandPost"),
+                                     QStringLiteral("The machine is not ready")};
+        try {
+            context->CommandPost(QStringLiteral("BM 1,2,3"), true, true);
+            QFAIL("CommandPost did not fail");
+        } catch (const HostError& e) {
+            QCOMPARE(e.number, number);
+            QCOMPARE(e.source, host_->postError->source);
+            QCOMPARE(e.description, host_->postError->description);
+        }
+    }
+}
+
+void tst_Bus::lanesServeOnlyTheirHost() {
+    Start(QStringLiteral("Import"));
+    const QString server = agent_->ServerName();
+    const QString path = agent_->Path();
+    const QDBusConnection intruder = QDBusConnection::connectToBus(address_, "intruder");
+    const QDBusMessage openLane =
+        QDBusMessage::createMethodCall(QString(), kPeerPath, "Tervane.Peer", "OpenLane");
+    // A lane is opened over a met direct connection only: not over the bus, not unmet.
+    QCOMPARE(
+        intruder
+            .call(QDBusMessage::createMethodCall(server, kPeerPath, "Tervane.Peer", "OpenLane"),
+                  QDBus::BlockWithGui)
+            .errorName(),
+        QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"));
+    const QDBusMessage opened =
+        intruder.call(QDBusMessage::createMethodCall(server, kPeerPath, "Tervane.Peer", "Open"),
+                      QDBus::BlockWithGui);
+    const QString address = opened.arguments().value(0).toString();
+    QDBusConnection own = QDBusConnection::connectToPeer(address, "own");
+    QCOMPARE(own.call(openLane, QDBus::BlockWithGui).type(), QDBusMessage::ErrorMessage);
+    QDBusMessage meet =
+        QDBusMessage::createMethodCall(QString(), kPeerPath, "Tervane.Peer", "Meet");
+    meet << opened.arguments().value(1).toString();
+    QCOMPARE(own.call(meet, QDBus::BlockWithGui).type(), QDBusMessage::ReplyMessage);
+    const QDBusMessage lane = own.call(openLane, QDBus::BlockWithGui);
+    QCOMPARE(lane.type(), QDBusMessage::ReplyMessage);
+    const QString laneAddress = lane.arguments().value(0).toString();
+    const QString ticket = lane.arguments().value(1).toString();
+    QCOMPARE(ticket.size(), 32);
+
+    auto connect = [&] {
+        QString error;
+        std::unique_ptr<BusLane> connected = BusLane::Connect(laneAddress, &error);
+        if (!connected) {
+            qWarning("%s", qPrintable(error));
+        }
+        return connected;
+    };
+    auto meetOn = [&](BusLane& on, const QString& shown) {
+        on.Invoke({kPeerPath, "Tervane.Peer", "Meet", {shown}}, "test");
+    };
+    const BusLane::Call complete{path, "Tervane._Import", "CommandComplete", {1}};
+    // Unmet, a lane reaches nothing and is closed.
+    std::unique_ptr<BusLane> unmet = connect();
+    QVERIFY(unmet);
+    QVERIFY_THROWS_EXCEPTION(HostError, unmet->Invoke(complete, "test"));
+    QTRY_VERIFY(!unmet->IsConnected());
+    // A made-up ticket: refused, and closed.
+    std::unique_ptr<BusLane> guess = connect();
+    QVERIFY_THROWS_EXCEPTION(HostError, meetOn(*guess, QString(32, u'0')));
+    QTRY_VERIFY(!guess->IsConnected());
+    // Its own ticket meets, once; the host's agent is not there for it.
+    std::unique_ptr<BusLane> met = connect();
+    meetOn(*met, ticket);
+    try {
+        met->Invoke(complete, "test");
+        QFAIL("another host's agent answered");
+    } catch (const HostError& e) {
+        QCOMPARE(e.number, kErrMemberNotSupported);  // no such object
+    }
+    std::unique_ptr<BusLane> again = connect();
+    QVERIFY_THROWS_EXCEPTION(HostError, meetOn(*again, ticket));
+    QDBusConnection::disconnectFromPeer("own");
+
+    // None of it reached the host, which still drives its agent over its own lane.
+    QVERIFY(host_->calls.filter(QStringLiteral("CommandPost")).isEmpty());
+    RemoteAgent* agent = agent_.get();
+    host_->onPost = [agent](int32_t id) { agent->CommandComplete(id); };
+    QVERIFY(Send(QStringLiteral("BM 1.0000,2.0000,3.0000")));
 }
 
 void tst_Bus::otherConnectionsAreRefused() {

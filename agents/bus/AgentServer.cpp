@@ -20,6 +20,11 @@ namespace {
 // How long a ticket is good for, and how long a new connection may take to show one.
 constexpr std::chrono::seconds kPeerWait(20);
 
+// Where the sockets of direct connections and lanes live: the user's alone.
+QString RuntimeFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+}
+
 // An object handed over the bus: its connection's name and its path; "" and "/" for none.
 template <typename Object>
 QString BusReference(const Object* object, QDBusObjectPath& path) {
@@ -92,17 +97,27 @@ bool AgentBusObject::FromCreator() {
 }
 
 template <typename Result, typename Body>
+Result AgentBusObject::Run(Body&& body) {
+    DeferredDelete::Scope scope(deleteGuard_);
+    if (!agent_ || dropped_) {
+        throw HostError{kErrObjectNotSet, QStringLiteral("Tervane"),
+                        QStringLiteral("The agent has been released")};
+    }
+    return body(*agent_);
+}
+
+template <typename Result, typename Body>
 Result AgentBusObject::Serve(Body&& body) {
     if (!FromCreator()) {
         return Result{};
     }
-    DeferredDelete::Scope scope(deleteGuard_);
-    return ServeCall<Result>(*this, [&] {
-        if (!agent_ || dropped_) {
-            throw HostError{kErrObjectNotSet, QStringLiteral("Tervane"),
-                            QStringLiteral("The agent has been released")};
-        }
-        return body(*agent_);
+    return ServeCall<Result>(*this, [&] { return Run<Result>(body); });
+}
+
+void AgentBusObject::CompleteOverLane(int commandId) {
+    Run<bool>([&](Agent& agent) {
+        agent.CommandComplete(commandId);
+        return true;
     });
 }
 
@@ -185,13 +200,16 @@ short AgentBusObject::Initialize(const QString& hostName, const QDBusObjectPath&
                                "activates the server")
                     .arg(agentClass.progId)};
         }
-        // The agent calls back the way it was called: over the direct connection, if so.
+        // The agent calls back the way it was called: over the direct connection, if so, and
+        // its host commands over that connection's lane.
         QDBusConnection* direct =
             calledFromDBus() ? DirectConnection(connection().name()) : nullptr;
-        return agent.Initialize(
-            std::make_shared<BusHostContext>(direct ? *direct : connection_, host, obj.path(),
-                                             direct != nullptr),
-            sCmdLine);
+        auto context = std::make_shared<BusHostContext>(direct ? *direct : connection_, host,
+                                                        obj.path(), direct != nullptr);
+        if (direct) {
+            context->PostOver(server_->LaneOf(direct->name()));
+        }
+        return agent.Initialize(context, sCmdLine);
     });
 }
 
@@ -313,10 +331,23 @@ void PeerDoor::CreatorGone(const QString& creator) {
         }
     }
     tickets_.removeIf([&](const auto& ticket) { return ticket.value().creator == creator; });
+    laneTickets_.removeIf([&](const auto& ticket) { return ticket.value().creator == creator; });
 }
 
 void PeerDoor::Refuse(const QString& why) {
     sendErrorReply(QDBusError::AccessDenied, why);
+}
+
+QString PeerDoor::Issue(QHash<QString, Ticket>& tickets, const Ticket& ticket) {
+    tickets.removeIf([](const auto& t) { return t.value().until.hasExpired(); });
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    QString text;
+    for (const quint32 word : words) {
+        text += QStringLiteral("%1").arg(word, 8, 16, QLatin1Char('0'));
+    }
+    tickets.insert(text, ticket);
+    return text;
 }
 
 QString PeerDoor::Open(QString& ticket) {
@@ -327,8 +358,8 @@ QString PeerDoor::Open(QString& ticket) {
     if (!listener_) {
         // The runtime folder is the user's alone; the listener takes only the user's own
         // processes as well.
-        const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-        auto listener = std::make_unique<QDBusServer>(QStringLiteral("unix:dir=") + folder);
+        auto listener =
+            std::make_unique<QDBusServer>(QStringLiteral("unix:dir=") + RuntimeFolder());
         if (!listener->isConnected()) {
             sendErrorReply(QDBusError::Failed, QStringLiteral("No direct connections here: %1")
                                                    .arg(listener->lastError().message()));
@@ -337,20 +368,99 @@ QString PeerDoor::Open(QString& ticket) {
         connect(listener.get(), &QDBusServer::newConnection, this, &PeerDoor::Arrived);
         listener_ = std::move(listener);
     }
-    tickets_.removeIf([](const auto& t) { return t.value().until.hasExpired(); });
     for (const QString& name : peers_.keys()) {
         if (!peers_.value(name).connection.isConnected()) {
             Close(name);  // its host has closed it
         }
     }
-    quint32 words[4];
-    QRandomGenerator::system()->fillRange(words);
-    ticket.clear();
-    for (const quint32 word : words) {
-        ticket += QStringLiteral("%1").arg(word, 8, 16, QLatin1Char('0'));
-    }
-    tickets_.insert(ticket, Ticket{message().service(), QDeadlineTimer(kPeerWait)});
+    ticket = Issue(tickets_, Ticket{message().service(), QDeadlineTimer(kPeerWait), QString()});
     return listener_->address();
+}
+
+QString PeerDoor::OpenLane(QString& ticket) {
+    const QString name = calledFromDBus() ? connection().name() : QString();
+    const auto peer = peers_.constFind(name);
+    if (peer == peers_.constEnd() || peer->creator.isEmpty()) {
+        Refuse(QStringLiteral("A lane is opened over a met direct connection"));
+        return QString();
+    }
+    if (!laneListener_) {
+        QString error;
+        laneListener_ = LaneListener::Listen(
+            RuntimeFolder(),
+            [this](std::unique_ptr<BusLane> lane) { LaneArrived(std::move(lane)); }, &error);
+        if (!laneListener_) {
+            sendErrorReply(QDBusError::Failed, QStringLiteral("No lanes here: %1").arg(error));
+            return QString();
+        }
+    }
+    ticket = Issue(laneTickets_, Ticket{peer->creator, QDeadlineTimer(kPeerWait), name});
+    return laneListener_->Address();
+}
+
+BusLane* PeerDoor::LaneOf(const QString& peer) const {
+    for (auto it = lanes_.constBegin(); it != lanes_.constEnd(); ++it) {
+        if (it.value().peer == peer && it.key()->IsConnected()) {
+            return it.key();
+        }
+    }
+    return nullptr;
+}
+
+void PeerDoor::LaneArrived(std::unique_ptr<BusLane> lane) {
+    BusLane* arrived = lane.release();
+    arrived->setParent(this);
+    lanes_.insert(arrived, LaneEnd{});
+    arrived->Serve([this, arrived](const BusLane::Call& call) { return ServeLane(arrived, call); });
+    connect(arrived, &BusLane::closed, this, [this, arrived] { Drop(arrived); });
+    const QPointer<BusLane> unmet(arrived);
+    QTimer::singleShot(kPeerWait, this, [this, unmet] {
+        if (unmet && lanes_.value(unmet).peer.isEmpty()) {
+            Drop(unmet);
+        }
+    });
+}
+
+QVariantList PeerDoor::ServeLane(BusLane* lane, const BusLane::Call& call) {
+    const auto end = lanes_.find(lane);
+    if (end == lanes_.end()) {
+        throw QDBusError(QDBusError::AccessDenied, QStringLiteral("The lane is closed"));
+    }
+    if (end->peer.isEmpty()) {
+        // Only Meet until it has met, and a wrong ticket closes it.
+        const auto found = call.path == kPeerPath && call.member == QLatin1String("Meet") &&
+                                   call.arguments.size() == 1
+                               ? laneTickets_.constFind(call.arguments.front().toString())
+                               : laneTickets_.constEnd();
+        const bool valid = found != laneTickets_.constEnd() && !found->until.hasExpired() &&
+                           peers_.value(found->peer).creator == found->creator;
+        if (!valid) {
+            const QPointer<BusLane> refused(lane);
+            QTimer::singleShot(0, this, [this, refused] { Drop(refused); });
+            throw QDBusError(QDBusError::AccessDenied,
+                             found == laneTickets_.constEnd() && call.member == "Meet"
+                                 ? QStringLiteral("No such ticket")
+                                 : QStringLiteral("Meet is the first call of a new lane"));
+        }
+        end->peer = found->peer;
+        end->creator = found->creator;
+        laneTickets_.erase(found);
+        return {};
+    }
+    if (call.member == QLatin1String("CommandComplete") && call.arguments.size() == 1 &&
+        call.arguments.front().typeId() == QMetaType::Int) {
+        server_->CompleteOverLane(end->creator, call.path, call.arguments.front().toInt());
+        return {};
+    }
+    throw QDBusError(QDBusError::UnknownMethod,
+                     QStringLiteral("A lane carries no %1 to %2").arg(call.member, call.path));
+}
+
+void PeerDoor::Drop(BusLane* lane) {
+    if (lane && lanes_.remove(lane)) {
+        lane->Close();
+        lane->deleteLater();
+    }
 }
 
 void PeerDoor::Arrived(const QDBusConnection& connection) {
@@ -381,13 +491,19 @@ void PeerDoor::Meet(const QString& ticket) {
     }
     peer->creator = found->creator;
     tickets_.erase(found);
-    peer->connection.unregisterObject(kPeerPath);
+    // The door stays there for OpenLane.
     server_->Met(peer->creator, peer->connection);
 }
 
 void PeerDoor::Close(const QString& name) {
     if (peers_.remove(name)) {
         QDBusConnection::disconnectFromPeer(name);
+        // Its lane with it.
+        for (BusLane* lane : lanes_.keys()) {
+            if (lanes_.value(lane).peer == name) {
+                Drop(lane);
+            }
+        }
     }
 }
 
@@ -494,6 +610,17 @@ void AgentServer::Met(const QString& creator, const QDBusConnection& peer) {
             object->ServeOn(peer);
         }
     }
+}
+
+void AgentServer::CompleteOverLane(const QString& creator, const QString& path, int commandId) {
+    for (AgentBusObject* object : findChildren<AgentBusObject*>(Qt::FindDirectChildrenOnly)) {
+        if (object->Path() == path && object->Creator() == creator) {
+            object->CompleteOverLane(commandId);
+            return;
+        }
+    }
+    // As on a direct connection: another host's agents are not there at all.
+    throw QDBusError(QDBusError::UnknownObject, QStringLiteral("No such object: %1").arg(path));
 }
 
 void AgentServer::CreatorGone(const QString& creator) {

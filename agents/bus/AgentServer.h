@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "AgentClasses.h"
+#include "BusLane.h"
 #include "DeferredDelete.h"
 
 namespace tervane {
@@ -42,6 +43,8 @@ public:
     void CreatorGone();
     // Serves the creator over its direct connection too.
     void ServeOn(const QDBusConnection& peer);
+    // The creator's CommandComplete over a lane. Throws HostError.
+    void CompleteOverLane(int commandId);
 
 public slots:
     QString Context(QDBusObjectPath& obj);
@@ -73,6 +76,9 @@ private:
     // Runs `body` for the creator on the agent, turning a HostError into the call's answer.
     template <typename Result, typename Body>
     Result Serve(Body&& body);
+    // Runs `body` on the agent; throws HostError, also when the agent has gone.
+    template <typename Result, typename Body>
+    Result Run(Body&& body);
     void Drop();
     // Takes the object off the bus and off every direct connection.
     void Unexport();
@@ -112,17 +118,25 @@ public:
 
     // The direct connections that `creator` has met over.
     QList<QDBusConnection> PeersOf(const QString& creator) const;
+    // The lane met for the direct connection of that name; null for none.
+    BusLane* LaneOf(const QString& peer) const;
     // Closes the direct connections of a host that has left the bus.
     void CreatorGone(const QString& creator);
 
 public slots:
     QString Open(QString& ticket);
+    QString OpenLane(QString& ticket);
     void Meet(const QString& ticket);
 
 private:
     struct Ticket {
         QString creator;
         QDeadlineTimer until;
+        QString peer;  // for a lane: the direct connection it pairs with
+    };
+    struct LaneEnd {
+        QString peer;  // "" until it has met
+        QString creator;
     };
     struct Peer {
         QDBusConnection connection{QString()};
@@ -130,14 +144,23 @@ private:
     };
     void Arrived(const QDBusConnection& connection);
     void Close(const QString& name);
+    // A new ticket, good for a while, in `tickets`.
+    QString Issue(QHash<QString, Ticket>& tickets, const Ticket& ticket);
+    void LaneArrived(std::unique_ptr<BusLane> lane);
+    QVariantList ServeLane(BusLane* lane, const BusLane::Call& call);
+    // Closes a lane; it goes from the message loop, since it may be serving a call.
+    void Drop(BusLane* lane);
     // Answers the call being served with "access denied".
     void Refuse(const QString& why);
 
     QDBusConnection bus_;
     AgentServer* server_;
     std::unique_ptr<QDBusServer> listener_;
+    std::unique_ptr<LaneListener> laneListener_;
     QHash<QString, Ticket> tickets_;
-    QHash<QString, Peer> peers_;  // by connection name
+    QHash<QString, Ticket> laneTickets_;
+    QHash<QString, Peer> peers_;      // by connection name
+    QHash<BusLane*, LaneEnd> lanes_;  // owned as children
 };
 
 class AgentServer : public QObject {
@@ -154,6 +177,8 @@ public:
     QDBusObjectPath Create(const AgentClass& agentClass, const QString& creator);
 
     int LiveAgents() const { return liveAgents_; }
+    // The lane paired with the direct connection of that name; null for none.
+    BusLane* LaneOf(const QString& peer) const { return door_.LaneOf(peer); }
 
     // Whether the server's windows reach a screen. Without one, an agent that would wait for
     // an operator is refused at its start, rather than waiting where nobody sees it.
@@ -174,6 +199,9 @@ private:
     void WatchCreator(const QString& creator);
     // `creator` has met over `peer`: its agents are served there too.
     void Met(const QString& creator, const QDBusConnection& peer);
+    // CommandComplete of `creator` over a lane, for its agent at `path`. Throws HostError,
+    // and QDBusError for an agent that is not the creator's.
+    void CompleteOverLane(const QString& creator, const QString& path, int commandId);
 
     QDBusConnection connection_;
     PeerDoor door_;

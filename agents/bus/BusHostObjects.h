@@ -4,10 +4,12 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QPointer>
 #include <QString>
 
 #include <memory>
 
+#include "BusLane.h"
 #include "HostInterfaces.h"
 #include "commondataproxy.h"
 #include "hostcontextproxy.h"
@@ -22,6 +24,8 @@ public:
 
     const QString& HostName() const { return hostName_; }
     QString Path() const { return proxy_.path(); }
+    // Posts host commands over `lane` while it stands; over the connection otherwise.
+    void PostOver(BusLane* lane) { lane_ = lane; }
 
     int32_t Language() override;
     QVariant CommonDataProcess() override;
@@ -39,6 +43,7 @@ public:
 private:
     QString hostName_;
     TervaneHostContextInterface proxy_;
+    QPointer<BusLane> lane_;
     bool messages_ = true;  // false once the host has said it has no Message
     bool notes_ = true;     // false once the host has said it has no Note
 };

@@ -140,6 +140,9 @@ HostBusExports::HostBusExports(const QDBusConnection& connection, CommonDataFact
 
 HostBusExports::~HostBusExports() {
     connection_.unregisterObject(FactoryPath(kCommonDataProgId));
+    for (const QString& server : lanes_.keys()) {
+        DropLane(server);
+    }
     for (const QDBusConnection& peer : std::as_const(direct_)) {
         QDBusConnection::disconnectFromPeer(peer.name());
     }
@@ -177,12 +180,72 @@ QDBusConnection HostBusExports::DirectTo(const QString& server) {
         }
         QDBusConnection::disconnectFromPeer(known->name());
         direct_.erase(known);
+        DropLane(server);
     }
     if (std::optional<QDBusConnection> peer = Meet(server)) {
         direct_.insert(server, *peer);
+        if (BusLane* lane = OpenLane(*peer)) {
+            lanes_.insert(server, lane);
+        }
         return *peer;
     }
     return connection_;
+}
+
+BusLane* HostBusExports::LaneTo(const QString& server) const {
+    BusLane* lane = lanes_.value(server);
+    return lane && lane->IsConnected() ? lane : nullptr;
+}
+
+void HostBusExports::DropLane(const QString& server) {
+    if (BusLane* lane = lanes_.take(server)) {
+        lane->Close();
+        lane->deleteLater();  // it may be serving a call
+    }
+}
+
+BusLane* HostBusExports::OpenLane(const QDBusConnection& peer) {
+    QString address, ticket;
+    try {
+        QDBusPendingReply<QString, QString> opened =
+            TervanePeerInterface(QString(), kPeerPath, peer).OpenLane();
+        Await(opened, kPeerPath);
+        address = opened.argumentAt<0>();
+        ticket = opened.argumentAt<1>();
+    } catch (const HostError&) {
+        return nullptr;  // a server without lanes: the direct connection carries every call
+    }
+    QString error;
+    std::unique_ptr<BusLane> lane = BusLane::Connect(address, &error);
+    if (!lane) {
+        return nullptr;
+    }
+    lane->setParent(this);
+    lane->Serve([this](const BusLane::Call& call) { return ServeLane(call); });
+    try {
+        lane->Invoke({kPeerPath, QStringLiteral("Tervane.Peer"), QStringLiteral("Meet"), {ticket}},
+                     kPeerPath);
+    } catch (const HostError&) {
+        lane->Close();
+        return nullptr;
+    }
+    return lane.release();
+}
+
+QVariantList HostBusExports::ServeLane(const BusLane::Call& call) {
+    auto* object = findChild<HostContextBusObject*>(call.path, Qt::FindDirectChildrenOnly);
+    if (!object) {
+        throw QDBusError(QDBusError::UnknownObject,
+                         QStringLiteral("No such object: %1").arg(call.path));
+    }
+    const QVariantList& a = call.arguments;
+    if (call.member != QLatin1String("CommandPost") || a.size() != 3 ||
+        a[0].typeId() != QMetaType::QString || a[1].typeId() != QMetaType::Bool ||
+        a[2].typeId() != QMetaType::Bool) {
+        throw QDBusError(QDBusError::UnknownMethod,
+                         QStringLiteral("A lane carries no %1 to %2").arg(call.member, call.path));
+    }
+    return {object->PostFromLane(a[0].toString(), a[1].toBool(), a[2].toBool())};
 }
 
 std::optional<QDBusConnection> HostBusExports::Meet(const QString& server) {
@@ -258,12 +321,14 @@ std::unique_ptr<RemoteAgent> RemoteAgent::Create(const QDBusConnection& connecti
     // A direct connection has no names: the server is at its other end.
     const QString service = calls.name() == connection.name() ? server : QString();
     return std::unique_ptr<RemoteAgent>(
-        new RemoteAgent(busClass.makeCalls(service, path.path(), calls), server, connection));
+        new RemoteAgent(busClass.makeCalls(service, path.path(), calls), server, connection,
+                        direct ? direct->LaneTo(server) : nullptr));
 }
 
 RemoteAgent::RemoteAgent(std::unique_ptr<Calls> calls, const QString& serverName,
-                         const QDBusConnection& connection)
+                         const QDBusConnection& connection, BusLane* lane)
     : calls_(std::move(calls)),
+      lane_(lane),
       serverName_(serverName),
       serverWatch_(serverName, connection, QDBusServiceWatcher::WatchForUnregistration) {
     connect(&serverWatch_, &QDBusServiceWatcher::serviceUnregistered, this,
@@ -293,6 +358,12 @@ void RemoteAgent::Terminate() {
 }
 
 void RemoteAgent::CommandComplete(int32_t commandId) {
+    if (lane_ && lane_->IsConnected()) {
+        lane_->Invoke(
+            {Path(), calls_->Proxy().interface(), QStringLiteral("CommandComplete"), {commandId}},
+            Path());
+        return;
+    }
     Await(calls_->CommandComplete(commandId), Path());
 }
 

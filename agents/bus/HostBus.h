@@ -10,12 +10,14 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 
 #include <chrono>
 #include <memory>
 #include <optional>
 
 #include "AgentClasses.h"
+#include "BusLane.h"
 #include "HostInterfaces.h"
 
 namespace tervane {
@@ -39,6 +41,12 @@ public slots:
     QString WorkingDirectory();
     int Message(const QString& text, int style, const QString& title);
     void Note(const QString& text);
+
+public:
+    // CommandPost as it arrives over a lane. Throws HostError.
+    int32_t PostFromLane(const QString& command, bool flag1, bool flag2) {
+        return context_->CommandPost(command, flag1, flag2);
+    }
 
 private:
     template <typename Result, typename Body>
@@ -87,6 +95,8 @@ public:
     // A direct connection to `server` (a connection's name on the bus) carrying these
     // exports, met once and kept; the bus itself where the server offers none.
     QDBusConnection DirectTo(const QString& server);
+    // The lane met with `server` beside its direct connection; null for none.
+    BusLane* LaneTo(const QString& server) const;
 
 public slots:
     // The common-data factory's member.
@@ -97,10 +107,15 @@ private:
     QList<QDBusConnection> Connections() const;
     // A direct connection to `server`, met; nothing where that fails.
     std::optional<QDBusConnection> Meet(const QString& server);
+    // A lane beside the met direct connection `peer`; null where the server offers none.
+    BusLane* OpenLane(const QDBusConnection& peer);
+    QVariantList ServeLane(const BusLane::Call& call);
+    void DropLane(const QString& server);
 
     QDBusConnection connection_;
     CommonDataFactory commonData_;
-    QHash<QString, QDBusConnection> direct_;  // by server
+    QHash<QString, QDBusConnection> direct_;   // by server
+    QHash<QString, QPointer<BusLane>> lanes_;  // by server; children
     quint64 next_ = 1;
 };
 
@@ -141,9 +156,10 @@ signals:
 
 private:
     RemoteAgent(std::unique_ptr<Calls> calls, const QString& serverName,
-                const QDBusConnection& connection);
+                const QDBusConnection& connection, BusLane* lane);
 
     std::unique_ptr<Calls> calls_;
+    QPointer<BusLane> lane_;  // carries CommandComplete while it stands
     QString serverName_;
     QDBusServiceWatcher serverWatch_;
     bool released_ = false;
