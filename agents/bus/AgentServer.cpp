@@ -449,7 +449,9 @@ QVariantList PeerDoor::ServeLane(BusLane* lane, const BusLane::Call& call) {
     }
     if (call.member == QLatin1String("CommandComplete") && call.arguments.size() == 1 &&
         call.arguments.front().typeId() == QMetaType::Int) {
-        server_->CompleteOverLane(end->creator, call.path, call.arguments.front().toInt());
+        // A copy: the agent's handler may run a loop in which lanes come and go.
+        const QString creator = end->creator;
+        server_->CompleteOverLane(creator, call.path, call.arguments.front().toInt());
         return {};
     }
     throw QDBusError(QDBusError::UnknownMethod,

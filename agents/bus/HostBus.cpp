@@ -169,6 +169,7 @@ void HostBusExports::Withdraw(const QString& path) {
         connection.unregisterObject(path);
     }
     if (auto* object = findChild<HostContextBusObject*>(path, Qt::FindDirectChildrenOnly)) {
+        object->setObjectName(QString());  // off the lanes at once, as off the connections
         object->deleteLater();
     }
 }
