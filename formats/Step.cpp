@@ -394,6 +394,22 @@ std::optional<std::array<double, 3>> QuickPoint(std::string_view body) {
     return i == body.size() ? std::optional(xyz) : std::nullopt;
 }
 
+// An entity instance's statement, "#id=body", split; nothing when it is not one.
+struct InstanceText {
+    uint64_t id;
+    std::string_view body;
+};
+
+std::optional<InstanceText> InstanceOf(std::string_view statement) {
+    const size_t equals = statement.find('=');
+    const std::optional<uint64_t> id =
+        equals == std::string_view::npos ? std::nullopt : Reference(statement.substr(0, equals));
+    if (!id) {
+        return std::nullopt;
+    }
+    return InstanceText{*id, TrimBlanks(statement.substr(equals + 1))};
+}
+
 // A line as the work threads read it: a point that stands alone on its line, as writers put
 // them, "#n=CARTESIAN_POINT('name',(x,y,z));".
 struct StepLine {
@@ -408,19 +424,13 @@ void CutStepLine(std::string_view line, StepLine& cut) {
     if (!IsText(line) || !Statements::OneStatement(line, end)) {
         return;
     }
-    const std::string_view statement = TrimBlanks(line.substr(0, end));
-    const size_t equals = statement.find('=');
-    if (equals == std::string_view::npos) {
+    const std::optional<InstanceText> instance = InstanceOf(TrimBlanks(line.substr(0, end)));
+    if (!instance || !instance->body.starts_with("CARTESIAN_POINT")) {
         return;
     }
-    const std::optional<uint64_t> id = Reference(statement.substr(0, equals));
-    const std::string_view body = TrimBlanks(statement.substr(equals + 1));
-    if (!id || !body.starts_with("CARTESIAN_POINT")) {
-        return;
-    }
-    if (const auto xyz = QuickPoint(body)) {
+    if (const auto xyz = QuickPoint(instance->body)) {
         cut.point = true;
-        cut.id = *id;
+        cut.id = instance->id;
         cut.xyz = *xyz;
     }
 }
@@ -523,18 +533,16 @@ private:
     };
 
     void Take(std::string_view statement, int64_t line) {
-        const size_t equals = statement.find('=');
-        const std::optional<uint64_t> id = equals == std::string_view::npos
-                                               ? std::nullopt
-                                               : Reference(statement.substr(0, equals));
-        if (!id) {
+        const std::optional<InstanceText> split = InstanceOf(statement);
+        if (!split) {
             throw LineError(kErrDamagedFile,
                             "Not an entity instance: \"" + Excerpt(statement) + "\"", line,
                             request_.path);
         }
-        const std::string_view body = TrimBlanks(statement.substr(equals + 1));
+        const uint64_t id = split->id;
+        const std::string_view body = split->body;
         if (body.starts_with("CARTESIAN_POINT")) {
-            TakePoint(*id, PointOf(body, line), line);
+            TakePoint(id, PointOf(body, line), line);
             return;
         }
         Instance instance{Kind::Other, 0, line};
@@ -557,7 +565,7 @@ private:
             throw LineError(kErrDamagedFile, "More instances than the reader numbers", line,
                             request_.path);
         }
-        Define(*id, InstanceNumbers::kOther | static_cast<uint32_t>(others_.size()), line);
+        Define(id, InstanceNumbers::kOther | static_cast<uint32_t>(others_.size()), line);
         others_.push_back(instance);
     }
 
