@@ -350,6 +350,17 @@ QString PeerDoor::Issue(QHash<QString, Ticket>& tickets, const Ticket& ticket) {
     return text;
 }
 
+std::optional<PeerDoor::Ticket> PeerDoor::Redeem(QHash<QString, Ticket>& tickets,
+                                                 const QString& text) {
+    const auto found = tickets.constFind(text);
+    if (found == tickets.constEnd()) {
+        return std::nullopt;
+    }
+    const Ticket ticket = *found;
+    tickets.erase(found);  // good once, and an expired one is gone anyway
+    return ticket.until.hasExpired() ? std::nullopt : std::optional(ticket);
+}
+
 QString PeerDoor::Open(QString& ticket) {
     if (!calledFromDBus() || connection().name() != bus_.name()) {
         Refuse(QStringLiteral("A direct connection is opened over the bus"));
@@ -428,23 +439,20 @@ QVariantList PeerDoor::ServeLane(BusLane* lane, const BusLane::Call& call) {
     }
     if (end->peer.isEmpty()) {
         // Only Meet until it has met, and a wrong ticket closes it.
-        const auto found = call.path == kPeerPath && call.member == QLatin1String("Meet") &&
-                                   call.arguments.size() == 1
-                               ? laneTickets_.constFind(call.arguments.front().toString())
-                               : laneTickets_.constEnd();
-        const bool valid = found != laneTickets_.constEnd() && !found->until.hasExpired() &&
-                           peers_.value(found->peer).creator == found->creator;
-        if (!valid) {
+        const bool meet = call.path == kPeerPath && call.member == QLatin1String("Meet") &&
+                          call.arguments.size() == 1;
+        const std::optional<Ticket> shown =
+            meet ? Redeem(laneTickets_, call.arguments.front().toString()) : std::nullopt;
+        // The direct connection it pairs with must still stand for that host.
+        if (!shown || peers_.value(shown->peer).creator != shown->creator) {
             const QPointer<BusLane> refused(lane);
             QTimer::singleShot(0, this, [this, refused] { Drop(refused); });
             throw QDBusError(QDBusError::AccessDenied,
-                             found == laneTickets_.constEnd() && call.member == "Meet"
-                                 ? QStringLiteral("No such ticket")
-                                 : QStringLiteral("Meet is the first call of a new lane"));
+                             meet ? QStringLiteral("No such ticket")
+                                  : QStringLiteral("Meet is the first call of a new lane"));
         }
-        end->peer = found->peer;
-        end->creator = found->creator;
-        laneTickets_.erase(found);
+        end->peer = shown->peer;
+        end->creator = shown->creator;
         return {};
     }
     if (call.member == QLatin1String("CommandComplete") && call.arguments.size() == 1 &&
@@ -484,15 +492,14 @@ void PeerDoor::Meet(const QString& ticket) {
         Refuse(QStringLiteral("Meet is the first call of a new direct connection"));
         return;
     }
-    const auto found = tickets_.constFind(ticket);
-    if (found == tickets_.constEnd() || found->until.hasExpired()) {
+    const std::optional<Ticket> shown = Redeem(tickets_, ticket);
+    if (!shown) {
         Refuse(QStringLiteral("No such ticket"));
         // After the answer has gone.
         QTimer::singleShot(0, this, [this, name] { Close(name); });
         return;
     }
-    peer->creator = found->creator;
-    tickets_.erase(found);
+    peer->creator = shown->creator;
     // The door stays there for OpenLane.
     server_->Met(peer->creator, peer->connection);
 }

@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 #include "AgentClasses.h"
 #include "BusLane.h"
@@ -146,6 +147,8 @@ private:
     void Close(const QString& name);
     // A new ticket, good for a while, in `tickets`.
     QString Issue(QHash<QString, Ticket>& tickets, const Ticket& ticket);
+    // The ticket shown as `text`, spent; nothing for an unknown or expired one.
+    static std::optional<Ticket> Redeem(QHash<QString, Ticket>& tickets, const QString& text);
     void LaneArrived(std::unique_ptr<BusLane> lane);
     QVariantList ServeLane(BusLane* lane, const BusLane::Call& call);
     // Closes a lane; it goes from the message loop, since it may be serving a call.
