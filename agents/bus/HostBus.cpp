@@ -24,6 +24,25 @@
 #include "unknownproxy.h"
 
 namespace tervane {
+namespace {
+
+// Where a server's door says to connect, and the ticket to show there.
+struct Door {
+    QString address;
+    QString ticket;
+};
+
+// The door's answer; nothing when the server has no such door or refuses.
+std::optional<Door> Opened(QDBusPendingReply<QString, QString> reply) {
+    try {
+        Await(reply, kPeerPath);
+    } catch (const HostError&) {
+        return std::nullopt;
+    }
+    return Door{reply.argumentAt<0>(), reply.argumentAt<1>()};
+}
+
+}  // namespace
 
 HostContextBusObject::HostContextBusObject(std::shared_ptr<IHostContext> context, QObject* parent)
     : QObject(parent), context_(std::move(context)) {
@@ -206,16 +225,12 @@ void HostBusExports::DropLane(const QString& server) {
 }
 
 BusLane* HostBusExports::OpenLane(const QDBusConnection& peer) {
-    QString address, ticket;
-    try {
-        QDBusPendingReply<QString, QString> opened =
-            TervanePeerInterface(QString(), kPeerPath, peer).OpenLane();
-        Await(opened, kPeerPath);
-        address = opened.argumentAt<0>();
-        ticket = opened.argumentAt<1>();
-    } catch (const HostError&) {
+    const std::optional<Door> door =
+        Opened(TervanePeerInterface(QString(), kPeerPath, peer).OpenLane());
+    if (!door) {
         return nullptr;  // a server without lanes: the direct connection carries every call
     }
+    const auto& [address, ticket] = *door;
     QString error;
     std::unique_ptr<BusLane> lane = BusLane::Connect(address, &error);
     if (!lane) {
@@ -250,16 +265,12 @@ QVariantList HostBusExports::ServeLane(const BusLane::Call& call) {
 }
 
 std::optional<QDBusConnection> HostBusExports::Meet(const QString& server) {
-    QString address, ticket;
-    try {
-        QDBusPendingReply<QString, QString> opened =
-            TervanePeerInterface(server, kPeerPath, connection_).Open();
-        Await(opened, kPeerPath);
-        address = opened.argumentAt<0>();
-        ticket = opened.argumentAt<1>();
-    } catch (const HostError&) {
+    const std::optional<Door> door =
+        Opened(TervanePeerInterface(server, kPeerPath, connection_).Open());
+    if (!door) {
         return std::nullopt;  // a server without direct connections: the bus serves
     }
+    const auto& [address, ticket] = *door;
     // A name of its own in this process, whichever exports and server it joins.
     static std::atomic<quint64> directs{0};
     const QString name = QStringLiteral("tervane-direct-%1").arg(++directs);
