@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -67,6 +68,9 @@ private:
     unsigned targetGid_ = 0;
     std::unique_ptr<char[]> buffer_;
     size_t used_ = 0;
+    // What was written, and how much of it the disk was asked to take already.
+    uint64_t written_ = 0;
+    uint64_t handedToDisk_ = 0;
     bool committed_ = false;
 };
 
