@@ -4,6 +4,13 @@
 
 #include <cstdlib>
 #include <new>
+#include <system_error>
+#include <thread>
+
+// Linux 5.14; older headers lack the name.
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
 
 namespace tervane {
 
@@ -19,6 +26,44 @@ void* AllocatePointBlock(size_t bytes) {
 
 void FreePointBlock(void* block) noexcept {
     std::free(block);
+}
+
+struct BlockWarmer::Work {
+    std::thread thread;
+};
+
+BlockWarmer::BlockWarmer() = default;
+BlockWarmer::BlockWarmer(BlockWarmer&&) noexcept = default;
+
+BlockWarmer& BlockWarmer::operator=(BlockWarmer&& other) noexcept {
+    Wait();
+    work_ = std::move(other.work_);
+    return *this;
+}
+
+BlockWarmer::~BlockWarmer() {
+    Wait();
+}
+
+void BlockWarmer::Start(void* block, size_t bytes) {
+    Wait();
+    auto work = std::make_unique<Work>();
+    try {
+        // Writable pages without writing them. A system without MADV_POPULATE_WRITE refuses,
+        // and the block is faulted in as it is filled.
+        work->thread =
+            std::thread([block, bytes] { ::madvise(block, bytes, MADV_POPULATE_WRITE); });
+    } catch (const std::system_error&) {
+        return;  // no thread to spare: the same
+    }
+    work_ = std::move(work);
+}
+
+void BlockWarmer::Wait() noexcept {
+    if (work_) {
+        work_->thread.join();
+        work_.reset();
+    }
 }
 
 ScanPointSet& Scan() {

@@ -15,6 +15,25 @@ namespace tervane {
 void* AllocatePointBlock(size_t bytes);
 void FreePointBlock(void* block) noexcept;
 
+// Faults a fresh block's pages in on a thread of its own, so that the thread filling the table
+// does not clear them on its first touch. Only the kernel touches the block, never its values,
+// so rows may be stored while it works. Waits for the work when destroyed or given another
+// block.
+class BlockWarmer {
+public:
+    BlockWarmer();
+    BlockWarmer(BlockWarmer&&) noexcept;
+    BlockWarmer& operator=(BlockWarmer&&) noexcept;
+    ~BlockWarmer();
+
+    void Start(void* block, size_t bytes);
+    void Wait() noexcept;
+
+private:
+    struct Work;
+    std::unique_ptr<Work> work_;
+};
+
 // A table of point rows, numbered from 1, with Width values per row. Rows live in fixed-size
 // blocks so that growing by one row never copies or re-touches the rows already stored: with
 // millions of points, copying a regrown table costs more than reading the file.
@@ -30,6 +49,16 @@ public:
     // Value `index` (0 .. Width-1) of point `point` (1 .. Size()).
     double& operator()(int index, int32_t point) { return Row(point)[index]; }
     double operator()(int index, int32_t point) const { return Row(point)[index]; }
+
+    PointTable() = default;
+    PointTable(PointTable&&) noexcept = default;
+    PointTable& operator=(PointTable&& other) noexcept {
+        warmer_.Wait();  // before its block goes
+        blocks_ = std::move(other.blocks_);
+        warmer_ = std::move(other.warmer_);
+        size_ = other.size_;
+        return *this;
+    }
 
     double* Row(int32_t point) {
         const int32_t r = point - 1;
@@ -53,18 +82,29 @@ public:
     // Adds one zero row.
     void Grow() {
         if (size_ % kBlockRows == 0 && static_cast<size_t>(size_ / kBlockRows) == blocks_.size()) {
-            blocks_.emplace_back(
-                static_cast<double*>(AllocatePointBlock(sizeof(double) * kBlockRows * Width)));
+            AddBlock();
         }
         ++size_;
+        // Halfway through the last block, the next is made ready on another thread. A table
+        // of fewer rows never asks for one, and a larger one holds at most one block unused.
+        if (size_ % kBlockRows == kBlockRows / 2 &&
+            static_cast<size_t>(size_ / kBlockRows) + 1 == blocks_.size()) {
+            AddBlock();
+            warmer_.Start(blocks_.back().get(), kBlockBytes);
+        }
         std::fill_n(Row(size_), Width, 0.0);
     }
 
 private:
+    static constexpr size_t kBlockBytes = sizeof(double) * kBlockRows * Width;
+
+    void AddBlock() { blocks_.emplace_back(static_cast<double*>(AllocatePointBlock(kBlockBytes))); }
+
     struct FreeBlock {
         void operator()(double* p) const { FreePointBlock(p); }
     };
     std::vector<std::unique_ptr<double, FreeBlock>> blocks_;
+    BlockWarmer warmer_;  // after the blocks: it ends before they are freed
     int32_t size_ = 0;
 };
 

@@ -130,6 +130,17 @@ TEST(PointTable, GrowsAcrossBlocksKeepingValuesAndZeroesReusedRows) {
     EXPECT_EQ(table(2, PointTable<3>::kBlockRows + 1), 0);
     table.Grow();
     EXPECT_EQ(table(0, PointTable<3>::kBlockRows + 3), 0);
+
+    // Halfway through a block the next one is prepared on another thread; a table taking
+    // another's place meanwhile keeps that table's rows and blocks.
+    PointTable<3> other;
+    other.Resize(PointTable<3>::kBlockRows / 2 + 1);
+    other(1, PointTable<3>::kBlockRows / 2 + 1) = 7;
+    table = std::move(other);
+    EXPECT_EQ(table.Size(), PointTable<3>::kBlockRows / 2 + 1);
+    EXPECT_EQ(table(1, PointTable<3>::kBlockRows / 2 + 1), 7);
+    table.Resize(PointTable<3>::kBlockRows + 1);
+    EXPECT_EQ(table(1, PointTable<3>::kBlockRows + 1), 0);
 }
 
 // Relative paths of a host on the bus are taken in its folder; the message names the path as
