@@ -3,8 +3,8 @@
 #include <sys/mman.h>
 
 #include <cstdlib>
+#include <exception>
 #include <new>
-#include <system_error>
 #include <thread>
 
 // Linux 5.14; older headers lack the name.
@@ -45,18 +45,18 @@ BlockWarmer::~BlockWarmer() {
     Wait();
 }
 
-void BlockWarmer::Start(void* block, size_t bytes) {
+void BlockWarmer::Start(void* block, size_t bytes) noexcept {
     Wait();
-    auto work = std::make_unique<Work>();
     try {
+        auto work = std::make_unique<Work>();
         // Writable pages without writing them. A system without MADV_POPULATE_WRITE refuses,
         // and the block is faulted in as it is filled.
         work->thread =
             std::thread([block, bytes] { ::madvise(block, bytes, MADV_POPULATE_WRITE); });
-    } catch (const std::system_error&) {
-        return;  // no thread to spare: the same
+        work_ = std::move(work);
+    } catch (const std::exception&) {
+        // No memory or thread to spare: the same.
     }
-    work_ = std::move(work);
 }
 
 void BlockWarmer::Wait() noexcept {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -26,7 +27,8 @@ public:
     BlockWarmer& operator=(BlockWarmer&&) noexcept;
     ~BlockWarmer();
 
-    void Start(void* block, size_t bytes);
+    // Nothing happens where no thread can be had: the block is then faulted in as it is filled.
+    void Start(void* block, size_t bytes) noexcept;
     void Wait() noexcept;
 
 private:
@@ -89,8 +91,7 @@ public:
         // of fewer rows never asks for one, and a larger one holds at most one block unused.
         if (size_ % kBlockRows == kBlockRows / 2 &&
             static_cast<size_t>(size_ / kBlockRows) + 1 == blocks_.size()) {
-            AddBlock();
-            warmer_.Start(blocks_.back().get(), kBlockBytes);
+            PrepareNextBlock();
         }
         std::fill_n(Row(size_), Width, 0.0);
     }
@@ -98,7 +99,21 @@ public:
 private:
     static constexpr size_t kBlockBytes = sizeof(double) * kBlockRows * Width;
 
-    void AddBlock() { blocks_.emplace_back(static_cast<double*>(AllocatePointBlock(kBlockBytes))); }
+    void AddBlock() {
+        std::unique_ptr<double, FreeBlock> block(
+            static_cast<double*>(AllocatePointBlock(kBlockBytes)));
+        blocks_.push_back(std::move(block));  // the block stays ours if the list cannot grow
+    }
+
+    // Only a head start: without the memory for it now, the block is asked for when needed.
+    void PrepareNextBlock() noexcept {
+        try {
+            AddBlock();
+        } catch (const std::bad_alloc&) {
+            return;
+        }
+        warmer_.Start(blocks_.back().get(), kBlockBytes);
+    }
 
     struct FreeBlock {
         void operator()(double* p) const { FreePointBlock(p); }
