@@ -1,5 +1,6 @@
-// Speed of every format of the table that reads and writes, on a million points, next to the
-// bare loops that format and parse the same numbers in memory.
+// Speed of every format of the table that reads and writes, on a million and ten million points
+// and on one thread, two and every core, next to the bare loops that format and parse a million
+// points' numbers in memory.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -33,13 +34,14 @@ std::string Folder() {
     return dir;
 }
 
-// Scan-like millimetre coordinates with six decimals; directions for formats that carry them.
-void Fill(ScanPointSet& points, bool vectors) {
+// `count` scan-like millimetre coordinates with six decimals; directions for formats that carry
+// them.
+void Fill(ScanPointSet& points, bool vectors, int32_t count = kPoints) {
     std::mt19937_64 random(7);
     std::uniform_real_distribution<double> mm(-999.0, 999.0);
     points.PointCount = 0;
     points.ScanVectors.reset();
-    for (int32_t i = 0; i < kPoints; ++i) {
+    for (int32_t i = 0; i < count; ++i) {
         const int32_t p = vectors ? points.AddVectorPoint() : points.AddPoint();
         for (int k = 0; k < 3; ++k) {
             points.ScanPoints(k, p) = std::round(mm(random) * 1e6) / 1e6;
@@ -51,17 +53,25 @@ void Fill(ScanPointSet& points, bool vectors) {
     }
 }
 
-// A file of the format holding the million points; its path.
-std::string Sample(const FileFormat* format, const std::string& stem) {
+// A file of the format holding `count` points; its path, or nothing where it could not be
+// written (an IGES file holds five million points at most).
+std::string Sample(const FileFormat* format, const std::string& stem, int32_t count = kPoints) {
     const std::string path = Folder() + "/" + stem + "." + std::string(format->extensions.front());
     ScanPointSet points;
-    Fill(points, format->writtenOnlyFromItself);
-    ConsoleFileUi ui;
-    format->writer({.path = path, .probeRadius = 1}, FileContext{points, ui});
+    Fill(points, format->writtenOnlyFromItself, count);
+    ConsoleFileUi ui;  // shows nothing but errors
+    if (format->writer({.path = path, .probeRadius = 1}, FileContext{points, ui}) != 0) {
+        return {};
+    }
     return path;
 }
 
-// The benchmark's argument: the work threads, 0 for every core. Restored when it ends.
+// The points of a Read or Write benchmark: its second argument.
+int32_t PointsOf(const benchmark::State& state) {
+    return static_cast<int32_t>(state.range(1));
+}
+
+// The benchmark's first argument: the work threads, 0 for every core. Restored when it ends.
 struct Threads {
     explicit Threads(const benchmark::State& state) {
         SetWorkThreads(static_cast<int>(state.range(0)));
@@ -72,28 +82,34 @@ struct Threads {
 void Write(benchmark::State& state, const FileFormat* format) {
     const Threads threads(state);
     ScanPointSet points;
-    Fill(points, format->writtenOnlyFromItself);
-    ConsoleFileUi ui;
+    Fill(points, format->writtenOnlyFromItself, PointsOf(state));
+    ConsoleFileUi ui;  // shows nothing but errors
     const std::string path = Folder() + "/points." + std::string(format->extensions.front());
     for (auto _ : state) {
         if (format->writer({.path = path, .probeRadius = 1}, FileContext{points, ui}) != 0) {
-            state.SkipWithError("write failed");
+            state.SkipWithError("write failed; its error is above");
+            break;
         }
     }
-    state.SetItemsProcessed(state.iterations() * kPoints);
+    state.SetItemsProcessed(state.iterations() * PointsOf(state));
 }
 
 void Read(benchmark::State& state, const FileFormat* format) {
     const Threads threads(state);
-    const std::string path = Sample(format, "points");
-    ConsoleFileUi ui;
+    const std::string path = Sample(format, "points", PointsOf(state));
+    if (path.empty()) {
+        state.SkipWithError("no sample file; the write's error is above");
+        return;
+    }
+    ConsoleFileUi ui;  // shows nothing but errors
     ScanPointSet points;
     for (auto _ : state) {
         if (format->reader({.path = path}, FileContext{points, ui}) != 0) {
             state.SkipWithError("read failed");
+            break;
         }
     }
-    state.SetItemsProcessed(state.iterations() * kPoints);
+    state.SetItemsProcessed(state.iterations() * PointsOf(state));
     state.SetBytesProcessed(state.iterations() *
                             static_cast<int64_t>(std::filesystem::file_size(path)));
 }
@@ -175,14 +191,12 @@ int main(int argc, char** argv) {
             continue;
         }
         const std::string name(format->extensions.front());
-        // On one thread, two, and every core (0).
+        // On one thread, two, and every core (0); a million points and ten million.
         for (auto* benchmark :
              {benchmark::RegisterBenchmark(("Write/" + name).c_str(), Write, format),
               benchmark::RegisterBenchmark(("Read/" + name).c_str(), Read, format)}) {
-            benchmark->ArgName("threads")
-                ->Arg(1)
-                ->Arg(2)
-                ->Arg(0)
+            benchmark->ArgNames({"threads", "points"})
+                ->ArgsProduct({{1, 2, 0}, {kPoints, 10 * kPoints}})
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
         }
