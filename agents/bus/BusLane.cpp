@@ -42,6 +42,18 @@ struct LoopHooks {
     QObject* owner;
     std::function<void()> before;
     std::function<void()> after;
+
+    // Handles a watch or a timeout between the two.
+    template <typename Handle>
+    void Around(Handle&& handle) const {
+        if (before) {
+            before();
+        }
+        handle();
+        if (after) {
+            after();
+        }
+    }
 };
 
 void SyncWatch(DBusWatch* watch) {
@@ -66,13 +78,7 @@ dbus_bool_t AddWatch(DBusWatch* watch, void* data) {
     auto notifier = [&](QSocketNotifier::Type type, unsigned flag) {
         std::unique_ptr<QSocketNotifier, Later> n(new QSocketNotifier(fd, type));
         QObject::connect(n.get(), &QSocketNotifier::activated, hooks->owner, [watch, flag, hooks] {
-            if (hooks->before) {
-                hooks->before();
-            }
-            dbus_watch_handle(watch, flag);
-            if (hooks->after) {
-                hooks->after();
-            }
+            hooks->Around([&] { dbus_watch_handle(watch, flag); });
         });
         return n;
     };
@@ -100,15 +106,11 @@ dbus_bool_t AddTimeout(DBusTimeout* timeout, void* data) {
     auto* timer = new QTimer;
     timer->setSingleShot(false);
     QObject::connect(timer, &QTimer::timeout, hooks->owner, [timer, timeout, hooks] {
-        if (hooks->before) {
-            hooks->before();
-        }
-        firing = timer;
-        dbus_timeout_handle(timeout);
-        firing = nullptr;
-        if (hooks->after) {
-            hooks->after();
-        }
+        hooks->Around([&] {
+            firing = timer;
+            dbus_timeout_handle(timeout);
+            firing = nullptr;
+        });
     });
     if (dbus_timeout_get_enabled(timeout)) {
         timer->start(dbus_timeout_get_interval(timeout));
