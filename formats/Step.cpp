@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -25,6 +26,12 @@ namespace {
 
 // No entity of a points file comes near this; a longer one is damage, not data.
 constexpr size_t kLongestEntity = size_t{16} << 20;
+// Real files convert a unit from another once (the inch from the millimetre), rarely twice.
+constexpr size_t kLongestUnitChain = 16;
+// Beyond the points a file holds, what its representations may place by listing a set again;
+// as many as the other readers place, and walking the members of sets as often again as that.
+constexpr uint64_t kMostPlacedPoints = 50'000'000;
+constexpr uint64_t kMostSetVisits = 200'000'000;
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
@@ -535,13 +542,19 @@ private:
     void Take(std::string_view statement, int64_t line) {
         const std::optional<InstanceText> split = InstanceOf(statement);
         if (!split) {
+            const std::string_view number = statement.substr(0, statement.find('='));
+            const bool digits = number.size() > 1 && number[0] == '#' &&
+                                number.find_first_not_of("0123456789", 1) == std::string_view::npos;
             throw LineError(kErrDamagedFile,
-                            "Not an entity instance: \"" + Excerpt(statement) + "\"", line,
-                            request_.path);
+                            digits ? "An instance number out of range: " + Excerpt(number)
+                                   : "Not an entity instance: \"" + Excerpt(statement) + "\"",
+                            line, request_.path);
         }
         const uint64_t id = split->id;
         const std::string_view body = split->body;
-        if (body.starts_with("CARTESIAN_POINT")) {
+        RequireUpperCaseNames(body, line);
+        if (body.starts_with("CARTESIAN_POINT") ||
+            (body.starts_with('(') && Arguments(body, "CARTESIAN_POINT"))) {
             TakePoint(id, PointOf(body, line), line);
             return;
         }
@@ -631,13 +644,60 @@ private:
         return references;
     }
 
+    // Entity names are upper case in an exchange file; one that is not would be passed over
+    // as something else, and its points lost without a word.
+    void RequireUpperCaseNames(std::string_view body, int64_t line) const {
+        for (size_t i = 0; i < body.size();) {
+            const char c = body[i];
+            if (c == '\'' || c == '"') {
+                const size_t close = body.find('"', i + 1);
+                i = c == '\''                         ? PastString(body, i)
+                    : close == std::string_view::npos ? body.size()
+                                                      : close + 1;
+                continue;
+            }
+            const auto word = [](char k) {
+                return std::isalnum(static_cast<unsigned char>(k)) || k == '_';
+            };
+            const bool starts =
+                std::isalpha(static_cast<unsigned char>(c)) &&
+                (i == 0 || !(word(body[i - 1]) || body[i - 1] == '.' || body[i - 1] == '#'));
+            if (!starts) {
+                ++i;
+                continue;
+            }
+            size_t end = i;
+            while (end < body.size() && word(body[end])) {
+                ++end;
+            }
+            const std::string_view name = body.substr(i, end - i);
+            size_t after = end;
+            while (after < body.size() && IsBlank(body[after])) {
+                ++after;
+            }
+            // Only a name takes arguments; any other word is a value, refused as such.
+            if (after < body.size() && body[after] == '(' &&
+                std::any_of(name.begin(), name.end(),
+                            [](char k) { return std::islower(static_cast<unsigned char>(k)); })) {
+                throw LineError(kErrDamagedFile,
+                                "An entity name that is not upper case: \"" + Excerpt(name) + "\"",
+                                line, request_.path);
+            }
+            i = end;
+        }
+    }
+
     std::array<double, 3> PointOf(std::string_view body, int64_t line) const {
         if (const auto quick = QuickPoint(body)) {
             return *quick;
         }
+        // Simple, (name, coordinates); or a partial of a complex instance, whose name is its
+        // REPRESENTATION_ITEM's: (coordinates) only.
         const auto arguments = Arguments(body, "CARTESIAN_POINT");
-        const auto coordinates =
-            arguments && arguments->size() == 2 ? ListItems((*arguments)[1]) : std::nullopt;
+        const size_t held = body.starts_with('(') ? 1 : 2;
+        const auto coordinates = arguments && arguments->size() == held
+                                     ? ListItems((*arguments)[held - 1])
+                                     : std::nullopt;
         if (!coordinates || coordinates->empty() || coordinates->size() > 3) {
             throw LineError(kErrIncompleteEntity,
                             "A CARTESIAN_POINT without its coordinates: \"" + Excerpt(body) + "\"",
@@ -695,40 +755,35 @@ private:
         return std::prev(run)->second + (index - std::prev(run)->first);
     }
 
-    // Millimetres in the length unit `id`, followed through the units it is converted from.
-    double Millimetres(uint64_t id, int64_t line, std::unordered_set<uint64_t>& seen) const {
-        const Instance& unit = Find(id, line);
-        if (!seen.insert(id).second) {
-            throw LineError(kErrDamagedFile, "A cycle of references through #" + std::to_string(id),
-                            unit.line, request_.path);
-        }
-        const std::string_view text =
-            unit.kind == Kind::Unit ? std::string_view(texts_[unit.index]) : std::string_view();
-        if (const auto si = Arguments(text, "SI_UNIT"); si && si->size() == 2) {
-            if ((*si)[1] != ".METRE.") {
-                throw LineError(kErrUnreadableKind, "A length unit that is not the metre",
+    // Millimetres in the length unit `id`, followed through the units it is converted from:
+    // a loop, since the chain is the file's to make as long as it likes.
+    double Millimetres(uint64_t id, int64_t line) const {
+        double product = 1;
+        std::unordered_set<uint64_t> seen;
+        for (;;) {
+            const Instance& unit = Find(id, line);
+            if (!seen.insert(id).second) {
+                throw LineError(kErrDamagedFile,
+                                "A cycle of references through #" + std::to_string(id), unit.line,
+                                request_.path);
+            }
+            if (seen.size() > kLongestUnitChain) {
+                throw LineError(kErrDamagedFile,
+                                "A length unit converted from more than " +
+                                    std::to_string(kLongestUnitChain) + " others in turn",
                                 unit.line, request_.path);
             }
-            struct Prefix {
-                std::string_view name;
-                double millimetres;
-            };
-            static constexpr Prefix kPrefixes[] = {
-                {"$", 1000},     {".KILO.", 1e6},   {".HECTO.", 1e5},
-                {".DECA.", 1e4}, {".DECI.", 100},   {".CENTI.", 10},
-                {".MILLI.", 1},  {".MICRO.", 1e-3}, {".NANO.", 1e-6},
-            };
-            for (const Prefix& p : kPrefixes) {
-                if ((*si)[0] == p.name) {
-                    return p.millimetres;
-                }
+            const std::string_view text =
+                unit.kind == Kind::Unit ? std::string_view(texts_[unit.index]) : std::string_view();
+            if (const auto si = Arguments(text, "SI_UNIT"); si && si->size() == 2) {
+                return product * SiMillimetres(*si, unit.line);
             }
-            throw LineError(kErrUnreadableKind,
-                            "An SI prefix the reader does not know: " + Excerpt((*si)[0]),
-                            unit.line, request_.path);
-        }
-        if (const auto converted = Arguments(text, "CONVERSION_BASED_UNIT");
-            converted && converted->size() == 2) {
+            const auto converted = Arguments(text, "CONVERSION_BASED_UNIT");
+            if (!converted || converted->size() != 2) {
+                throw LineError(kErrUnreadableKind,
+                                "Not a length unit the reader knows: #" + std::to_string(id),
+                                unit.line, request_.path);
+            }
             const std::optional<uint64_t> measureId = Reference((*converted)[1]);
             const std::optional<Instance> measure =
                 measureId ? std::optional(Find(*measureId, unit.line)) : std::nullopt;
@@ -749,15 +804,45 @@ private:
                 }
             }
             const double factor = FieldNumber(value, measure->line, request_.path);
+            // A factor of 0 would put every point at the origin, a negative one mirror them.
+            if (!(factor > 0) || !std::isfinite(factor) || !std::isfinite(product * factor)) {
+                throw LineError(kErrNumberOutOfRange,
+                                "A converted unit whose factor is not a positive number: \"" +
+                                    Excerpt(value) + "\"",
+                                measure->line, request_.path);
+            }
             const std::optional<uint64_t> base = Reference((*withUnit)[1]);
             if (!base) {
                 throw LineError(kErrIncompleteEntity, "A converted unit without its base unit",
                                 measure->line, request_.path);
             }
-            return factor * Millimetres(*base, measure->line, seen);
+            product *= factor;
+            id = *base;
+            line = measure->line;
+        }
+    }
+
+    // Millimetres in an SI length unit: SI_UNIT(prefix, name).
+    double SiMillimetres(const std::vector<std::string_view>& si, int64_t line) const {
+        if (si[1] != ".METRE.") {
+            throw LineError(kErrUnreadableKind, "A length unit that is not the metre", line,
+                            request_.path);
+        }
+        struct Prefix {
+            std::string_view name;
+            double millimetres;
+        };
+        static constexpr Prefix kPrefixes[] = {
+            {"$", 1000},     {".KILO.", 1e6}, {".HECTO.", 1e5},  {".DECA.", 1e4},  {".DECI.", 100},
+            {".CENTI.", 10}, {".MILLI.", 1},  {".MICRO.", 1e-3}, {".NANO.", 1e-6},
+        };
+        for (const Prefix& p : kPrefixes) {
+            if (si[0] == p.name) {
+                return p.millimetres;
+            }
         }
         throw LineError(kErrUnreadableKind,
-                        "Not a length unit the reader knows: #" + std::to_string(id), unit.line,
+                        "An SI prefix the reader does not know: " + Excerpt(si[0]), line,
                         request_.path);
     }
 
@@ -776,8 +861,7 @@ private:
             const Instance& unit = Find(*unitId, context.line);
             if (unit.kind == Kind::Unit &&
                 texts_[unit.index].find("LENGTH_UNIT") != std::string::npos) {
-                std::unordered_set<uint64_t> seen;
-                return Millimetres(*unitId, context.line, seen);
+                return Millimetres(*unitId, context.line);
             }
         }
         throw LineError(
@@ -789,7 +873,7 @@ private:
     // True when the model places points in the order read, each once at most (a placement's
     // origin, say, is no point of the scan): the points then stay in their table, those not
     // placed left out. Any doubt (a reference to nothing, say) leaves that to Place.
-    bool PlacedAsRead() const {
+    bool PlacedAsRead() {
         uint32_t next = 0;  // the least the next placed point may be
         for (const Representation& representation : representations_) {
             for (const uint64_t item : representation.items) {
@@ -800,11 +884,11 @@ private:
                 const Instance* set = place & InstanceNumbers::kOther
                                           ? &others_[place & ~InstanceNumbers::kOther]
                                           : nullptr;
-                if (!set || set->kind != Kind::Set) {
+                if (!set || set->kind != Kind::Set || CountOf(*set).points == 0) {
                     continue;
                 }
                 for (const Run& run : sets_[set->index].members) {
-                    for (uint64_t member = run.first; member < run.first + run.count; ++member) {
+                    for (uint64_t member = run.first; member - run.first < run.count; ++member) {
                         const uint32_t point = instances_.Find(member);
                         if (point == InstanceNumbers::kNone) {
                             return false;
@@ -822,9 +906,68 @@ private:
         return true;
     }
 
+    // What placing a set costs: the points it places and the members walked to find them.
+    struct SetCount {
+        uint64_t points = 0;
+        uint64_t members = 0;
+    };
+
+    // Counted once a set, however often the representations list it.
+    const SetCount& CountOf(const Instance& set) {
+        if (setCounts_.empty()) {
+            setCounts_.resize(sets_.size());
+            setCounted_.resize(sets_.size(), false);
+        }
+        SetCount& count = setCounts_[set.index];
+        if (!setCounted_[set.index]) {
+            setCounted_[set.index] = true;
+            for (const Run& run : sets_[set.index].members) {
+                count.members += run.count;
+                for (uint64_t member = run.first; member - run.first < run.count; ++member) {
+                    count.points += Find(member, set.line).kind == Kind::Point ? 1 : 0;
+                }
+            }
+        }
+        return count;
+    }
+
+    // A representation may list a set again and again: what that would place is counted
+    // before anything is, and a file that would place more than any scan holds is refused.
+    void CountPlacements() {
+        uint64_t placing = 0;
+        uint64_t visits = 0;
+        for (const Representation& representation : representations_) {
+            for (const uint64_t item : representation.items) {
+                const Instance set = Find(item, representation.line);
+                if (set.kind != Kind::Set) {
+                    continue;
+                }
+                const SetCount& count = CountOf(set);
+                placing += count.points;
+                visits += count.points > 0 ? count.members : 0;
+                if (placing > std::max<uint64_t>(read_, kMostPlacedPoints)) {
+                    throw LineError(
+                        kErrTooManyPoints,
+                        "The representations place more than " +
+                            std::to_string(std::max<uint64_t>(read_, kMostPlacedPoints)) +
+                            " points: a point set listed again and again",
+                        representation.line, request_.path);
+                }
+                if (visits > kMostSetVisits) {
+                    throw LineError(kErrDamagedFile,
+                                    "The representations list the members of point sets more "
+                                    "than " +
+                                        std::to_string(kMostSetVisits) + " times",
+                                    representation.line, request_.path);
+                }
+            }
+        }
+    }
+
     // Every point of every set that a representation holds, in the file's order.
     void Place() {
         ScanPointSet& points = ctx_.points;
+        CountPlacements();
         const bool asRead = PlacedAsRead();
         // Otherwise the points read are copied aside and placed one by one.
         std::vector<double> read;
@@ -840,7 +983,7 @@ private:
             std::optional<double> factor;
             for (const uint64_t item : representation.items) {
                 const Instance set = Find(item, representation.line);
-                if (set.kind != Kind::Set) {
+                if (set.kind != Kind::Set || CountOf(set).points == 0) {
                     continue;
                 }
                 if (!factor) {
@@ -852,7 +995,7 @@ private:
                     }
                 }
                 for (const Run& run : sets_[set.index].members) {
-                    for (uint64_t member = run.first; member < run.first + run.count; ++member) {
+                    for (uint64_t member = run.first; member - run.first < run.count; ++member) {
                         const Instance point = Find(member, set.line);
                         if (point.kind != Kind::Point) {
                             continue;  // a curve of a curve set
@@ -907,6 +1050,8 @@ private:
     std::vector<Set> sets_;
     std::vector<Representation> representations_;
     std::vector<std::string> texts_;
+    std::vector<SetCount> setCounts_;  // by set, once counted
+    std::vector<bool> setCounted_;
 };
 
 // A text as a STEP string: quotes and backslashes doubled, what is not printable ASCII in the

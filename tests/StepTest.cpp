@@ -71,6 +71,13 @@ const ReadRow kReadRows[] = {
          "#100=GEOMETRIC_SET('',(#101));\n#101=CARTESIAN_POINT('',(1.,2.));\n"
          "#200=GEOMETRIC_SET('',(#201));\n#201=CARTESIAN_POINT('',(7.,7.,7.));\n",
      {{1, 2, 0}}},
+    {"AComplexPointAndTheLargestInstanceNumber",
+     kMillimetreContext + "#10=SHAPE_REPRESENTATION('',(#100),#20);\n"
+                          "#100=GEOMETRIC_SET('',(#101,#18446744073709551615));\n"
+                          "#101=(CARTESIAN_POINT((1.,2.,3.))GEOMETRIC_REPRESENTATION_ITEM()"
+                          "POINT()REPRESENTATION_ITEM('p'));\n"
+                          "#18446744073709551615=CARTESIAN_POINT('',(4.,5.,6.));\n",
+     {{1, 2, 3}, {4, 5, 6}}},
 };
 
 class Reads : public testing::TestWithParam<ReadRow> {};
@@ -144,6 +151,81 @@ const BadRow kBadRows[] = {
           }() +
           "));\n"),
      "1006 - A statement longer than 16777216 bytes (line 6) in FILE"},
+    {"AChainOfAHundredThousandConvertedUnits",
+     File("#10=SHAPE_REPRESENTATION('',(#100),#20);\n"
+          "#20=(GEOMETRIC_REPRESENTATION_CONTEXT(3)GLOBAL_UNIT_ASSIGNED_CONTEXT((#1000000))"
+          "REPRESENTATION_CONTEXT('',''));\n"
+          "#100=GEOMETRIC_CURVE_SET('',(#101));\n#101=CARTESIAN_POINT('',(1.,2.,3.));\n" +
+          [] {
+              std::string units;
+              for (int i = 0; i < 100'000; ++i) {
+                  const std::string n = std::to_string(1'000'000 + 2 * i);
+                  const std::string m = std::to_string(1'000'000 + 2 * i + 1);
+                  const std::string next = std::to_string(1'000'000 + 2 * i + 2);
+                  units += "#" + n + "=(CONVERSION_BASED_UNIT('U',#" + m +
+                           ")LENGTH_UNIT()NAMED_UNIT(*));\n#" + m +
+                           "=LENGTH_MEASURE_WITH_UNIT(LENGTH_MEASURE(2.),#" + next + ");\n";
+              }
+              return units;
+          }()),
+     "0 - A length unit converted from more than 16 others in turn (line 42) in FILE"},
+    {"AUnitFactorOfZero",
+     File(kPlaced.substr(0, kPlaced.find("#21=")) +
+          "#21=(CONVERSION_BASED_UNIT('INCH',#27)LENGTH_UNIT()NAMED_UNIT(*));\n"
+          "#27=LENGTH_MEASURE_WITH_UNIT(LENGTH_MEASURE(0.),#28);\n"
+          "#28=(LENGTH_UNIT()NAMED_UNIT(*)SI_UNIT(.MILLI.,.METRE.));\n"
+          "#22=(NAMED_UNIT(*)PLANE_ANGLE_UNIT()SI_UNIT($,.RADIAN.));\n"
+          "#100=GEOMETRIC_CURVE_SET('',(#101));\n#101=CARTESIAN_POINT('',(1.,2.,3.));\n"),
+     "1003 - A converted unit whose factor is not a positive number: \"0.\" (line 9) in FILE"},
+    {"ANegativeUnitFactor",
+     File(kPlaced.substr(0, kPlaced.find("#21=")) +
+          "#21=(CONVERSION_BASED_UNIT('INCH',#27)LENGTH_UNIT()NAMED_UNIT(*));\n"
+          "#27=LENGTH_MEASURE_WITH_UNIT(-25.4,#28);\n"
+          "#28=(LENGTH_UNIT()NAMED_UNIT(*)SI_UNIT(.MILLI.,.METRE.));\n"
+          "#22=(NAMED_UNIT(*)PLANE_ANGLE_UNIT()SI_UNIT($,.RADIAN.));\n"
+          "#100=GEOMETRIC_CURVE_SET('',(#101));\n#101=CARTESIAN_POINT('',(1.,2.,3.));\n"),
+     "1003 - A converted unit whose factor is not a positive number: \"-25.4\" (line 9) in FILE"},
+    {"AnInstanceNumberBeyondSixtyFourBits",
+     File(kPlaced + "#100=GEOMETRIC_CURVE_SET('',(#101));\n#101=CARTESIAN_POINT('',(1.,2.,3.));\n"
+                    "#18446744073709551616=CARTESIAN_POINT('',(1.,2.,3.));\n"),
+     "0 - An instance number out of range: #18446744073709551616 (line 12) in FILE"},
+    {"AnEntityNameInLowerCase",
+     File(kPlaced + "#100=GEOMETRIC_CURVE_SET('',(#101));\n#101=cartesian_point('',(1.,2.,3.));\n"),
+     "0 - An entity name that is not upper case: \"cartesian_point\" (line 11) in FILE"},
+    // 10,000 points listed 5,001 times would place 50 million: refused before one is placed.
+    {"ASetListedAgainAndAgain", File([] {
+         std::string data = "#10=SHAPE_REPRESENTATION('',(#100";
+         for (int i = 0; i < 5'000; ++i) {
+             data += ",#100";
+         }
+         data += "),#20);\n" + kMillimetreContext.substr(kMillimetreContext.find("#20")) +
+                 "#100=GEOMETRIC_SET('',(#1000";
+         for (int i = 1; i < 10'000; ++i) {
+             data += ",#" + std::to_string(1000 + i);
+         }
+         data += "));\n";
+         for (int i = 0; i < 10'000; ++i) {
+             data += "#" + std::to_string(1000 + i) + "=CARTESIAN_POINT('',(1.,2.,3.));\n";
+         }
+         return data;
+     }()),
+     "1007 - The representations place more than 50000000 points: a point set listed again and "
+     "again (line 6) in FILE"},
+    // One point among 100,000 curves, the set listed 2,001 times: 200 million members walked.
+    {"ASetOfCurvesListedAgainAndAgain", File([] {
+         std::string data = "#10=SHAPE_REPRESENTATION('',(#100";
+         for (int i = 0; i < 2'000; ++i) {
+             data += ",#100";
+         }
+         data += "),#20);\n" + kMillimetreContext.substr(kMillimetreContext.find("#20")) +
+                 "#100=GEOMETRIC_CURVE_SET('',(#101";
+         for (int i = 0; i < 100'000; ++i) {
+             data += ",#102";
+         }
+         return data + "));\n#101=CARTESIAN_POINT('',(1.,2.,3.));\n#102=LINE('',#101,#101);\n";
+     }()),
+     "0 - The representations list the members of point sets more than 200000000 times (line 6) "
+     "in FILE"},
 };
 
 class Refuses : public testing::TestWithParam<BadRow> {};
