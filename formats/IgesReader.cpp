@@ -160,12 +160,14 @@ double MillimetresPerUnit(std::string_view flag, std::string_view name) {
 constexpr size_t kMaxRecord = size_t{16} << 20;
 
 // The number in a fixed field of a line; blanks and anything after the digits are ignored.
+// The unsigned number of a fixed field, 0 when blank; -1 when it holds anything else, which
+// read as its leading digits would name another entry.
 int32_t Column(std::string_view line, size_t from, size_t width) {
     const std::string_view text = TrimBlanks(line.substr(from, width));
     int32_t value = 0;
     for (const char c : text) {
         if (c < '0' || c > '9' || value > 99'999'999) {
-            break;
+            return -1;
         }
         value = value * 10 + (c - '0');
     }
@@ -228,6 +230,9 @@ std::string_view Columns(std::string_view raw, char (&padded)[80]) {
 // Directory's entries, the Parameter records (points, matrices, subfigures) and the Terminate
 // section's counts, checked as they come; then the points placed by their matrices and by
 // subfigure instances.
+// Deeper than this, a subfigure definition is taken to hold itself.
+constexpr int kDeepestSubfigure = 32;
+
 class IgesReader {
 public:
     IgesReader(const ReadRequest& request, ScanPointSet& points)
@@ -266,7 +271,7 @@ private:
     void Section(char section, int64_t lineNumber);
     void EndGlobal();
     void Line(std::string_view raw, const IgesLine& cut, int64_t lineNumber);
-    void DirectoryLine(const IgesLine& cut);
+    void DirectoryLine(const IgesLine& cut, int64_t lineNumber);
     void ParameterLine(std::string_view line, const IgesLine& cut, int64_t lineNumber);
     void TerminateLine(std::string_view line, int64_t lineNumber);
     void EndOfFile(int64_t lastLine);
@@ -290,6 +295,7 @@ private:
     void ApplyMatrices();
     void PlaceSubfigures();
     Affine InstanceMap(const Instance& instance) const;
+    int64_t CountPlaced(int32_t definition, int64_t line, int depth);
     void Place(const Instance& instance, const Affine& outer, int depth);
 
     static constexpr std::string_view kSections = "SGDPT";
@@ -322,6 +328,12 @@ private:
     std::unordered_map<int32_t, std::array<double, 12>> matrices_;
     std::unordered_map<int32_t, std::vector<int32_t>> definitions_;
     std::unordered_map<int32_t, Instance> instances_;
+    // Of each definition counted: the members that place points, and how many they place.
+    struct Live {
+        std::vector<int32_t> members;
+        int64_t points = 0;
+    };
+    std::unordered_map<int32_t, Live> live_;
     std::vector<int32_t> instanceOrder_;
     // The point of each Directory entry that has one, by (sequence number - 1) / 2; 0 for none.
     // One slot a entry, not a map node a point: a file of millions of points allocates nothing
@@ -382,7 +394,7 @@ void IgesReader::Line(std::string_view raw, const IgesLine& cut, int64_t lineNum
             global_.append(line.substr(0, 72));
             break;
         case 'D':
-            DirectoryLine(cut);
+            DirectoryLine(cut, lineNumber);
             break;
         case 'P':
             ParameterLine(line, cut, lineNumber);
@@ -465,11 +477,23 @@ void IgesReader::EndGlobal() {
     }
 }
 
-void IgesReader::DirectoryLine(const IgesLine& cut) {
+void IgesReader::DirectoryLine(const IgesLine& cut, int64_t lineNumber) {
     if (!headerDone_) {
         EndGlobal();
     }
+    if (cut.sequence <= 0) {
+        Fault("A Directory line whose sequence number is not a number", lineNumber);
+    }
     if (cut.sequence % 2 == 1) {
+        const char* damaged = cut.type < 0        ? "entity type"
+                              : cut.parameter < 0 ? "Parameter pointer"
+                              : cut.matrix < 0    ? "transformation matrix"
+                                                  : nullptr;
+        if (damaged) {
+            Fault("Directory entry " + std::to_string(cut.sequence) + " whose " + damaged +
+                      " is not a number",
+                  lineNumber);
+        }
         const auto index = static_cast<size_t>(cut.sequence / 2);
         if (directory_.size() <= index) {
             directory_.resize(index + 1);
@@ -483,6 +507,11 @@ void IgesReader::ParameterLine(std::string_view line, const IgesLine& cut, int64
         EndGlobal();
     }
     const int32_t owner = cut.type;
+    if (owner < 0 || cut.sequence <= 0) {
+        Fault(owner < 0 ? "A Parameter line whose Directory pointer is not a number"
+                        : "A Parameter line whose sequence number is not a number",
+              lineNumber);
+    }
     if (!directory_.empty() &&
         (owner % 2 == 0 || static_cast<size_t>(owner / 2) >= directory_.size() ||
          directory_[static_cast<size_t>(owner / 2)].type == 0)) {
@@ -757,22 +786,47 @@ Affine IgesReader::InstanceMap(const Instance& instance) const {
     return m.After(scaleAndMove);
 }
 
-void IgesReader::Place(const Instance& instance, const Affine& outer, int depth) {
-    if (depth > 32) {
-        Fault("Subfigures nested more than 32 deep: a definition that holds itself", instance.line);
+// The points an instance of `definition` places, counted once a definition, however many
+// instances place it; its members that place none are left out of its live list, so that no
+// placement walks them again.
+int64_t IgesReader::CountPlaced(int32_t definition, int64_t line, int depth) {
+    if (depth > kDeepestSubfigure) {
+        Fault("Subfigures nested more than " + std::to_string(kDeepestSubfigure) +
+                  " deep: a definition that holds itself",
+              line);
     }
+    if (const auto known = live_.find(definition); known != live_.end()) {
+        return known->second.points;
+    }
+    const auto found = definitions_.find(definition);
+    if (found == definitions_.end()) {
+        Fault("A subfigure instance of Directory entry " + std::to_string(definition) +
+                  ", which is no definition",
+              line);
+    }
+    Live live;
+    for (const int32_t member : found->second) {
+        int64_t n = 0;
+        if (PointOfEntry(member) > 0) {
+            n = 1;
+        } else if (const auto nested = instances_.find(member); nested != instances_.end()) {
+            n = CountPlaced(nested->second.definition, nested->second.line, depth + 1);
+        }
+        if (n > 0) {
+            live.members.push_back(member);
+            live.points = std::min<int64_t>(live.points + n, int64_t{kMaxIgesPoints} + 1);
+        }
+    }
+    return live_.insert_or_assign(definition, std::move(live)).first->second.points;
+}
+
+void IgesReader::Place(const Instance& instance, const Affine& outer, int depth) {
     // Nested instances multiply: a damaged file must not keep the reader for ever.
     if (++visits_ > 10'000'000) {
         Fault("Subfigure instances nested into more than 10000000 placements", instance.line);
     }
-    const auto definition = definitions_.find(instance.definition);
-    if (definition == definitions_.end()) {
-        Fault("A subfigure instance of Directory entry " + std::to_string(instance.definition) +
-                  ", which is no definition",
-              instance.line);
-    }
     const Affine map = outer.After(InstanceMap(instance));
-    for (const int32_t member : definition->second) {
+    for (const int32_t member : live_.at(instance.definition).members) {
         if (const int32_t point = PointOfEntry(member); point > 0) {
             double xyz[3];
             map.Apply(points_.ScanPoints.Row(point), xyz);
@@ -782,13 +836,8 @@ void IgesReader::Place(const Instance& instance, const Affine& outer, int depth)
                 }
                 placedPoints_.push_back(v);
             }
-            if (placedPoints_.size() / 3 > static_cast<size_t>(kMaxIgesPoints)) {
-                Fault("Subfigure instances that place more than " + std::to_string(kMaxIgesPoints) +
-                          " points",
-                      instance.line);
-            }
-        } else if (const auto nested = instances_.find(member); nested != instances_.end()) {
-            Place(nested->second, map, depth + 1);
+        } else {
+            Place(instances_.at(member), map, depth + 1);
         }
     }
 }
@@ -804,6 +853,21 @@ void IgesReader::PlaceSubfigures() {
         inDefinition.insert(members.begin(), members.end());
     }
     const int32_t before = points_.PointCount;
+    // Counted before anything is placed: definitions that list each other many times over
+    // would otherwise fill the memory or keep the reader for ever.
+    int64_t placing = 0;
+    for (const int32_t entry : instanceOrder_) {
+        if (!inDefinition.contains(entry)) {
+            const Instance& instance = instances_[entry];
+            placing += CountPlaced(instance.definition, instance.line, 1);
+            if (placing > kMaxIgesPoints) {
+                Fault("Subfigure instances that place more than " + std::to_string(kMaxIgesPoints) +
+                          " points",
+                      instance.line);
+            }
+        }
+    }
+    placedPoints_.reserve(static_cast<size_t>(placing) * 3);
     for (const int32_t entry : instanceOrder_) {
         if (!inDefinition.contains(entry)) {
             Place(instances_[entry], Affine{}, 1);

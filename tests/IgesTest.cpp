@@ -317,6 +317,13 @@ TEST_F(Iges, DamagedStructureIsRefused) {
         {"a record where its entry does not point",
          global + Entry(116, 1, 0, 1) + Entry(116, 1, 0, 3) + records,
          "Directory entry 3 points to Parameter line 1, its record starts at line 2 (line 8)"},
+        {"an entry whose type is damaged",
+         [&] {
+             std::string entries = two;
+             entries.replace(entries.find("     116", 2 * 82), 8, "     1x6");
+             return global + entries + records + terminate;
+         }(),
+         "Directory entry 3 whose entity type is not a number (line 5)"},
         {"a file cut short", global + two + Line("116,1.,2.,3.;", 'P', 1, 1) + terminate,
          "The Terminate section counts 2 Parameter lines, the file holds 1 (line 8)"},
         {"a file cut short with its Terminate line",
@@ -364,6 +371,67 @@ TEST_F(Iges, SubfiguresArePlacedByTheirInstances) {
                              "ReadIGES: 0 - A subfigure instance of Directory entry 8, which is no "
                              "definition (line 30) in " +
                              scratch.PathOf("in.igs")});
+}
+
+// Definitions that list each other's instances 300,000 times would place 9e10 points: the
+// file is refused by counting, before one is placed, and an instance of an empty definition is
+// walked once however often it is listed.
+TEST_F(Iges, SubfiguresThatMultiplyAreCountedBeforeTheyArePlaced) {
+    const auto file = [](const std::vector<std::pair<int, std::string>>& records) {
+        std::string directory, parameters;
+        int line = 0;
+        for (size_t i = 0; i < records.size(); ++i) {
+            const int entry = 2 * static_cast<int>(i) + 1;
+            directory += Entry(records[i].first, line + 1, 0, entry);
+            // The fields over lines of 64 columns, each line ending at a delimiter.
+            const std::string& text = records[i].second;
+            for (size_t at = 0; at < text.size();) {
+                size_t cut = std::min(text.size(), at + 64);
+                if (cut < text.size()) {
+                    cut = text.find_last_of(",;", cut - 1) + 1;
+                }
+                parameters += Line(text.substr(at, cut - at), 'P', ++line, entry);
+                at = cut;
+            }
+        }
+        char terminate[40];
+        std::snprintf(terminate, sizeof terminate, "S0000001G0000001D%07dP%07d",
+                      2 * static_cast<int>(records.size()), line);
+        return Line("Subfigures", 'S', 1) + Line("1H,,1H;,,,,,32,38,7,308,15,,1.,2,2HMM;", 'G', 1) +
+               directory + parameters + Line(terminate, 'T', 1);
+    };
+    const auto listing = [](int entry, int times) {
+        std::string text = "308,0,1HX," + std::to_string(times);
+        for (int i = 0; i < times; ++i) {
+            text += "," + std::to_string(entry);
+        }
+        return text + ";";
+    };
+    // A point (1), definitions 3, 7, 11 and their instances 5, 9, 13.
+    ASSERT_EQ(Read(file({{116, "116,1.,2.,3.;"},
+                         {308, "308,0,1HA,1,1;"},
+                         {408, "408,3,0.,0.,0.,1.;"},
+                         {308, listing(5, 300'000)},
+                         {408, "408,7,0.,0.,0.,1.;"},
+                         {308, listing(9, 300'000)},
+                         {408, "408,11,0.,0.,0.,1.;"}})),
+              -1);
+    ASSERT_EQ(ui.errors.size(), 1u);
+    EXPECT_NE(ui.errors[0].find("Subfigure instances that place more than 4999998 points"),
+              std::string::npos)
+        << ui.errors[0];
+    // The same with an empty definition at the bottom: the point alone, read at once.
+    ui = {};
+    ASSERT_EQ(Read(file({{116, "116,1.,2.,3.;"},
+                         {308, "308,0,1HA,0;"},
+                         {408, "408,3,0.,0.,0.,1.;"},
+                         {308, listing(5, 300'000)},
+                         {408, "408,7,0.,0.,0.,1.;"},
+                         {308, listing(9, 300'000)},
+                         {408, "408,11,0.,0.,0.,1.;"}})),
+              0)
+        << ui.errors.back();
+    EXPECT_EQ(points.PointCount, 1);
 }
 
 TEST_F(Iges, OtherDelimitersAndNoDirectory) {
