@@ -125,6 +125,17 @@ int GridRows(const Insert& insert) {
     return insert.rowSpacing == 0 ? 1 : std::max(insert.rows, 1);
 }
 
+// A MINSERT's count of columns or rows, a 16-bit integer in DXF; beyond that it is damage,
+// and no integer conversion of 1e300 means anything.
+int GridCount(double value, std::string_view text, int64_t line, const std::string& path) {
+    if (!(value >= -32768 && value <= 32767)) {
+        throw LineError(kErrNumberOutOfRange,
+                        "A MINSERT count out of range: \"" + Excerpt(TrimBlanks(text)) + "\"", line,
+                        path);
+    }
+    return static_cast<int>(value);
+}
+
 // One group code and its value, the two lines every piece of a DXF file is made of.
 struct GroupPair {
     int code = 0;
@@ -211,26 +222,41 @@ int16_t ReadDXF(const ReadRequest& request, FileContext ctx) {
         // How many points a block places, counted before any is placed: grids and nesting
         // multiply, and a damaged file must neither fill the memory nor walk an empty tree of
         // references for ever before it is refused.
-        std::unordered_map<const Block*, double> counted;
-        auto count = [&](auto&& self, const Block& block, int depth) -> double {
+        // Each block counted keeps its live order too: its points and the inserts that place
+        // any, so that a grid of a block of empty inserts does not walk them in every cell.
+        struct Counted {
+            double points = 0;
+            std::vector<int> order;
+        };
+        std::unordered_map<const Block*, Counted> counted;
+        auto count = [&](auto&& self, const Block& block, int depth) -> const Counted& {
             if (const auto known = counted.find(&block); known != counted.end()) {
                 return known->second;
             }
-            double n = static_cast<double>(block.points.size() / 3);
-            for (const Insert& nested : block.inserts) {
-                n += self(self, blockOf(nested, depth + 1), depth + 1) * GridColumns(nested) *
-                     GridRows(nested);
-                n = std::min(n, kMaxInsertedPoints + 1);
+            Counted c;
+            c.points = static_cast<double>(block.points.size() / 3);
+            for (const int item : block.order) {
+                if (item >= 0) {
+                    c.order.push_back(item);
+                    continue;
+                }
+                const Insert& nested = block.inserts[static_cast<size_t>(-item - 1)];
+                const double n = self(self, blockOf(nested, depth + 1), depth + 1).points;
+                if (n > 0) {
+                    c.order.push_back(item);
+                    c.points = std::min(c.points + n * GridColumns(nested) * GridRows(nested),
+                                        kMaxInsertedPoints + 1);
+                }
             }
-            counted[&block] = n;
-            return n;
+            return counted.insert_or_assign(&block, std::move(c)).first->second;
         };
         double inserted = 0;
         // The points an insert places, in drawing order; nested inserts composed.
         auto expand = [&](auto&& self, const Insert& insert, const Affine& outer,
                           int depth) -> void {
             const Block& block = blockOf(insert, depth);
-            const double n = count(count, block, depth);
+            const Counted& live = count(count, block, depth);
+            const double n = live.points;
             if (depth == 1) {
                 inserted += n * GridColumns(insert) * GridRows(insert);
                 if (inserted > kMaxInsertedPoints) {
@@ -245,7 +271,7 @@ int16_t ReadDXF(const ReadRequest& request, FileContext ctx) {
             for (int row = 0; row < GridRows(insert); ++row) {
                 for (int column = 0; column < GridColumns(insert); ++column) {
                     const Affine map = outer.After(InsertMap(insert, block.base, column, row));
-                    for (const int item : block.order) {
+                    for (const int item : live.order) {
                         if (item >= 0) {
                             double xyz[3];
                             map.Apply(&block.points[3 * static_cast<size_t>(item)], xyz);
@@ -398,10 +424,10 @@ int16_t ReadDXF(const ReadRequest& request, FileContext ctx) {
                         insert.rotation = number();
                         break;
                     case 70:
-                        insert.columns = static_cast<int>(number());
+                        insert.columns = GridCount(number(), text, valueLine, request.path);
                         break;
                     case 71:
-                        insert.rows = static_cast<int>(number());
+                        insert.rows = GridCount(number(), text, valueLine, request.path);
                         break;
                     case 44:
                         insert.columnSpacing = number();

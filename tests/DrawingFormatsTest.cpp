@@ -189,6 +189,18 @@ TEST_F(Drawing, DxfFaultsAreReportedWithTheirLine) {
              kEnd,
          "ReadDXF: 1007 - The block references place more than 50000000 points (line 23) in "
          "FILE"},
+        {"a grid count no integer holds",
+         kBlocks +
+             Pairs({"  0", "BLOCK", "  2", "P", "  0", "POINT", " 10", "1", " 20", "1", "  0",
+                    "ENDBLK", "  0", "ENDSEC"}) +
+             kEntities + Pairs({"  0", "INSERT", "  2", "P", " 70", "3e9", " 71", "2"}) + kEnd,
+         "ReadDXF: 1003 - A MINSERT count out of range: \"3e9\" (line 28) in FILE"},
+        {"a grid count of 1e300",
+         kBlocks +
+             Pairs({"  0", "BLOCK", "  2", "P", "  0", "POINT", " 10", "1", " 20", "1", "  0",
+                    "ENDBLK", "  0", "ENDSEC"}) +
+             kEntities + Pairs({"  0", "INSERT", "  2", "P", " 71", "-1e300"}) + kEnd,
+         "ReadDXF: 1003 - A MINSERT count out of range: \"-1e300\" (line 28) in FILE"},
     };
     ExpectFaults(ReadDXF, "bad.dxf", cases);
 }
@@ -207,6 +219,25 @@ TEST_F(Drawing, DxfGridAndBasePoint) {
     ASSERT_EQ(ReadDXF({.path = scratch.WriteFile("grid.dxf", file)}, FileContext{points, ui}), 0)
         << LastError();
     EXPECT_EQ(Points(), (std::vector<Xyz>{{11, 20, 5}, {11, 27, 5}}));
+}
+
+// A 1000 x 1000 grid of a block that holds a point and 10,000 inserts of an empty block: a
+// million points, and the empty inserts walked once, not in every cell.
+TEST_F(Drawing, DxfEmptyInsertsAreWalkedOnce) {
+    std::string file =
+        kBlocks + Pairs({"  0", "BLOCK", "  2", "EMPTY", "  0", "ENDBLK", "  0", "BLOCK", "  2",
+                         "B", "  0", "POINT", " 10", "1", " 20", "2"});
+    for (int i = 0; i < 10'000; ++i) {
+        file += Pairs({"  0", "INSERT", "  2", "EMPTY"});
+    }
+    file += Pairs({"  0", "ENDBLK", "  0", "ENDSEC"}) + kEntities +
+            Pairs({"  0", "INSERT", "  2", "B", " 70", "1000", " 71", "1000", " 44", "10", " 45",
+                   "10"}) +
+            kEnd;
+    ASSERT_EQ(ReadDXF({.path = scratch.WriteFile("grid.dxf", file)}, FileContext{points, ui}), 0)
+        << LastError();
+    ASSERT_EQ(points.PointCount, 1'000'000);
+    EXPECT_EQ(Points().back(), (Xyz{9991, 9992, 0}));
 }
 
 TEST_F(Drawing, CadlWrittenAsCommands) {
