@@ -11,10 +11,20 @@
 namespace tervane {
 namespace {
 
-// The number texts after the first X, Y and Z words of `line` (comments already blanked), in
-// one pass: digits, one ".", and a sign only before anything else. Empty where the letter is
-// absent or no number follows it.
-void AxisWords(std::string_view line, std::string_view (&words)[3]) {
+bool IsLetter(char c) {
+    return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+}
+
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The value texts of the first X, Y and Z words of `line` (comments already blanked), in one
+// pass: what follows the letter up to a blank or the next word's letter; an exponent ("1e5")
+// stays with its number, to be refused with it rather than read as 1. Where the letter has
+// no value at all, its text is the letter and what follows it up to a blank ("Zq", "Y"),
+// marked bare. Empty where the letter is absent.
+void AxisWords(std::string_view line, std::string_view (&words)[3], bool (&bare)[3]) {
     size_t found[3] = {std::string_view::npos, std::string_view::npos, std::string_view::npos};
     int left = 3;
     for (size_t at = 0; at < line.size() && left > 0; ++at) {
@@ -24,26 +34,36 @@ void AxisWords(std::string_view line, std::string_view (&words)[3]) {
             --left;
         }
     }
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
     for (int k = 0; k < 3; ++k) {
         words[k] = {};
+        bare[k] = false;
         if (found[k] == std::string_view::npos) {
             continue;
         }
         const size_t start = found[k] + 1;
         size_t i = start;
-        bool point = false;
-        while (i < line.size()) {
+        while (i < line.size() && !blank(line[i])) {
             const char c = line[i];
-            if (c >= '0' && c <= '9') {
-                ++i;
-            } else if (c == '.' && !point) {
-                point = true;
-                ++i;
-            } else if ((c == '+' || c == '-') && i == start) {
-                ++i;
-            } else {
-                break;
+            if (IsLetter(c)) {
+                const bool exponent =
+                    (c | 0x20) == 'e' && i > start &&
+                    (IsDigit(line[i - 1]) || line[i - 1] == '.') && i + 1 < line.size() &&
+                    (IsDigit(line[i + 1]) || line[i + 1] == '+' || line[i + 1] == '-');
+                if (!exponent) {
+                    break;
+                }
             }
+            ++i;
+        }
+        if (i == start) {
+            size_t end = start;
+            while (end < line.size() && !blank(line[end])) {
+                ++end;
+            }
+            words[k] = line.substr(found[k], end - found[k]);
+            bare[k] = true;
+            continue;
         }
         words[k] = line.substr(start, i - start);
     }
@@ -54,6 +74,7 @@ struct NcLine {
     bool text = true;    // no control bytes
     bool later = false;  // holds a comment: read in order, where its blanked copy lives
     std::string_view words[3];
+    bool bare[3] = {false, false, false};
     double values[3] = {0, 0, 0};
     ParseStatus status[3] = {ParseStatus::Ok, ParseStatus::Ok, ParseStatus::Ok};
 };
@@ -78,8 +99,25 @@ std::string_view BlankComments(std::string_view line, std::string& code) {
     return code;
 }
 
+// Whether `w` has the form of an NC number: a sign, digits and at most one point, and at
+// least a digit or the point. A decimal comma, an exponent or a second point is none.
+bool NcNumberForm(std::string_view w) {
+    if (!w.empty() && (w.front() == '+' || w.front() == '-')) {
+        w.remove_prefix(1);
+    }
+    bool point = false;
+    for (const char c : w) {
+        if (c == '.' && !point) {
+            point = true;
+        } else if (!IsDigit(c)) {
+            return false;
+        }
+    }
+    return !w.empty();
+}
+
 void ParseWords(std::string_view line, NcLine& parsed) {
-    AxisWords(line, parsed.words);
+    AxisWords(line, parsed.words, parsed.bare);
     for (int k = 0; k < 3; ++k) {
         const std::string_view w = parsed.words[k];
         parsed.values[k] = 0;
@@ -87,12 +125,11 @@ void ParseWords(std::string_view line, NcLine& parsed) {
         if (w.empty()) {
             continue;
         }
-        // A sign and a point, or a point alone, is how the writer writes a zero.
-        const std::string_view digits = w.front() == '+' || w.front() == '-' ? w.substr(1) : w;
-        if (digits.empty()) {
+        if (parsed.bare[k] || !NcNumberForm(w)) {
             parsed.status[k] = ParseStatus::NotANumber;
-        } else if (digits != ".") {
-            // A plain number of any length, as every reader takes it.
+        } else if (w.find_first_of("0123456789") != std::string_view::npos) {
+            // A plain number of any length, as every reader takes it; a sign and a point, or a
+            // point alone, is how the writer writes a zero.
             parsed.status[k] = ParseNumber(w, parsed.values[k]);
         }
     }

@@ -368,8 +368,16 @@ TEST_F(Drawing, NcWordsAndTheirCarryOver) {
 
 TEST_F(Drawing, NcFaultsAreReportedWithTheirLine) {
     const BadCase cases[] = {
-        {"the first point without Y", "N1\nX1 Y Z3\n",
+        {"the first point without Y", "N1\nX1 Z3\n",
          "ReadNCC: 1009 - The first point has no Y word (line 2) in FILE"},
+        {"a letter without its number", "N1\nX1 Y Z3\n",
+         "ReadNCC: 1001 - Not a number: \"Y\" (line 2) in FILE"},
+        {"a letter and junk", "X1Y2Z3\nX4Zq\n",
+         "ReadNCC: 1001 - Not a number: \"Zq\" (line 2) in FILE"},
+        {"decimal commas", "X1,5Y2,5Z3,5\n",
+         "ReadNCC: 1001 - Not a number: \"1,5\" (line 1) in FILE"},
+        {"an exponent", "X1Y2Z3\nX1e5\n", "ReadNCC: 1001 - Not a number: \"1e5\" (line 2) in FILE"},
+        {"two points", "X1.2.3Y2Z3\n", "ReadNCC: 1001 - Not a number: \"1.2.3\" (line 1) in FILE"},
         {"a sign alone", "X1Y2Z3\nY-\n", "ReadNCC: 1001 - Not a number: \"-\" (line 2) in FILE"},
         {"binary data",
          std::string("\x7F"
