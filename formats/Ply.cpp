@@ -315,10 +315,56 @@ double Decode(const char* p, Scalar type, bool swap) {
     return 0;
 }
 
-// The words of an ASCII body, across its lines.
+// The name a header gives a type, for reports.
+std::string_view NameOf(Scalar type) {
+    for (const ScalarName& s : kScalars) {
+        if (s.type == type) {
+            return s.name;
+        }
+    }
+    return "?";
+}
+
+// A value of an ASCII body as the type its property declares: "300" is no uchar, "1.5" no int.
+double TextValue(std::string_view word, Scalar type, int64_t line, const std::string& path) {
+    double value = 0;
+    switch (ParseNumber(word, value)) {
+        case ParseStatus::Ok:
+            break;
+        case ParseStatus::NotANumber:
+            throw FieldError(kErrNotANumber, word, line, path);
+        case ParseStatus::OutOfRange:
+            throw FieldError(kErrNumberOutOfRange, word, line, path);
+    }
+    struct Range {
+        double least, most;
+    };
+    const Range range =
+        type == Scalar::Int8     ? Range{-128, 127}
+        : type == Scalar::UInt8  ? Range{0, 255}
+        : type == Scalar::Int16  ? Range{-32768, 32767}
+        : type == Scalar::UInt16 ? Range{0, 65535}
+        : type == Scalar::Int32  ? Range{-2147483648.0, 2147483647.0}
+        : type == Scalar::UInt32 ? Range{0, 4294967295.0}
+        : type == Scalar::Float32
+            ? Range{-std::numeric_limits<float>::max(), std::numeric_limits<float>::max()}
+            : Range{-std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
+    const bool integral = type != Scalar::Float32 && type != Scalar::Float64;
+    if (value < range.least || value > range.most || (integral && value != std::trunc(value))) {
+        throw LineError(
+            kErrNumberOutOfRange,
+            "Not a value of the type " + std::string(NameOf(type)) + ": \"" + Excerpt(word) + "\"",
+            line, path);
+    }
+    return value;
+}
+
+// The words of an ASCII body, across its lines; a 0x1A that ends the file, as older systems
+// leave it, is none.
 class BodyWords {
 public:
     explicit BodyWords(TextInput& in) : in_(in) {}
+    void DropEofMark() { dropMark_ = true; }
     bool Next(std::string_view& word) {
         for (;;) {
             word = NextWord(line_, pos_);
@@ -330,6 +376,9 @@ public:
             }
             number_ = in_.Line() - 1;
             pos_ = 0;
+            if (dropMark_ && !line_.empty() && line_.back() == '\x1A' && in_.AtEnd()) {
+                line_.remove_suffix(1);
+            }
         }
     }
     int64_t Line() const { return number_ > 0 ? number_ : in_.LastLine(); }
@@ -339,6 +388,7 @@ private:
     std::string_view line_;
     size_t pos_ = 0;
     int64_t number_ = 0;
+    bool dropMark_ = false;
 };
 
 class PlyReader {
@@ -356,6 +406,9 @@ public:
             *request_.fileMillimetres = *header.millimetresPerUnit;
         }
         ascii_ = *header.encoding == Encoding::Ascii;
+        if (ascii_ && in_.EndsInEofMark()) {
+            words_.DropEofMark();
+        }
         swap_ = (*header.encoding == Encoding::Big) == (std::endian::native == std::endian::little);
         RequireRoom(header);
         for (const Element& element : header.elements) {
@@ -429,6 +482,9 @@ private:
             }
             for (int k = 0; k < 3; ++k) {
                 values[k] *= factor_;
+            }
+            // Directions as points: a NaN normal could not be written as text and read back.
+            for (int k = 0; k < (normals ? 6 : 3); ++k) {
                 if (!std::isfinite(values[k])) {
                     throw OutOfRange(values[k], at);
                 }
@@ -513,25 +569,19 @@ private:
         };
         for (size_t p = 0; p < element.properties.size(); ++p) {
             next();
-            if (element.properties[p].list) {
+            const Property& property = element.properties[p];
+            if (property.list) {
                 const uint64_t items = Count(word, words_.Line(), request_.path);
+                TextValue(word, property.countType, words_.Line(), request_.path);
                 for (uint64_t k = 0; k < items; ++k) {
                     next();
+                    TextValue(word, property.type, words_.Line(), request_.path);
                 }
                 continue;
             }
-            if (slots[p] < 0) {
-                continue;
-            }
-            double value = 0;
-            switch (ParseNumber(word, value)) {
-                case ParseStatus::Ok:
-                    values[slots[p]] = value;
-                    break;
-                case ParseStatus::NotANumber:
-                    throw FieldError(kErrNotANumber, word, words_.Line(), request_.path);
-                case ParseStatus::OutOfRange:
-                    throw FieldError(kErrNumberOutOfRange, word, words_.Line(), request_.path);
+            const double value = TextValue(word, property.type, words_.Line(), request_.path);
+            if (slots[p] >= 0) {
+                values[slots[p]] = value;
             }
         }
     }
@@ -615,6 +665,19 @@ int16_t WritePLY(const WriteRequest& request, FileContext ctx) {
             std::copy_n(points.ScanPoints.Row(i), 3, row);
             if (normals) {
                 std::copy_n(points.ScanVectors->Row(i) + 3, 3, row + 3);
+            }
+            // What no reader takes back is not written: the temporary file goes, the target
+            // stays as it was.
+            for (int k = 0; k < values; ++k) {
+                if (!std::isfinite(row[k])) {
+                    char text[kMaxNumberText];
+                    const auto end = std::to_chars(text, text + sizeof text, row[k]).ptr;
+                    throw FileError{kErrNumberOutOfRange,
+                                    "Point " + std::to_string(i) + " holds " +
+                                        (k < 3 ? "a coordinate" : "a direction") +
+                                        " that is no finite number, " + std::string(text, end) +
+                                        "; nothing written to " + request.path};
+                }
             }
             if (request.textForm) {
                 // The shortest text that reads back as the same double.

@@ -67,6 +67,7 @@ TextInput::TextInput(std::string path, std::string_view folder)
     char last = 0;
     if (length_ > 0 && ::pread(fd_.Get(), &last, 1, static_cast<off_t>(length_ - 1)) == 1 &&
         last == '\x1A') {
+        endsInMark_ = true;
         limit_ = --length_;
     }
     buffer_ = std::make_unique_for_overwrite<char[]>(bufferSize_);

@@ -61,9 +61,9 @@ public:
 
     // Whole lines at once, for a reader that cuts them on other threads: the bytes from here up
     // to and with the last line end read within `most` bytes (the rest of the file at its end;
-    // a longer line whole), valid until the next call; false at the end of the input. CutLine cuts them into the lines NextLine gives;
-    // Passed(n) then counts those n lines into Line(), before the next call. Throws FileError
-    // as NextLine does when a line is longer than the buffer.
+    // a longer line whole), valid until the next call; false at the end of the input. CutLine cuts
+    // them into the lines NextLine gives; Passed(n) then counts those n lines into Line(), before
+    // the next call. Throws FileError as NextLine does when a line is longer than the buffer.
     bool NextLines(std::string_view& lines, size_t most = SIZE_MAX);
     void Passed(int64_t lines) { line_ += lines; }
     // The first line of `lines` (as NextLines gives them) without its end; `lines` then starts
@@ -73,6 +73,8 @@ public:
     // For a file whose body is binary: its last byte is data even when it is 0x1A. Call before
     // the first read.
     void KeepFinalByte();
+    // Whether the file ends in 0x1A, read or not.
+    bool EndsInEofMark() const { return endsInMark_; }
     // The next `n` bytes (n at most the buffer size), valid until the next call; nullptr when
     // the file ends first. Line() does not count the line ends among them.
     const char* Take(size_t n);
@@ -97,6 +99,7 @@ private:
     size_t end_ = 0;
     uint64_t bufferOffset_ = 0;  // file offset of buffer_[0]
     uint64_t length_ = 0;
+    bool endsInMark_ = false;
     uint64_t limit_ = UINT64_MAX;  // bytes to read at most: the file without its 0x1A
     int64_t line_ = 1;
     bool eof_ = false;

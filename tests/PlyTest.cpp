@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 
 #include "FormatTable.h"
@@ -95,6 +96,11 @@ const ReadRow kReadRows[] = {
     {"BinaryBigEndianOfIntegerAndDoubleTypes",
      BigFile(),
      {{-300, 4000000000.0, 0.1}, {32767, 0, -1e300}},
+     {}},
+    {"AsciiEndingInTheEofMarkOfOlderSystems",
+     "ply\nformat ascii 1.0\nelement vertex 2\nproperty float x\nproperty float y\n"
+     "property float z\nend_header\n1 2 3\n4 5 6\x1A",
+     {{1, 2, 3}, {4, 5, 6}},
      {}},
 };
 
@@ -218,6 +224,27 @@ TEST_F(Writes, TextFormReadsBackToTheBit) {
     }
 }
 
+// A direction that is no finite number is refused, and nothing is written.
+TEST_F(Writes, NoNumberThatCannotBeReadBack) {
+    for (int32_t p = 1; p <= 2; ++p) {
+        points.AddVectorPoint();
+        for (int k = 0; k < 6; ++k) {
+            (*points.ScanVectors)(k, p) = k < 3 ? points.ScanPoints(k, p) = p : 0;
+        }
+    }
+    (*points.ScanVectors)(4, 2) = std::numeric_limits<double>::quiet_NaN();
+    const std::string path = scratch.PathOf("nan.ply");
+    for (const bool textForm : {false, true}) {
+        ui = {};
+        EXPECT_EQ(WritePLY({.path = path, .textForm = textForm}, FileContext{points, ui}), -1);
+        EXPECT_EQ(ui.errors, std::vector<std::string>{
+                                 "WritePLY: 1003 - Point 2 holds a direction that is no finite "
+                                 "number, nan; nothing written to " +
+                                 path});
+        EXPECT_FALSE(std::filesystem::exists(path));
+    }
+}
+
 // Directions read from a Target file are written as normals and read back as directions; a
 // set without directions writes none.
 TEST_F(Writes, NormalsFromATargetFileTravelThroughPly) {
@@ -286,6 +313,30 @@ const BadRow kBadRows[] = {
      "ply\nformat binary_little_endian 1.0\nelement vertex 1\n" + kXyz + "end_header\n" +
          Body(false).Put(1.0f).Put(std::numeric_limits<float>::infinity()).Put(0.0f).text,
      "1003 - Number out of range: \"inf\" (byte 115) in FILE"},
+    {"BinaryNanNormal",
+     "ply\nformat binary_little_endian 1.0\nelement vertex 1\n" + kXyz +
+         "property float nx\nproperty float ny\nproperty float nz\nend_header\n" +
+         Body(false)
+             .Put(1.0f)
+             .Put(2.0f)
+             .Put(3.0f)
+             .Put(0.0f)
+             .Put(std::numeric_limits<float>::quiet_NaN())
+             .Put(1.0f)
+             .text,
+     "1003 - Number out of range: \"nan\" (byte 169) in FILE"},
+    {"AsciiUcharOf300",
+     "ply\nformat ascii 1.0\nelement vertex 1\n" + kXyz +
+         "property uchar red\nend_header\n1 2 3 300\n",
+     "1003 - Not a value of the type uchar: \"300\" (line 9) in FILE"},
+    {"AsciiIntOfOneAndAHalf",
+     "ply\nformat ascii 1.0\nelement vertex 1\nproperty int x\nproperty int y\n"
+     "property int z\nend_header\n1 2.5 3\n",
+     "1003 - Not a value of the type int: \"2.5\" (line 8) in FILE"},
+    {"AsciiListCountBeyondItsType",
+     "ply\nformat ascii 1.0\nelement vertex 1\n" + kXyz +
+         "element face 1\nproperty list uchar int vertex_indices\nend_header\n1 2 3\n256\n",
+     "1003 - Not a value of the type uchar: \"256\" (line 11) in FILE"},
 };
 
 class Refuses : public testing::TestWithParam<BadRow> {};
