@@ -1,7 +1,5 @@
 #include "CommandRun.h"
 
-#include <QSaveFile>
-
 #include "CommandLine.h"
 #include "FormatTable.h"
 #include "Help.h"
@@ -118,11 +116,17 @@ void CommandRun::DeliverReceipt(const QString& caption, bool show) {
     dialogue_.Note(text);
     ThrowIfGone();
     if (const QString file = ReceiptFileWanted(); !file.isEmpty()) {
-        QSaveFile out(QString::fromStdString(InFolder(files_.folder, file.toStdString())));
-        if (!out.open(QIODevice::WriteOnly) || out.write(ReceiptJson(*receipt_)) < 0 ||
-            !out.commit()) {
-            Message(FormatResString(ids::kReceiptNotWritten, {file, out.errorString()}),
-                    kExclamation, QString());
+        const auto inFolder = [&](const QString& name) {
+            return QString::fromStdString(InFolder(files_.folder, name.toStdString()));
+        };
+        QStringList runFiles{inFolder(receipt_->output)};
+        for (const ReceiptSource& source : receipt_->sources) {
+            runFiles.append(inFolder(source.file));
+        }
+        const QString path = QString::fromStdString(InFolder(files_.folder, file.toStdString()));
+        if (const QString why = WriteReceiptFile(path, ReceiptJson(*receipt_), runFiles);
+            !why.isEmpty()) {
+            Message(FormatResString(ids::kReceiptNotWritten, {file, why}), kExclamation, QString());
         }
     }
     if (show && files_.showStatus) {

@@ -1,7 +1,12 @@
 #include "Receipt.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QSaveFile>
+
+#include <sys/stat.h>
 
 #include <cmath>
 
@@ -121,6 +126,52 @@ QJsonObject ReceiptObject(const Receipt& receipt) {
 
 QByteArray ReceiptJson(const Receipt& receipt) {
     return QJsonDocument(ReceiptObject(receipt)).toJson();
+}
+
+namespace {
+
+// What names a file: its device and inode where it exists, else its folder's real path and
+// its name.
+QString FileIdentity(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+        return QStringLiteral("%1:%2").arg(st.st_dev).arg(st.st_ino);
+    }
+    const QFileInfo info(path);
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return (folder.isEmpty() ? info.absolutePath() : folder) + u'/' + info.fileName();
+}
+
+}  // namespace
+
+bool SameFile(const QString& a, const QString& b) {
+    return FileIdentity(a) == FileIdentity(b);
+}
+
+QString WriteReceiptFile(const QString& path, const QByteArray& json, const QStringList& runFiles) {
+    for (const QString& file : runFiles) {
+        if (!file.isEmpty() && SameFile(path, file)) {
+            return FormatResString(ids::kReceiptIsRunFile, {file});
+        }
+    }
+    struct stat st {};
+    const bool exists = ::stat(QFile::encodeName(path).constData(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) {
+        return GetResString(ids::kReceiptNotAFile);
+    }
+    if (exists && !S_ISREG(st.st_mode)) {
+        QFile through(path);
+        if (!through.open(QIODevice::WriteOnly | QIODevice::Unbuffered) ||
+            through.write(json) != json.size()) {
+            return through.errorString();
+        }
+        return QString();
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size() || !file.commit()) {
+        return file.errorString();
+    }
+    return QString();
 }
 
 }  // namespace tervane

@@ -42,4 +42,14 @@ QString ReceiptText(const Receipt& receipt);
 QJsonObject ReceiptObject(const Receipt& receipt);
 QByteArray ReceiptJson(const Receipt& receipt);
 
+// Whether two paths name one file: the same file where it exists (links followed), else the
+// same name in the same folder.
+bool SameFile(const QString& a, const QString& b);
+
+// Writes `json` to the receipt file `path`, unless it names one of `runFiles` (the inputs and
+// outputs of the run): a regular file or a new one through a temporary file and a rename, a
+// device or FIFO that exists (/dev/null, /dev/stdout) written through, never replaced. "" when
+// written, else the reason, in the current language.
+QString WriteReceiptFile(const QString& path, const QByteArray& json, const QStringList& runFiles);
+
 }  // namespace tervane

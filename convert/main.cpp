@@ -7,7 +7,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include <unistd.h>
@@ -15,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -22,6 +22,7 @@
 #include "FormatTable.h"
 #include "Help.h"
 #include "HostInterfaces.h"
+#include "Leftovers.h"
 #include "OutputToRun.h"
 #include "Pieces.h"
 #include "PointSet.h"
@@ -156,10 +157,10 @@ struct Options {
     std::optional<QString> receipt;  // the JSON file of the receipts, "-" for standard output
 };
 
-// One conversion: relative paths are taken in `folder` ("" for the working folder), and
-// `shown` names it in messages.
+// One conversion, in absolute paths once checked; `shown` names it in messages.
 struct Job {
-    QString input, output, folder, shown;
+    QString input, output, shown;
+    bool toStdout = false;  // the output is a file of the scratch folder, copied out
 };
 
 // Converts as the instruction "AG Tervane.OutputTo INPUT,OUTPUT" would: true when it did, else
@@ -172,13 +173,11 @@ bool Convert(const Job& job, const Options& options, std::optional<Receipt>& rec
     ConsoleUi ui(::isatty(STDERR_FILENO) == 1);
     ConsoleDialogue dialogue(options.inches, options.probeDiameter, ui, job.shown);
     OutputToRun run(dialogue, FileContext{points, ui});
-    run.SetFolder(job.folder);
     run.LoadTexts();
     // The command line the host would hand Output To: the working units for an input that
     // records none of its own.
     const FileFormat* format = FormatOfPath(input.toStdString());
-    const bool switched =
-        format && !StatesUnits(*format, input.toStdString(), job.folder.toStdString());
+    const bool switched = format && !StatesUnits(*format, input.toStdString(), {});
     const QString commandLine =
         input +
         (switched ? (options.inches ? QStringLiteral(" /I") : QStringLiteral(" /M")) : QString()) +
@@ -210,6 +209,36 @@ QString FormatExtension(const QString& name) {
     return FindFormat(lower) ? QString::fromStdString(lower) : QString();
 }
 
+// Standard input is kept in a file for the readers, up to this size: a stream without end
+// must not fill the disk.
+constexpr uint64_t kLargestSpool = uint64_t{16} << 30;
+
+// Keeps standard input in the file `path`: "" when it did, else why not.
+QString SpoolStandardInput(const QString& path) {
+    FILE* file = std::fopen(QFile::encodeName(path).constData(), "wb");
+    if (!file) {
+        return QString::fromLocal8Bit(std::strerror(errno));
+    }
+    char buffer[1 << 16];
+    uint64_t total = 0;
+    QString why;
+    for (size_t n; why.isEmpty() && (n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0;) {
+        total += n;
+        if (total > kLargestSpool) {
+            why = QStringLiteral("it holds more than 16 GiB; convert a file instead");
+        } else if (std::fwrite(buffer, 1, n, file) != n) {
+            why = QString::fromLocal8Bit(std::strerror(errno));
+        }
+    }
+    if (why.isEmpty() && std::ferror(stdin)) {
+        why = QString::fromLocal8Bit(std::strerror(errno));
+    }
+    if (std::fclose(file) != 0 && why.isEmpty()) {
+        why = QString::fromLocal8Bit(std::strerror(errno));
+    }
+    return why;
+}
+
 bool CopyStream(FILE* from, FILE* to) {
     char buffer[1 << 16];
     for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, from)) > 0;) {
@@ -220,13 +249,13 @@ bool CopyStream(FILE* from, FILE* to) {
     return !std::ferror(from) && std::fflush(to) == 0;
 }
 
-// Copies `stream` into the file `path` (intoFile), or the file into the stream.
-bool CopyWithFile(const QString& path, FILE* stream, bool intoFile) {
-    FILE* file = std::fopen(QFile::encodeName(path).constData(), intoFile ? "wb" : "rb");
+// Copies the file `path` into `stream`.
+bool CopyFileTo(const QString& path, FILE* stream) {
+    FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
     if (!file) {
         return false;
     }
-    const bool copied = intoFile ? CopyStream(stream, file) : CopyStream(file, stream);
+    const bool copied = CopyStream(file, stream);
     return std::fclose(file) == 0 && copied;
 }
 
@@ -237,8 +266,17 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("tervane-convert"));
     Options options;
     QStringList positional;
+    bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (optionsEnded) {
+            positional.append(arg);
+            continue;
+        }
+        if (arg == QLatin1String("--")) {
+            optionsEnded = true;  // what follows are names, "-o.ply" too
+            continue;
+        }
         const auto value = [&]() -> std::optional<QString> {
             if (i + 1 >= argc) {
                 return std::nullopt;
@@ -319,13 +357,16 @@ int main(int argc, char** argv) {
             return BadArguments(
                 QStringLiteral("several inputs, a folder or standard output need --to FORMAT"));
         }
-        jobs.append({inputs[0], target, {}, {}});
+        jobs.append({inputs[0], target, {}});
     } else if (toStdout) {
         if (inputs.size() != 1) {
             return BadArguments(QStringLiteral("standard output takes one input"));
         }
         // Written in the temporary folder under a name a file may record, then copied out.
-        jobs.append({inputs[0], QStringLiteral("stdout.") + options.to, scratch.path(), {}});
+        jobs.append({inputs[0],
+                     QDir(scratch.path()).filePath(QStringLiteral("stdout.") + options.to),
+                     {},
+                     true});
     } else {
         if (!QFileInfo(target).isDir()) {
             return BadArguments(QStringLiteral("%1 is not a folder").arg(target));
@@ -333,7 +374,7 @@ int main(int argc, char** argv) {
         for (const QString& input : inputs) {
             const QString name = input == QLatin1String("-") ? QStringLiteral("stdin")
                                                              : QFileInfo(input).completeBaseName();
-            jobs.append({input, QDir(target).filePath(name + u'.' + options.to), {}, {}});
+            jobs.append({input, QDir(target).filePath(name + u'.' + options.to), {}});
         }
     }
     if (inputs.count(QStringLiteral("-")) > 1) {
@@ -342,20 +383,54 @@ int main(int argc, char** argv) {
     for (Job& job : jobs) {
         job.shown = job.input + QStringLiteral(" -> ") +
                     (toStdout ? QStringLiteral("standard output") : job.output);
+        job.output = QFileInfo(job.output).absoluteFilePath();
         if (job.input != QLatin1String("-")) {
             job.input = QFileInfo(job.input).absoluteFilePath();
-            if (job.folder.isEmpty()) {
-                job.output = QFileInfo(job.output).absoluteFilePath();
-            }
-            continue;
-        }
-        if (options.from.isEmpty()) {
+        } else if (options.from.isEmpty()) {
             return BadArguments(QStringLiteral("standard input needs --from FORMAT"));
         }
-        // Readers take regular files: standard input is kept in one first.
+    }
+    // Nothing is written before the names are known to be apart: a batch whose outputs
+    // collide would keep the last input's points only, a receipt on an input would replace
+    // the scan.
+    for (qsizetype i = 0; i < jobs.size(); ++i) {
+        for (qsizetype j = 0; j < jobs.size(); ++j) {
+            if (j > i && SameFile(jobs[i].output, jobs[j].output)) {
+                return BadArguments(QStringLiteral("%1 and %2 would both be written to %3")
+                                        .arg(inputs[i], inputs[j], jobs[i].output));
+            }
+            if (jobs[j].input != QLatin1String("-") && SameFile(jobs[i].output, jobs[j].input) &&
+                i != j) {
+                return BadArguments(QStringLiteral("%1 would be replaced by the output of %2")
+                                        .arg(inputs[j], inputs[i]));
+            }
+        }
+        if (options.receipt && *options.receipt != QLatin1String("-")) {
+            for (const QString& file : {jobs[i].input, jobs[i].output}) {
+                if (file != QLatin1String("-") && SameFile(*options.receipt, file)) {
+                    return BadArguments(
+                        QStringLiteral("the receipt %1 would replace %2, a file of this run")
+                            .arg(*options.receipt, file));
+                }
+            }
+        }
+    }
+    // Readers take regular files: standard input is kept in one first.
+    Leftover scratchLeft(QFile::encodeName(scratch.path()).toStdString());
+    Leftover spoolLeft;
+    Leftover stdoutLeft;
+    for (Job& job : jobs) {
+        if (job.toStdout) {
+            stdoutLeft = Leftover(QFile::encodeName(job.output).toStdString());
+        }
+        if (job.input != QLatin1String("-")) {
+            continue;
+        }
         job.input = QDir(scratch.path()).filePath(QStringLiteral("stdin.") + options.from);
-        if (!CopyWithFile(job.input, stdin, true)) {
-            std::fprintf(stderr, "tervane-convert: cannot read standard input\n");
+        spoolLeft = Leftover(QFile::encodeName(job.input).toStdString());
+        if (const QString why = SpoolStandardInput(job.input); !why.isEmpty()) {
+            std::fprintf(stderr, "tervane-convert: cannot read standard input: %s\n",
+                         qPrintable(why));
             return kExitFailed;
         }
     }
@@ -367,7 +442,7 @@ int main(int argc, char** argv) {
         failed += Convert(job, options, receipt) ? 0 : 1;
         if (receipt) {
             // Standard input and output by their own name, not the temporary files'.
-            if (job.folder == scratch.path()) {
+            if (job.toStdout) {
                 receipt->output = QStringLiteral("-");
             }
             for (ReceiptSource& source : receipt->sources) {
@@ -379,7 +454,7 @@ int main(int argc, char** argv) {
         }
     }
     if (toStdout && failed == 0) {
-        if (!CopyWithFile(QDir(jobs[0].folder).filePath(jobs[0].output), stdout, false)) {
+        if (!CopyFileTo(jobs[0].output, stdout)) {
             std::fprintf(stderr, "tervane-convert: cannot write standard output\n");
             return kExitFailed;
         }
@@ -387,16 +462,15 @@ int main(int argc, char** argv) {
     if (options.receipt) {
         const QByteArray json = QJsonDocument(receipts).toJson();
         const bool toOut = *options.receipt == QLatin1String("-");
-        QSaveFile file(*options.receipt);
-        const bool written = toOut ? std::fwrite(json.constData(), 1, json.size(), stdout) ==
-                                             static_cast<size_t>(json.size()) &&
-                                         std::fflush(stdout) == 0
-                                   : file.open(QIODevice::WriteOnly) &&
-                                         file.write(json) == json.size() && file.commit();
-        if (!written) {
+        const QString why = toOut ? (std::fwrite(json.constData(), 1, json.size(), stdout) ==
+                                                 static_cast<size_t>(json.size()) &&
+                                             std::fflush(stdout) == 0
+                                         ? QString()
+                                         : QStringLiteral("standard output"))
+                                  : WriteReceiptFile(*options.receipt, json, {});
+        if (!why.isEmpty()) {
             std::fprintf(stderr, "tervane-convert: cannot write the receipt to %s: %s\n",
-                         qPrintable(*options.receipt),
-                         toOut ? "standard output" : qPrintable(file.errorString()));
+                         qPrintable(*options.receipt), qPrintable(why));
             return kExitFailed;
         }
     }

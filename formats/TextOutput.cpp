@@ -112,6 +112,9 @@ bool TextOutput::OpenTemporary(int& error) {
             break;
         }
     }
+    if (fd_.Valid()) {
+        leftover_ = Leftover(temporary_);
+    }
     if (!fd_.Valid()) {
         error = errno;
         temporary_.clear();
@@ -159,6 +162,7 @@ void TextOutput::Discard() noexcept {
         ::unlink(temporary_.c_str());
         temporary_.clear();
     }
+    leftover_.Release();
 }
 
 void TextOutput::Write(std::string_view text) {
@@ -216,6 +220,7 @@ void TextOutput::Commit() {
         if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
             throw SystemError(errno, path_);
         }
+        leftover_.Release();
         temporary_.clear();
         // And the rename itself.
         const FileDescriptor folder(

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "FileDescriptor.h"
+#include "Leftovers.h"
 
 namespace tervane {
 
@@ -61,6 +62,7 @@ private:
     std::string path_;       // the target as given, for messages
     std::string target_;     // where the file ends up (the end of any symbolic links)
     std::string temporary_;  // empty when writing in place
+    Leftover leftover_;      // the temporary file, removed by an interrupt
     FileDescriptor fd_;
     bool targetExisted_ = false;
     unsigned targetMode_ = 0;

@@ -144,7 +144,9 @@ namespace tervane::ids {
     X(kPointsUnitsHost, 124381)               \
     X(kPointsReading, 124382)                 \
     X(kPointsNotScan, 124383)                 \
-    X(kPointsFailed, 124384)
+    X(kPointsFailed, 124384)                  \
+    X(kReceiptIsRunFile, 124385)              \
+    X(kReceiptNotAFile, 124386)
 
 #define TERVANE_TEXT_ID_CONSTANT(name, id) inline constexpr int32_t name = id;
 TERVANE_TEXT_IDS(TERVANE_TEXT_ID_CONSTANT)

@@ -6,6 +6,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <fstream>
 #include <random>
@@ -245,6 +249,47 @@ TEST_F(Runs, AnUnwritableReceiptFileIsSaid) {
                                           0),
               0u)
         << dialogue.calls.back();
+}
+
+// The receipt file never replaces a file of its run, a folder or a device: an input, the
+// output, a folder and a FIFO named as the receipt, each with what becomes of it.
+TEST_F(Runs, AReceiptFileReplacesNothingOfTheRun) {
+    const std::string fifo = scratch.PathOf("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // Held open for reading, so that writing through it does not wait.
+    const int held = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(held, 0);
+    const std::string input = test::ReadFile(scratch.PathOf("a.csv"));
+    const struct {
+        std::string receiptFile;
+        std::string said;  // after "The receipt could not be written to FILE: "; "" for none
+    } rows[] = {
+        {scratch.PathOf("a.csv"), "it is " + scratch.PathOf("a.csv") + ", a file of this run"},
+        {scratch.PathOf("b.csv"), "it is " + scratch.PathOf("b.csv") + ", a file of this run"},
+        {scratch.PathOf(""), "it is a folder"},
+        {fifo, ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.receiptFile);
+        ReceiptSetting(row.receiptFile);
+        dialogue.calls.clear();
+        Play(run, Path("a.csv") + " /M," + Path("b.csv"));
+        const std::string said =
+            "Message 48 : The receipt could not be written to " + row.receiptFile + ": " + row.said;
+        EXPECT_EQ(!dialogue.calls.empty() && dialogue.calls.back().rfind(said, 0) == 0,
+                  !row.said.empty())
+            << (dialogue.calls.empty() ? "" : dialogue.calls.back());
+        EXPECT_EQ(test::ReadFile(scratch.PathOf("a.csv")), input);
+        const std::string output = test::ReadFile(scratch.PathOf("b.csv"));
+        EXPECT_TRUE(!output.empty() && output.find('{') == std::string::npos) << output;
+    }
+    char json[2];
+    EXPECT_EQ(::read(held, json, 2), 2);
+    EXPECT_EQ(std::string(json, 2), "{\n");
+    ::close(held);
+    struct stat st {};
+    ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "PointSet.h"
 #include "RecordingFileUi.h"
 #include "ScratchDir.h"
+#include "TextOutput.h"
 
 namespace tervane {
 namespace {
@@ -423,6 +424,35 @@ TEST_F(Writes, ExistingFileSurvivesAWriteThatFailsHalfway) {
     EXPECT_EQ(ui.errors, std::vector<std::string>{"WriteCSV: 27 - File too large: " + target});
     EXPECT_EQ(test::ReadFile(target), "7,8,9\r\n");
     EXPECT_TRUE(scratch.Leftovers({"source.csv"}).empty());
+}
+
+// An interrupt in the middle of a write removes the temporary file, keeps the target as it
+// was and ends the process with 128 + the signal; a file the run has finished is left alone.
+TEST_F(Writes, AnInterruptRemovesTheTemporaryFileAndKeepsTheTarget) {
+    const std::string target = scratch.WriteFile("target.csv", "7,8,9\r\n");
+    const std::string other = scratch.PathOf("other.csv");
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            {
+                TextOutput done(other, "");
+                done.Write("done\n");
+                done.Commit();
+            }
+            TextOutput out(target, "");
+            out.Write("half of it");
+            ::raise(signal);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), 128 + signal);
+        EXPECT_EQ(test::ReadFile(target), "7,8,9\r\n");
+        EXPECT_EQ(test::ReadFile(other), "done\n");
+        EXPECT_TRUE(scratch.Leftovers({"target.csv", "other.csv"}).empty());
+    }
 }
 
 TEST_F(Writes, ReplacedFileKeepsItsPermissionsAndLinksStay) {

@@ -94,3 +94,69 @@ import json, sys
 assert r["sources"][0]["file"] == "-" and r["output"]["file"].endswith("folder/stdin.ply"), r
 ' || fail "standard input is not named \"-\" in the receipt"
 echo "The receipt tells what each conversion read and wrote, and warns of implausible units."
+
+# Nothing destroyed: a receipt may not name a file of the run, a device is written through,
+# outputs of a batch may not collide, and "--" ends the options.
+cp in.csv keep.csv
+for arguments in "--receipt keep.csv keep.csv r.ply" "--receipt r.ply keep.csv r.ply" \
+    "--to csv d1/x.csv d2/x.csv folder"; do
+    mkdir -p d1 d2 && cp in.csv d1/x.csv && cp far.csv d2/x.csv
+    rm -f r.ply folder/x.csv
+    status=0
+    # shellcheck disable=SC2086 # the arguments are split on purpose
+    "$convert" $arguments 2>errors || status=$?
+    [ "$status" = 2 ] || fail "\"$arguments\" gave $status, not 2"
+    cmp -s keep.csv in.csv || fail "\"$arguments\" changed its input"
+    [ ! -e r.ply ] && [ ! -e folder/x.csv ] || fail "\"$arguments\" wrote before it refused"
+done
+"$convert" --receipt /dev/null in.csv r.ply || fail "a receipt to /dev/null failed"
+[ -c /dev/null ] || fail "the receipt replaced /dev/null"
+"$convert" -- in.csv -o.ply && [ -s ./-o.ply ] || fail "-- did not end the options"
+echo "No receipt or batch replaces a file of its run; devices are written through."
+
+# An interrupt leaves nothing behind: no temporary file beside the target, no spooled copy of
+# standard input, the target as it was, and the exit status 128 + the signal.
+python3 - "$convert" <<'CHECK' || fail "an interrupted conversion left something behind"
+import glob, os, signal, subprocess, sys, tempfile, time
+convert = sys.argv[1]
+with open("big.csv", "w") as f:
+    for i in range(1_500_000):
+        f.write(f"{i * 0.001:.6f},{i * 0.002:.6f},{i * 0.003:.6f}\n")
+with open("target.stp", "w") as f:
+    f.write("as it was\n")
+scratch = tempfile.gettempdir()
+def interrupted(arguments, stdin=None, wait_for=None):
+    process = subprocess.Popen([convert] + arguments, stdin=subprocess.PIPE if stdin else None,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if stdin:
+        process.stdin.write(stdin)
+        process.stdin.flush()
+    # Until the run is under way: its temporary file (or spool) exists.
+    for _ in range(2000):
+        if glob.glob(wait_for):
+            break
+        time.sleep(0.005)
+    else:
+        raise SystemExit(f"{arguments}: never saw {wait_for}")
+    return process
+for sig in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+    # A fast machine may finish the write before the signal lands: then it is tried again.
+    for attempt in range(5):
+        process = interrupted(["big.csv", "target.stp"], wait_for=".target.stp.*.tmp")
+        process.send_signal(sig)
+        if process.wait() != 0:
+            break
+        with open("target.stp", "w") as f:
+            f.write("as it was\n")
+    assert process.returncode == 128 + sig, (sig, process.returncode)
+    assert not glob.glob(".target.stp.*"), os.listdir(".")
+    assert open("target.stp").read() == "as it was\n", sig
+before = set(glob.glob(os.path.join(scratch, "tervane-convert-*")))
+process = interrupted(["--from", "csv", "--to", "stp", "-", "-"], stdin=open("big.csv", "rb").read(1 << 20),
+                      wait_for=os.path.join(scratch, "tervane-convert-*", "stdin.csv"))
+process.send_signal(signal.SIGTERM)
+assert process.wait() == 128 + signal.SIGTERM, process.returncode
+assert set(glob.glob(os.path.join(scratch, "tervane-convert-*"))) <= before, "the spool stayed"
+os.remove("big.csv")
+CHECK
+echo "An interrupt removes what the run made and leaves the target as it was."
