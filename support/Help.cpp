@@ -146,6 +146,17 @@ bool PlyTextFormWanted() {
     }
 }
 
+int MostAgentsPerHost() {
+    constexpr int kDefault = 256;
+    try {
+        bool ok = false;
+        const int most = ProductSetting(QStringLiteral("MostAgentsPerHost")).toInt(&ok);
+        return ok && most > 0 ? most : kDefault;
+    } catch (const RaisedError&) {
+        return kDefault;
+    }
+}
+
 QString ReceiptFileWanted() {
     try {
         return ProductSetting(QStringLiteral("ReceiptFile"));

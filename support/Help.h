@@ -50,6 +50,11 @@ QString GetFileBrowser();
 // none, keeps the binary form, which holds every value exactly and reads fastest.
 bool PlyTextFormWanted();
 
+// The most agents one host may hold on the server at once ("MostAgentsPerHost", a positive
+// number; 256 without one): far more than any host uses, few enough that a runaway client
+// cannot fill the server.
+int MostAgentsPerHost();
+
 // The file each conversion's receipt is written to as JSON ("ReceiptFile"): "" for none, a
 // relative path in the host's folder.
 QString ReceiptFileWanted();

@@ -5,6 +5,7 @@
 #include <QDBusMessage>
 #include <QDBusVariant>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <QtTest>
 
@@ -73,6 +74,8 @@ private slots:
     void lanesServeOnlyTheirHost();
     void hostLeavingEndsItsAgents();
     void hostileMessagesGetErrors();
+    void ticketsServeOnlyTheProcessThatAsked();
+    void agentsOfOneHostAreLimited();
 
 private:
     // Creates and initialises an agent of `className` for the host, driven over its direct
@@ -596,4 +599,84 @@ void tst_Bus::hostileMessagesGetErrors() {
 }
 
 QTEST_MAIN(tst_Bus)
+// Another process of the user that has watched a host's ticket go by cannot use it: the door
+// compares the socket's process with the one the bus said asked. The ticket stays good for its
+// own host; and nobody may become a monitor of the bus to watch tickets go by.
+void tst_Bus::ticketsServeOnlyTheProcessThatAsked() {
+    const QDBusConnection host = QDBusConnection::connectToBus(address_, "host");
+    const QString server = FindAgentClass("Tervane.Import")->progId;
+    const QDBusMessage opened =
+        host.call(QDBusMessage::createMethodCall(server, kPeerPath, "Tervane.Peer", "Open"),
+                  QDBus::BlockWithGui);
+    QCOMPARE(opened.type(), QDBusMessage::ReplyMessage);
+    const QString address = opened.arguments().value(0).toString();
+    const QString ticket = opened.arguments().value(1).toString();
+    QProcess other;
+    other.start(QStringLiteral("dbus-send"),
+                {QStringLiteral("--peer=") + address, QStringLiteral("--print-reply"), kPeerPath,
+                 QStringLiteral("Tervane.Peer.Meet"), QStringLiteral("string:") + ticket});
+    if (!other.waitForStarted()) {
+        QSKIP("no dbus-send here");
+    }
+    // Its call is answered while this process serves the door's loop.
+    QTRY_VERIFY_WITH_TIMEOUT(other.state() == QProcess::NotRunning, 20000);
+    QVERIFY(other.exitCode() != 0);
+    QVERIFY2(other.readAllStandardError().contains("AccessDenied"), "not refused");
+    QDBusMessage meet =
+        QDBusMessage::createMethodCall(QString(), kPeerPath, "Tervane.Peer", "Meet");
+    meet << ticket;
+    QCOMPARE(QDBusConnection::connectToPeer(address, "own").call(meet, QDBus::BlockWithGui).type(),
+             QDBusMessage::ReplyMessage);
+    QDBusConnection::disconnectFromPeer("own");
+    QDBusMessage monitor =
+        QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                       "org.freedesktop.DBus.Monitoring", "BecomeMonitor");
+    monitor << QStringList() << 0u;
+    QCOMPARE(QDBusConnection::connectToBus(address_, "monitor").call(monitor).errorName(),
+             QStringLiteral("org.freedesktop.DBus.Error.AccessDenied"));
+    QDBusConnection::disconnectFromBus("monitor");
+}
+
+// One host may hold only so many agents (the setting MostAgentsPerHost); the next is refused
+// with a bus error that says so, and one released makes room again. Other hosts are not held.
+void tst_Bus::agentsOfOneHostAreLimited() {
+    QTemporaryDir settings;
+    const QString file = settings.filePath("settings.reg");
+    QFile reg(file);
+    QVERIFY(reg.open(QIODevice::WriteOnly));
+    reg.write(
+        "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvath\\Mensaro\\Settings]\n"
+        "\"MostAgentsPerHost\"=\"3\"\n");
+    reg.close();
+    qputenv("TERVANE_REGISTRY", QFile::encodeName(file));
+    const AgentClass& import = *FindAgentClass("Tervane.Import");
+    const QDBusConnection greedy = QDBusConnection::connectToBus(address_, "greedy");
+    const QDBusMessage create = QDBusMessage::createMethodCall(
+        import.progId, FactoryPath(import.progId), "Tervane.ClassFactory", "CreateInstance");
+    QStringList paths;
+    for (int i = 0; i < 3; ++i) {
+        const QDBusMessage made = greedy.call(create, QDBus::BlockWithGui);
+        QCOMPARE(made.type(), QDBusMessage::ReplyMessage);
+        paths << made.arguments().value(0).value<QDBusObjectPath>().path();
+    }
+    const QDBusMessage refused = greedy.call(create, QDBus::BlockWithGui);
+    QCOMPARE(refused.errorName(), QStringLiteral("org.freedesktop.DBus.Error.LimitsExceeded"));
+    QVERIFY2(refused.errorMessage().contains("at most 3 agents"),
+             qPrintable(refused.errorMessage()));
+    // Another host is not held by this one's agents.
+    QCOMPARE(
+        QDBusConnection::connectToBus(address_, "host").call(create, QDBus::BlockWithGui).type(),
+        QDBusMessage::ReplyMessage);
+    const QDBusMessage released = greedy.call(
+        QDBusMessage::createMethodCall(import.progId, paths[0], "Tervane.Unknown", "Release"),
+        QDBus::BlockWithGui);
+    QVERIFY2(released.type() == QDBusMessage::ReplyMessage,
+             qPrintable(paths[0] + u' ' + released.errorMessage()));
+    QTRY_COMPARE(server_->LiveAgents(), 3);
+    QCOMPARE(greedy.call(create, QDBus::BlockWithGui).type(), QDBusMessage::ReplyMessage);
+    qunsetenv("TERVANE_REGISTRY");
+    QDBusConnection::disconnectFromBus("greedy");
+    QDBusConnection::disconnectFromBus("host");
+}
+
 #include "tst_Bus.moc"

@@ -14,6 +14,10 @@
 #include "peeradaptor.h"
 #include "unknownadaptor.h"
 
+#include <dbus/dbus.h>
+
+#include "Help.h"
+
 namespace tervane {
 namespace {
 
@@ -290,7 +294,14 @@ ClassFactoryObject::ClassFactoryObject(const AgentClass& agentClass, AgentServer
 }
 
 QDBusObjectPath ClassFactoryObject::CreateInstance() {
-    return server_->Create(class_, calledFromDBus() ? message().service() : QString());
+    QString why;
+    const std::optional<QDBusObjectPath> path =
+        server_->Create(class_, calledFromDBus() ? message().service() : QString(), &why);
+    if (!path) {
+        sendErrorReply(QDBusError::LimitsExceeded, why);
+        return QDBusObjectPath(QStringLiteral("/"));
+    }
+    return *path;
 }
 
 PeerDoor::PeerDoor(const QDBusConnection& bus, AgentServer* server) : bus_(bus), server_(server) {
@@ -350,10 +361,26 @@ QString PeerDoor::Issue(QHash<QString, Ticket>& tickets, const Ticket& ticket) {
     return text;
 }
 
+std::optional<PeerDoor::Asker> PeerDoor::AskerOf(const QDBusConnection& connection) {
+    auto* raw = static_cast<DBusConnection*>(connection.internalPointer());
+    unsigned long pid = 0, uid = 0;
+    if (!raw || !dbus_connection_get_unix_process_id(raw, &pid) ||
+        !dbus_connection_get_unix_user(raw, &uid)) {
+        return std::nullopt;
+    }
+    return Asker{static_cast<quint32>(pid), static_cast<quint32>(uid)};
+}
+
 std::optional<PeerDoor::Ticket> PeerDoor::Redeem(QHash<QString, Ticket>& tickets,
-                                                 const QString& text) {
+                                                 const QString& text,
+                                                 const std::optional<Asker>& shower) {
     const auto found = tickets.constFind(text);
     if (found == tickets.constEnd()) {
+        return std::nullopt;
+    }
+    // Seen going by, a ticket is no key: shown by another process it opens nothing, and the
+    // host it was issued to may still use it.
+    if (!shower || *shower != found->asker) {
         return std::nullopt;
     }
     const Ticket ticket = *found;
@@ -384,7 +411,17 @@ QString PeerDoor::Open(QString& ticket) {
             Close(name);  // its host has closed it
         }
     }
-    ticket = Issue(tickets_, Ticket{message().service(), QDeadlineTimer(kPeerWait), QString()});
+    // The bus knows who asks; the socket will tell who shows the ticket.
+    QDBusConnectionInterface* bus = connection().interface();
+    const QDBusReply<uint> pid = bus->servicePid(message().service());
+    const QDBusReply<uint> uid = bus->serviceUid(message().service());
+    if (!pid.isValid() || !uid.isValid()) {
+        sendErrorReply(QDBusError::AccessDenied,
+                       QStringLiteral("The bus does not say which process asks for a ticket"));
+        return QString();
+    }
+    ticket = Issue(tickets_, Ticket{message().service(), QDeadlineTimer(kPeerWait), QString(),
+                                    Asker{pid.value(), uid.value()}});
     return listener_->address();
 }
 
@@ -405,7 +442,8 @@ QString PeerDoor::OpenLane(QString& ticket) {
             return QString();
         }
     }
-    ticket = Issue(laneTickets_, Ticket{peer->creator, QDeadlineTimer(kPeerWait), name});
+    ticket =
+        Issue(laneTickets_, Ticket{peer->creator, QDeadlineTimer(kPeerWait), name, peer->asker});
     return laneListener_->Address();
 }
 
@@ -441,8 +479,12 @@ QVariantList PeerDoor::ServeLane(BusLane* lane, const BusLane::Call& call) {
         // Only Meet until it has met, and a wrong ticket closes it.
         const bool meet = call.path == kPeerPath && call.member == QLatin1String("Meet") &&
                           call.arguments.size() == 1;
+        Asker farEnd;
         const std::optional<Ticket> shown =
-            meet ? Redeem(laneTickets_, call.arguments.front().toString()) : std::nullopt;
+            meet ? Redeem(
+                       laneTickets_, call.arguments.front().toString(),
+                       lane->FarEnd(farEnd.pid, farEnd.uid) ? std::optional(farEnd) : std::nullopt)
+                 : std::nullopt;
         // The direct connection it pairs with must still stand for that host.
         if (!shown || peers_.value(shown->peer).creator != shown->creator) {
             const QPointer<BusLane> refused(lane);
@@ -475,7 +517,7 @@ void PeerDoor::Drop(BusLane* lane) {
 
 void PeerDoor::Arrived(const QDBusConnection& connection) {
     const QString name = connection.name();
-    peers_.insert(name, Peer{connection, QString()});
+    peers_.insert(name, Peer{connection, QString(), {}});
     // Only Meet is there to call until the connection has met.
     QDBusConnection(connection).registerObject(kPeerPath, this, QDBusConnection::ExportAdaptors);
     QTimer::singleShot(kPeerWait, this, [this, name] {
@@ -492,7 +534,7 @@ void PeerDoor::Meet(const QString& ticket) {
         Refuse(QStringLiteral("Meet is the first call of a new direct connection"));
         return;
     }
-    const std::optional<Ticket> shown = Redeem(tickets_, ticket);
+    const std::optional<Ticket> shown = Redeem(tickets_, ticket, AskerOf(peer->connection));
     if (!shown) {
         Refuse(QStringLiteral("No such ticket"));
         // After the answer has gone.
@@ -500,6 +542,7 @@ void PeerDoor::Meet(const QString& ticket) {
         return;
     }
     peer->creator = shown->creator;
+    peer->asker = shown->asker;
     // The door stays there for OpenLane.
     server_->Met(peer->creator, peer->connection);
 }
@@ -579,15 +622,25 @@ bool AgentServer::Start(QString* error) {
     return true;
 }
 
-QDBusObjectPath AgentServer::Create(const AgentClass& agentClass, const QString& creator) {
+std::optional<QDBusObjectPath> AgentServer::Create(const AgentClass& agentClass,
+                                                   const QString& creator, QString* why) {
+    if (const int most = MostAgentsPerHost(); held_.value(creator) >= most) {
+        *why = QStringLiteral(
+                   "A host may hold at most %1 agents of this server at once (the setting "
+                   "MostAgentsPerHost); release one first")
+                   .arg(most);
+        return std::nullopt;
+    }
     Agent* agent = CreateAgent(agentClass.progId);
     const QString path =
         FactoryPath(agentClass.progId) + QLatin1Char('/') + QString::number(nextAgent_++);
     auto* object = new AgentBusObject(agent, connection_, creator, path, this);
     connection_.registerObject(path, object, QDBusConnection::ExportAdaptors);
     ++liveAgents_;
+    agents_.insert(path, object);
+    ++held_[creator];
     idleTimer_.stop();
-    connect(object, &QObject::destroyed, this, &AgentServer::AgentGone);
+    connect(object, &QObject::destroyed, this, [this, path, creator] { AgentGone(path, creator); });
     for (const QDBusConnection& peer : door_.PeersOf(creator)) {
         object->ServeOn(peer);
     }
@@ -605,7 +658,11 @@ void AgentServer::WatchCreator(const QString& creator) {
     }
 }
 
-void AgentServer::AgentGone() {
+void AgentServer::AgentGone(const QString& path, const QString& creator) {
+    agents_.remove(path);
+    if (const auto held = held_.find(creator); held != held_.end() && --*held <= 0) {
+        held_.erase(held);
+    }
     if (--liveAgents_ == 0) {
         idleTimer_.start();
     }
@@ -614,7 +671,7 @@ void AgentServer::AgentGone() {
 void AgentServer::Met(const QString& creator, const QDBusConnection& peer) {
     // A host that leaves the bus takes its direct connection with it.
     WatchCreator(creator);
-    for (AgentBusObject* object : findChildren<AgentBusObject*>(Qt::FindDirectChildrenOnly)) {
+    for (AgentBusObject* object : std::as_const(agents_)) {
         if (object->Creator() == creator) {
             object->ServeOn(peer);
         }
@@ -622,11 +679,10 @@ void AgentServer::Met(const QString& creator, const QDBusConnection& peer) {
 }
 
 void AgentServer::CompleteOverLane(const QString& creator, const QString& path, int commandId) {
-    for (AgentBusObject* object : findChildren<AgentBusObject*>(Qt::FindDirectChildrenOnly)) {
-        if (object->Path() == path && object->Creator() == creator) {
-            object->CompleteOverLane(commandId);
-            return;
-        }
+    // Looked up by its path: another host's thousand idle agents cost nothing here.
+    if (AgentBusObject* object = agents_.value(path); object && object->Creator() == creator) {
+        object->CompleteOverLane(commandId);
+        return;
     }
     // As on a direct connection: another host's agents are not there at all.
     throw QDBusError(QDBusError::UnknownObject, QStringLiteral("No such object: %1").arg(path));
@@ -634,8 +690,15 @@ void AgentServer::CompleteOverLane(const QString& creator, const QString& path, 
 
 void AgentServer::CreatorGone(const QString& creator) {
     creators_.removeWatchedService(creator);
-    for (AgentBusObject* object : findChildren<AgentBusObject*>(Qt::FindDirectChildrenOnly)) {
+    // Guarded: an agent that ends may run a loop in which others go.
+    QList<QPointer<AgentBusObject>> theirs;
+    for (AgentBusObject* object : std::as_const(agents_)) {
         if (object->Creator() == creator) {
+            theirs.append(object);
+        }
+    }
+    for (const QPointer<AgentBusObject>& object : theirs) {
+        if (object) {
             object->CreatorGone();
         }
     }

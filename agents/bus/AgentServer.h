@@ -130,10 +130,17 @@ public slots:
     void Meet(const QString& ticket);
 
 private:
+    // The process that asked for a ticket: only a connection of that process may show it.
+    struct Asker {
+        quint32 pid = 0;
+        quint32 uid = 0;
+        bool operator==(const Asker&) const = default;
+    };
     struct Ticket {
         QString creator;
         QDeadlineTimer until;
         QString peer;  // for a lane: the direct connection it pairs with
+        Asker asker;
     };
     struct LaneEnd {
         QString peer;  // "" until it has met
@@ -142,13 +149,18 @@ private:
     struct Peer {
         QDBusConnection connection{QString()};
         QString creator;  // "" until it has met
+        Asker asker;      // the process it met for
     };
     void Arrived(const QDBusConnection& connection);
     void Close(const QString& name);
     // A new ticket, good for a while, in `tickets`.
     QString Issue(QHash<QString, Ticket>& tickets, const Ticket& ticket);
-    // The ticket shown as `text`, spent; nothing for an unknown or expired one.
-    static std::optional<Ticket> Redeem(QHash<QString, Ticket>& tickets, const QString& text);
+    // The ticket shown as `text` by the process `shower`, spent; nothing for an unknown or
+    // expired one, or one another process asked for, which stays good for its own.
+    static std::optional<Ticket> Redeem(QHash<QString, Ticket>& tickets, const QString& text,
+                                        const std::optional<Asker>& shower);
+    // The process on the other end of a direct connection or lane, as its socket tells.
+    static std::optional<Asker> AskerOf(const QDBusConnection& connection);
     void LaneArrived(std::unique_ptr<BusLane> lane);
     QVariantList ServeLane(BusLane* lane, const BusLane::Call& call);
     // Closes a lane; it goes from the message loop, since it may be serving a call.
@@ -176,8 +188,10 @@ public:
     // when the bus is not there or a name belongs to another connection.
     bool Start(QString* error);
 
-    // A new agent of `agentClass` for `creator`, exported on the bus; its path.
-    QDBusObjectPath Create(const AgentClass& agentClass, const QString& creator);
+    // A new agent of `agentClass` for `creator`, exported on the bus; its path. Nothing, with
+    // the reason in `why`, when the creator holds as many agents as one host may.
+    std::optional<QDBusObjectPath> Create(const AgentClass& agentClass, const QString& creator,
+                                          QString* why);
 
     int LiveAgents() const { return liveAgents_; }
     // The lane paired with the direct connection of that name; null for none.
@@ -197,7 +211,7 @@ signals:
 
 private:
     friend class PeerDoor;
-    void AgentGone();
+    void AgentGone(const QString& path, const QString& creator);
     void CreatorGone(const QString& creator);
     void WatchCreator(const QString& creator);
     // `creator` has met over `peer`: its agents are served there too.
@@ -212,6 +226,8 @@ private:
     QTimer idleTimer_;
     QTimer busCheck_;
     int liveAgents_ = 0;
+    QHash<QString, AgentBusObject*> agents_;  // by path
+    QHash<QString, int> held_;                // the agents of each creator
     bool operatorWindows_ = true;
     quint64 nextAgent_ = 1;
 };

@@ -310,6 +310,17 @@ bool BusLane::IsConnected() const {
     return !gone_ && dbus_connection_get_is_connected(connection_);
 }
 
+bool BusLane::FarEnd(quint32& pid, quint32& uid) const {
+    unsigned long p = 0, u = 0;
+    if (!dbus_connection_get_unix_process_id(connection_, &p) ||
+        !dbus_connection_get_unix_user(connection_, &u)) {
+        return false;
+    }
+    pid = static_cast<quint32>(p);
+    uid = static_cast<quint32>(u);
+    return true;
+}
+
 void BusLane::Close() {
     if (dbus_connection_get_is_connected(connection_)) {
         dbus_connection_close(connection_);

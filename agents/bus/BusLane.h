@@ -39,6 +39,8 @@ public:
 
     void Serve(Server server) { server_ = std::move(server); }
     bool IsConnected() const;
+    // The process and user on the far end, as the socket tells; false where it does not.
+    bool FarEnd(quint32& pid, quint32& uid) const;
     // Closes the connection; the far end sees it go. Calls waiting for an answer fail.
     void Close();
 
