@@ -10,6 +10,13 @@
 
 namespace tervane {
 
+void GoneCheckingUi::Serve() {
+    ui_.Serve();
+    if (dialogue_.Gone()) {
+        throw CommandGone{};
+    }
+}
+
 void CommandRun::ThrowIfGone() const {
     if (dialogue_.Gone()) {
         throw CommandGone{};

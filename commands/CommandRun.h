@@ -46,11 +46,44 @@ struct Outcome {
 // turn it into Gone.
 struct CommandGone {};
 
+// The file interface a run hands its reads and writes: the one it was given, whose Serve
+// also ends the read or write at its next point once the command has gone (the host left the
+// bus, released the agent or terminated it), rather than when the whole file is done.
+class GoneCheckingUi : public FileUi {
+public:
+    GoneCheckingUi(FileUi& ui, CommandDialogue& dialogue) : ui_(ui), dialogue_(dialogue) {}
+    std::string Text(int id) override { return ui_.Text(id); }
+    void ShowStatus(const std::string& line) override { ui_.ShowStatus(line); }
+    void SetStatusCaption(const std::string& caption) override { ui_.SetStatusCaption(caption); }
+    void SetProgress(int percent) override { ui_.SetProgress(percent); }
+    void OfferStatusCancel(std::function<void()> cancel) override {
+        ui_.OfferStatusCancel(std::move(cancel));
+    }
+    void ShowReceipt(const std::string& text, bool warning) override {
+        ui_.ShowReceipt(text, warning);
+    }
+    void Serve() override;
+    void DestroyStatus() override { ui_.DestroyStatus(); }
+    void HideStatus() override { ui_.HideStatus(); }
+    void ShowError(const std::string& operation, const std::string& message) override {
+        ui_.ShowError(operation, message);
+    }
+    std::optional<std::string> SystemText(int errnoValue) override {
+        return ui_.SystemText(errnoValue);
+    }
+
+private:
+    FileUi& ui_;
+    CommandDialogue& dialogue_;
+};
+
 class CommandRun {
 public:
     using Mode = CommandMode;
 
     virtual ~CommandRun() = default;
+    CommandRun(const CommandRun&) = delete;  // its file interface refers to its own parts
+    CommandRun& operator=(const CommandRun&) = delete;
 
     bool Interactive = false;  // the operator drives the run
 
@@ -81,7 +114,10 @@ public:
     const std::optional<Receipt>& LastReceipt() const { return receipt_; }
 
 protected:
-    CommandRun(CommandDialogue& dialogue, FileContext files) : dialogue_(dialogue), files_(files) {}
+    CommandRun(CommandDialogue& dialogue, FileContext files)
+        : dialogue_(dialogue),
+          gone_(files.ui, dialogue),
+          files_{files.points, gone_, files.showStatus, files.folder} {}
 
     // The dialogue's questions; each throws CommandGone when the command went meanwhile.
     bool HostInches();
@@ -159,6 +195,7 @@ protected:
     virtual void ReportHostError(const HostError& e);
 
     CommandDialogue& dialogue_;
+    GoneCheckingUi gone_;
     FileContext files_;
 
 private:

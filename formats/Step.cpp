@@ -1022,7 +1022,11 @@ private:
                             }
                         }
                         std::copy_n(xyz, 3, row);
-                        ++placed_;
+                        // The loop is served now and then: a window closed or a host gone
+                        // stops the read here too.
+                        if ((++placed_ & 4095) == 0) {
+                            progress_.Step(100);
+                        }
                     }
                 }
             }

@@ -466,6 +466,23 @@ TEST_F(RunAlone, WindowGoneDuringTheMessageStopsTheRun) {
     EXPECT_EQ(run.Check({QString(), QStringLiteral("/b.csv")}), kGone);
 }
 
+// A host that leaves (or lets go of the agent) during a long read stops it at once: the read
+// ends at the next point it serves the loop, not at the end of the file, and nothing is written.
+TEST_F(RunAlone, CommandGoneDuringTheReadStopsIt) {
+    std::string lines;
+    for (int i = 0; i < 100'000; ++i) {
+        lines += "1,2,3\r\n";
+    }
+    const std::string in = scratch.WriteFile("long.csv", lines);
+    const std::string out = scratch.PathOf("long.ply");
+    ASSERT_EQ(run.FromCommandLine(QString::fromStdString(in + " /M," + out)), Mode::Playback);
+    dialogue.goneAfterAsked = dialogue.asked + 10;
+    EXPECT_EQ(run.Run(false), kGone);
+    EXPECT_LT(ui.served, 100);
+    EXPECT_LT(points.PointCount, 100'000);
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
 TEST_F(RunAlone, WaitWhileAnotherRunIsActive) {
     {
         const WorkGate::Hold other(RunGate());

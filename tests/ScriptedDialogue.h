@@ -50,7 +50,12 @@ public:
         calls.push_back("SaveInstruction " + instruction.toStdString());
     }
     void Note(const QString& text) override { notes.push_back(text.toStdString()); }
-    bool Gone() override { return gone; }
+    bool Gone() override {
+        if (goneAfterAsked >= 0 && asked++ >= goneAfterAsked) {
+            gone = true;
+        }
+        return gone;
+    }
 
     bool hostInches = false;
     bool answerInches = true;
@@ -58,6 +63,8 @@ public:
     bool goneAfterProbe = false;
     bool goneAfterMessage = false;
     bool gone = false;
+    int goneAfterAsked = -1;  // >= 0: Gone turns true once asked that many times
+    int asked = 0;
     std::function<bool(const QString&)> onSend;  // empty: every command completes
     std::vector<std::string> notes;              // what the host's log was given
     std::vector<std::string> calls;
