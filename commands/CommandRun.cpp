@@ -4,6 +4,7 @@
 #include "FormatTable.h"
 #include "Help.h"
 #include "MessageStyle.h"
+#include "PathBytes.h"
 #include "PointSet.h"
 #include "StringRes.h"
 #include "TextIds.h"
@@ -67,7 +68,7 @@ bool CommandRun::Read(const ReadRequest& request) {
         const FileFormat* format = FormatOfPath(request.path);
         const bool stated = statedMillimetres > 0;
         receipt_->sources.append(ReceiptSource{
-            .file = QString::fromStdString(request.path),
+            .file = PathText(request.path),
             .format = format ? QString::fromUtf8(format->label) : QString(),
             .millimetres = stated ? statedMillimetres : (request.fileInches ? 25.4 : 1),
             .stated = stated,
@@ -77,13 +78,13 @@ bool CommandRun::Read(const ReadRequest& request) {
 }
 
 bool CommandRun::CanOpen(const QString& path) {
-    const bool readable = CheckReadable({.path = path.toStdString()}, files_) == 0;
+    const bool readable = CheckReadable({.path = PathBytes(path)}, files_) == 0;
     ThrowIfGone();
     return readable;
 }
 
 bool CommandRun::StatesUnits(const FileFormat& format, const QString& path) const {
-    return tervane::StatesUnits(format, path.toStdString(), files_.folder);
+    return tervane::StatesUnits(format, PathBytes(path), files_.folder);
 }
 
 bool CommandRun::Write(WriteRequest request) {
@@ -92,7 +93,7 @@ bool CommandRun::Write(WriteRequest request) {
     ThrowIfGone();
     const FileFormat* format = FormatOfPath(request.path);
     if (written && receipt_ && format) {
-        receipt_->output = QString::fromStdString(request.path);
+        receipt_->output = PathText(request.path);
         receipt_->outputFormat = QString::fromUtf8(format->label);
         receipt_->inches = request.inches;
         receipt_->delivered = files_.points.PointCount;
@@ -124,13 +125,13 @@ void CommandRun::DeliverReceipt(const QString& caption, bool show) {
     ThrowIfGone();
     if (const QString file = ReceiptFileWanted(); !file.isEmpty()) {
         const auto inFolder = [&](const QString& name) {
-            return QString::fromStdString(InFolder(files_.folder, name.toStdString()));
+            return PathText(InFolder(files_.folder, PathBytes(name)));
         };
         QStringList runFiles{inFolder(receipt_->output)};
         for (const ReceiptSource& source : receipt_->sources) {
             runFiles.append(inFolder(source.file));
         }
-        const QString path = QString::fromStdString(InFolder(files_.folder, file.toStdString()));
+        const QString path = PathText(InFolder(files_.folder, PathBytes(file)));
         if (const QString why = WriteReceiptFile(path, ReceiptJson(*receipt_), runFiles);
             !why.isEmpty()) {
             Message(FormatResString(ids::kReceiptNotWritten, {file, why}), kExclamation, QString());

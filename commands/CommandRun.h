@@ -13,6 +13,7 @@
 #include "FileFormat.h"
 #include "FileServices.h"
 #include "HostInterfaces.h"
+#include "PathBytes.h"
 #include "Receipt.h"
 
 namespace tervane {
@@ -93,7 +94,7 @@ public:
     void ShowStatus(bool show) { files_.showStatus = show; }
     // The folder the run takes relative paths in: its host's, which is not this process's own
     // when the host is on the bus. "" for this process's working folder.
-    void SetFolder(const QString& folder) { files_.folder = folder.toStdString(); }
+    void SetFolder(const QString& folder) { files_.folder = PathBytes(folder); }
 
     // The run's captions and messages in the current language.
     virtual void LoadTexts() = 0;

@@ -10,6 +10,7 @@
 
 #include <cmath>
 
+#include "PathBytes.h"
 #include "StringRes.h"
 #include "TextIds.h"
 
@@ -134,7 +135,7 @@ namespace {
 // its name.
 QString FileIdentity(const QString& path) {
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+    if (::stat(PathBytes(path).c_str(), &st) == 0) {
         return QStringLiteral("%1:%2").arg(st.st_dev).arg(st.st_ino);
     }
     const QFileInfo info(path);
@@ -155,7 +156,7 @@ QString WriteReceiptFile(const QString& path, const QByteArray& json, const QStr
         }
     }
     struct stat st {};
-    const bool exists = ::stat(QFile::encodeName(path).constData(), &st) == 0;
+    const bool exists = ::stat(PathBytes(path).c_str(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode)) {
         return GetResString(ids::kReceiptNotAFile);
     }

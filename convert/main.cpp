@@ -9,11 +9,13 @@
 #include <QJsonDocument>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -24,6 +26,7 @@
 #include "HostInterfaces.h"
 #include "Leftovers.h"
 #include "OutputToRun.h"
+#include "PathBytes.h"
 #include "Pieces.h"
 #include "PointSet.h"
 #include "RaisedError.h"
@@ -176,8 +179,8 @@ bool Convert(const Job& job, const Options& options, std::optional<Receipt>& rec
     run.LoadTexts();
     // The command line the host would hand Output To: the working units for an input that
     // records none of its own.
-    const FileFormat* format = FormatOfPath(input.toStdString());
-    const bool switched = format && !StatesUnits(*format, input.toStdString(), {});
+    const FileFormat* format = FormatOfPath(PathBytes(input));
+    const bool switched = format && !StatesUnits(*format, PathBytes(input), {});
     const QString commandLine =
         input +
         (switched ? (options.inches ? QStringLiteral(" /I") : QStringLiteral(" /M")) : QString()) +
@@ -209,13 +212,30 @@ QString FormatExtension(const QString& name) {
     return FindFormat(lower) ? QString::fromStdString(lower) : QString();
 }
 
+// `path` in the working folder, its bytes kept (QFileInfo would pass them through the locale).
+QString AbsolutePath(const QString& path) {
+    if (path.startsWith(u'/')) {
+        return QDir::cleanPath(path);
+    }
+    char* here = ::getcwd(nullptr, 0);
+    const QString folder = here ? PathText(here) : QString();
+    std::free(here);
+    return QDir::cleanPath(folder + u'/' + path);
+}
+
+// Whether `path` names a folder, by the bytes the system gave.
+bool IsFolder(const QString& path) {
+    struct stat st {};
+    return ::stat(PathBytes(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 // Standard input is kept in a file for the readers, up to this size: a stream without end
 // must not fill the disk.
 constexpr uint64_t kLargestSpool = uint64_t{16} << 30;
 
 // Keeps standard input in the file `path`: "" when it did, else why not.
 QString SpoolStandardInput(const QString& path) {
-    FILE* file = std::fopen(QFile::encodeName(path).constData(), "wb");
+    FILE* file = std::fopen(PathBytes(path).c_str(), "wb");
     if (!file) {
         return QString::fromLocal8Bit(std::strerror(errno));
     }
@@ -251,7 +271,7 @@ bool CopyStream(FILE* from, FILE* to) {
 
 // Copies the file `path` into `stream`.
 bool CopyFileTo(const QString& path, FILE* stream) {
-    FILE* file = std::fopen(QFile::encodeName(path).constData(), "rb");
+    FILE* file = std::fopen(PathBytes(path).c_str(), "rb");
     if (!file) {
         return false;
     }
@@ -268,7 +288,7 @@ int main(int argc, char** argv) {
     QStringList positional;
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
-        const QString arg = QString::fromLocal8Bit(argv[i]);
+        const QString arg = PathText(argv[i]);
         if (optionsEnded) {
             positional.append(arg);
             continue;
@@ -281,7 +301,7 @@ int main(int argc, char** argv) {
             if (i + 1 >= argc) {
                 return std::nullopt;
             }
-            return QString::fromLocal8Bit(argv[++i]);
+            return PathText(argv[++i]);
         };
         if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
             std::fputs(kUsage, stdout);
@@ -353,7 +373,7 @@ int main(int argc, char** argv) {
                            "standard output"));
     }
     if (options.to.isEmpty()) {
-        if (inputs.size() != 1 || toStdout || QFileInfo(target).isDir()) {
+        if (inputs.size() != 1 || toStdout || IsFolder(target)) {
             return BadArguments(
                 QStringLiteral("several inputs, a folder or standard output need --to FORMAT"));
         }
@@ -368,7 +388,7 @@ int main(int argc, char** argv) {
                      {},
                      true});
     } else {
-        if (!QFileInfo(target).isDir()) {
+        if (!IsFolder(target)) {
             return BadArguments(QStringLiteral("%1 is not a folder").arg(target));
         }
         for (const QString& input : inputs) {
@@ -383,9 +403,9 @@ int main(int argc, char** argv) {
     for (Job& job : jobs) {
         job.shown = job.input + QStringLiteral(" -> ") +
                     (toStdout ? QStringLiteral("standard output") : job.output);
-        job.output = QFileInfo(job.output).absoluteFilePath();
+        job.output = AbsolutePath(job.output);
         if (job.input != QLatin1String("-")) {
-            job.input = QFileInfo(job.input).absoluteFilePath();
+            job.input = AbsolutePath(job.input);
         } else if (options.from.isEmpty()) {
             return BadArguments(QStringLiteral("standard input needs --from FORMAT"));
         }
@@ -416,18 +436,18 @@ int main(int argc, char** argv) {
         }
     }
     // Readers take regular files: standard input is kept in one first.
-    Leftover scratchLeft(QFile::encodeName(scratch.path()).toStdString());
+    Leftover scratchLeft(PathBytes(scratch.path()));
     Leftover spoolLeft;
     Leftover stdoutLeft;
     for (Job& job : jobs) {
         if (job.toStdout) {
-            stdoutLeft = Leftover(QFile::encodeName(job.output).toStdString());
+            stdoutLeft = Leftover(PathBytes(job.output));
         }
         if (job.input != QLatin1String("-")) {
             continue;
         }
         job.input = QDir(scratch.path()).filePath(QStringLiteral("stdin.") + options.from);
-        spoolLeft = Leftover(QFile::encodeName(job.input).toStdString());
+        spoolLeft = Leftover(PathBytes(job.input));
         if (const QString why = SpoolStandardInput(job.input); !why.isEmpty()) {
             std::fprintf(stderr, "tervane-convert: cannot read standard input: %s\n",
                          qPrintable(why));

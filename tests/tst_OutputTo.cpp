@@ -451,7 +451,8 @@ void tst_OutputTo::hostTerminateDuringRead() {
     }
     const QString in = WriteFile(QStringLiteral("big.csv"), content);
     const QString out = Path(QStringLiteral("big-out.csv"));
-    // The host's Terminate and release arrive while the read serves the message loop.
+    // The host's Terminate and release arrive while the read serves the message loop: the
+    // read stops there, not at the end of the file.
     struct TerminatingUi : QtFileUi {
         QPointer<Agent>* agent;
         int served = 0;
@@ -469,7 +470,7 @@ void tst_OutputTo::hostTerminateDuringRead() {
     const bool ended = QTest::qWaitFor([&] { return agent.isNull(); }, 10000);
     UseFileUi(nullptr);
     QVERIFY(ended);
-    QCOMPARE(Scan().PointCount, 5000);  // the read itself ran to its end
+    QCOMPARE(Scan().PointCount, 1000);  // the read stopped where the host went
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!QFile::exists(out));  // the run stopped after it
     QVERIFY(messages.isEmpty());

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "PathBytes.h"
 #include "StringRes.h"
 #include "TextIds.h"
 
@@ -114,7 +115,7 @@ void PointsView::Load(const QString& path, bool hostInches) {
     path_ = path;
     image_ = QImage();
     const uint64_t load = ++loads_;
-    load_ = std::make_unique<PointsLoad>(path.toStdString(), hostInches,
+    load_ = std::make_unique<PointsLoad>(PathBytes(path), hostInches,
                                          [this, load](std::shared_ptr<PointsPicture> picture) {
                                              // Back on the interface thread; a view deleted
                                              // meanwhile has waited for this thread, and the queued

@@ -19,6 +19,7 @@
 #include "HelpKeys.h"
 #include "KeyStates.h"
 #include "MessageBox.h"
+#include "PathBytes.h"
 #include "PointsView.h"
 #include "PrintDialogs.h"
 #include "StringRes.h"
@@ -211,7 +212,7 @@ void frmFileViewer::ShowPoints(bool points) {
 }
 
 void frmFileViewer::LoadPoints(bool fresh) {
-    const FileFormat* format = FormatOfPath(FileName.toStdString());
+    const FileFormat* format = FormatOfPath(PathBytes(FileName));
     if (FileName.isEmpty() || !format || !format->Readable()) {
         QStringList names;
         for (const FileFormat* readable : Formats()) {
@@ -259,7 +260,7 @@ void frmFileViewer::ShowKeyStates() {
 
 bool frmFileViewer::OpenFile(const QString& path) {
     std::string error;
-    std::unique_ptr<TextDocument> document = TextDocument::Open(path.toStdString(), error);
+    std::unique_ptr<TextDocument> document = TextDocument::Open(PathBytes(path), error);
     if (!document) {
         return false;
     }

@@ -5,6 +5,7 @@
 #include "HostInterfaces.h"
 #include "MessageStyle.h"
 #include "NumberText.h"
+#include "PathBytes.h"
 #include "PointSet.h"
 #include "ScanFormats.h"
 #include "StringRes.h"
@@ -115,7 +116,7 @@ Outcome ImportRun::Import(bool insertInstruction) {
         // No file name: the units dialog keeps its own frame caption.
         AskUnits(FileInches, QString());
     }
-    const bool read = Read({.path = ImportFile.toStdString(),
+    const bool read = Read({.path = PathBytes(ImportFile),
                             .inchesWanted = inchesWanted,
                             .fileInches = FileInches,
                             .caption = statusCaption_.toStdString()});

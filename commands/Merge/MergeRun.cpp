@@ -4,6 +4,7 @@
 #include "FormatTable.h"
 #include "HostInterfaces.h"
 #include "MessageStyle.h"
+#include "PathBytes.h"
 #include "PointSet.h"
 #include "ScanFormats.h"
 #include "StringRes.h"
@@ -121,7 +122,7 @@ bool MergeRun::ReadSource(const QString& file, bool& inches, const FileFormat& f
         inches = inchesWanted;
         AskUnits(inches, file);
     }
-    return Read({.path = file.toStdString(),
+    return Read({.path = PathBytes(file),
                  .inchesWanted = inchesWanted,
                  .fileInches = inches,
                  .append = append,
@@ -148,9 +149,8 @@ Outcome MergeRun::Merge(bool insertInstruction) {
         !ReadSource(FileB, FileBInches, *formatB, true)) {
         return Fix();
     }
-    const bool written = Write({.path = FileC.toStdString(),
-                                .inches = HostInches(),
-                                .caption = StatusCaption.toStdString()});
+    const bool written = Write(
+        {.path = PathBytes(FileC), .inches = HostInches(), .caption = StatusCaption.toStdString()});
     if (!written) {
         // Reported by the writer; nothing is recorded for a merge that left no file.
         return Fix();

@@ -4,6 +4,7 @@
 #include "FormatTable.h"
 #include "HostInterfaces.h"
 #include "MessageStyle.h"
+#include "PathBytes.h"
 #include "PointSet.h"
 #include "StringRes.h"
 #include "TextIds.h"
@@ -13,7 +14,7 @@ namespace tervane {
 namespace {
 
 const FileFormat* FormatOf(const QString& path) {
-    return FormatOfPath(path.toStdString());
+    return FormatOfPath(PathBytes(path));
 }
 
 constexpr int kCommandLineParts = 6;
@@ -169,14 +170,14 @@ Outcome OutputToRun::Convert(bool insertInstruction) {
     }
     // A format that is written only has nothing to read: the run stops as after a failed
     // read, without a message.
-    const bool read = input->Readable() && Read({.path = InputFile.toStdString(),
+    const bool read = input->Readable() && Read({.path = PathBytes(InputFile),
                                                  .inchesWanted = inchesWanted,
                                                  .fileInches = FileInches,
                                                  .caption = StatusCaption.toStdString()});
     if (!read) {
         return Fix(kInputBox);
     }
-    const bool written = Write({.path = OutputFile.toStdString(),
+    const bool written = Write({.path = PathBytes(OutputFile),
                                 .inches = HostInches(),
                                 .probeRadius = ProbeRadius,
                                 .caption = StatusCaption.toStdString()});

@@ -112,7 +112,14 @@ done
 "$convert" --receipt /dev/null in.csv r.ply || fail "a receipt to /dev/null failed"
 [ -c /dev/null ] || fail "the receipt replaced /dev/null"
 "$convert" -- in.csv -o.ply && [ -s ./-o.ply ] || fail "-- did not end the options"
-echo "No receipt or batch replaces a file of its run; devices are written through."
+# A name that is no UTF-8 (Latin-1 here) names the file it names, in and out.
+latin=$(printf 'caf\xe9')
+cp in.csv "$latin.csv"
+mkdir -p "$(printf 'd\xfcr')"
+"$convert" "$latin.csv" "$latin.ply" || fail "a Latin-1 name was not converted"
+"$convert" --to stp "$latin.csv" "$(printf 'd\xfcr')" || fail "a Latin-1 folder was not taken"
+[ -s "$latin.ply" ] && [ -s "$(printf 'd\xfcr')/$latin.stp" ] || fail "no output of its name"
+echo "No receipt or batch replaces a file of its run; devices are written through; names keep their bytes."
 
 # An interrupt leaves nothing behind: no temporary file beside the target, no spooled copy of
 # standard input, the target as it was, and the exit status 128 + the signal.
