@@ -55,7 +55,7 @@ stp, step.
 
 With --to, each INPUT becomes FOLDER/NAME.FORMAT, NAME being the input's name without its
 extension, or goes to standard output when the output is "-". An INPUT "-" is read from
-standard input, in the format --from names.
+standard input (at most 16 GiB), in the format --from names. "--" ends the options.
 
 Options:
   --inches, --mm         the units to work in (default millimetres): an input that does not
@@ -73,7 +73,8 @@ A box over 50 m or under 1 micrometre across is warned of on standard error: the
 input was read in may be wrong.
 
 Exit status: 0 when every file was converted, 1 when one could not be (each is named on
-standard error), 2 for bad arguments. A progress bar shows on standard error when it is a
+standard error), 2 for bad arguments, 128 + the signal after SIGINT, SIGTERM or SIGHUP
+(nothing of the run is left behind). A progress bar shows on standard error when it is a
 terminal.
 )";
 
