@@ -59,8 +59,10 @@ void CommandRun::SaveInstruction(const QString& instruction) {
 
 bool CommandRun::Read(const ReadRequest& request) {
     double statedMillimetres = 0;
+    LeftOut leftOut;
     ReadRequest noted = request;
     noted.fileMillimetres = &statedMillimetres;
+    noted.leftOut = &leftOut;
     const int32_t before = request.append ? files_.points.PointCount : 0;
     const bool read = ReadByExtension(noted, files_) == 0;
     ThrowIfGone();
@@ -72,7 +74,15 @@ bool CommandRun::Read(const ReadRequest& request) {
             .format = format ? QString::fromUtf8(format->label) : QString(),
             .millimetres = stated ? statedMillimetres : (request.fileInches ? 25.4 : 1),
             .stated = stated,
-            .points = files_.points.PointCount - before});
+            .points = files_.points.PointCount - before,
+            .constructionPoints = leftOut.constructionPoints,
+            .columnsLeftOut = [&] {
+                QStringList columns;
+                for (const std::string& column : leftOut.columns) {
+                    columns << QString::fromStdString(column);
+                }
+                return columns;
+            }()});
     }
     return read;
 }

@@ -63,6 +63,15 @@ QString ReceiptText(const Receipt& receipt) {
                             {Symbol(source.millimetres)});
         lines << FormatResString(ids::kReceiptRead,
                                  {QString::number(source.points), source.file, units});
+        if (source.constructionPoints > 0) {
+            lines << FormatResString(ids::kReceiptConstructionLeftOut,
+                                     {QString::number(source.constructionPoints), source.file});
+        }
+        if (!source.columnsLeftOut.isEmpty()) {
+            lines << FormatResString(
+                ids::kReceiptColumnsLeftOut,
+                {source.columnsLeftOut.join(QStringLiteral(", ")), source.file});
+        }
     }
     const QString outputUnits = Symbol(OutputMillimetres(receipt));
     if (receipt.output.isEmpty()) {
@@ -93,12 +102,16 @@ QString ReceiptText(const Receipt& receipt) {
 QJsonObject ReceiptObject(const Receipt& receipt) {
     QJsonArray sources;
     for (const ReceiptSource& source : receipt.sources) {
-        sources.append(QJsonObject{{QStringLiteral("file"), source.file},
-                                   {QStringLiteral("format"), source.format},
-                                   {QStringLiteral("units"), Symbol(source.millimetres)},
-                                   {QStringLiteral("millimetresPerUnit"), source.millimetres},
-                                   {QStringLiteral("unitsStated"), source.stated},
-                                   {QStringLiteral("points"), source.points}});
+        sources.append(QJsonObject{
+            {QStringLiteral("file"), source.file},
+            {QStringLiteral("format"), source.format},
+            {QStringLiteral("units"), Symbol(source.millimetres)},
+            {QStringLiteral("millimetresPerUnit"), source.millimetres},
+            {QStringLiteral("unitsStated"), source.stated},
+            {QStringLiteral("points"), source.points},
+            {QStringLiteral("constructionPointsLeftOut"),
+             static_cast<qint64>(source.constructionPoints)},
+            {QStringLiteral("columnsLeftOut"), QJsonArray::fromStringList(source.columnsLeftOut)}});
     }
     const PointSummary& summary = receipt.summary;
     QJsonObject output{{QStringLiteral("units"), Symbol(OutputMillimetres(receipt))},

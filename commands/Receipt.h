@@ -7,6 +7,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 
@@ -20,6 +21,8 @@ struct ReceiptSource {
     double millimetres = 1;  // in one of the file's units
     bool stated = false;     // the file records its units; else they were chosen
     int32_t points = 0;
+    int64_t constructionPoints = 0;  // left out: points other entities use
+    QStringList columnsLeftOut;      // left out: columns no point keeps
 };
 
 struct Receipt {

@@ -50,8 +50,8 @@ const char* kUsage = R"(Usage:
 
 Converts scan files between the formats of the Tervane scan-data commands, as the Output To
 command does: the same files, byte for byte, without a host, a part program or a window.
-The formats follow from the files' extensions: csv, cdl, dxf, igs, nc, ncc, trg, dat, ply,
-stp, step.
+The formats follow from the files' extensions: csv, cdl, dxf, igs, iges, nc, ncc, trg, dat,
+ply, stp, step.
 
 With --to, each INPUT becomes FOLDER/NAME.FORMAT, NAME being the input's name without its
 extension, or goes to standard output when the output is "-". An INPUT "-" is read from
@@ -326,8 +326,8 @@ int main(int argc, char** argv) {
             const QString extension = text ? FormatExtension(*text) : QString();
             if (extension.isEmpty()) {
                 return BadArguments(
-                    QStringLiteral("%1 needs a format: csv, cdl, dxf, igs, nc, ncc, trg, dat, ply, "
-                                   "stp or step")
+                    QStringLiteral("%1 needs a format: csv, cdl, dxf, igs, iges, nc, ncc, trg, "
+                                   "dat, ply, stp or step")
                         .arg(arg));
             }
             (arg == QLatin1String("--to") ? options.to : options.from) = extension;

@@ -8,12 +8,20 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "FileServices.h"
 
 namespace tervane {
 
 using Caption = std::optional<std::string>;
+
+// What a read left out of a file on purpose, for the receipt: what is not a scan point or no
+// coordinate of one.
+struct LeftOut {
+    int64_t constructionPoints = 0;    // IGES points that other entities use
+    std::vector<std::string> columns;  // CSV columns a header names and no point keeps
+};
 
 struct ReadRequest {
     std::string path;
@@ -24,6 +32,7 @@ struct ReadRequest {
     // When set, a reader of a file that records its units leaves there the millimetres in one
     // of them (25.4 for inches).
     double* fileMillimetres = nullptr;
+    LeftOut* leftOut = nullptr;  // when set, what the read left out on purpose
 };
 
 struct WriteRequest {
@@ -54,6 +63,9 @@ struct FileFormat {
     // entry shows the extension in capitals ("NC", "NCC").
     std::string_view label;
     std::span<const std::string_view> extensions;  // as FileExtension gives them: "csv"
+    // Other extensions that name the format ("iges"): read and written as it, matched by the
+    // file dialogs' patterns, but no entry of their own in the lists of formats.
+    std::span<const std::string_view> aliases = {};
     const char* readerName = nullptr;  // "ReadCSV", the title of its reports; nullptr: written only
     const char* writerName = nullptr;  // "WriteCSV"
     ReaderFunction reader = nullptr;   // nullptr while this build has none

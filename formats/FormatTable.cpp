@@ -20,8 +20,8 @@ namespace {
 
 // The order is the windows' order.
 const FileFormat* const kFormats[] = {
-    &kCsvFormat, &kCadlFormat,   &kDxfFormat,    &kIgesFormat,
-    &kNccFormat, &kTargetFormat, &kIqDataFormat, &kPlyFormat, &kStepFormat,
+    &kCsvFormat,    &kCadlFormat,   &kDxfFormat, &kIgesFormat, &kNccFormat,
+    &kTargetFormat, &kIqDataFormat, &kPlyFormat, &kStepFormat,
 };
 
 std::string UpperCase(std::string_view text) {
@@ -52,6 +52,11 @@ const FileFormat* FindFormat(std::string_view extension) {
                 return format;
             }
         }
+        for (const std::string_view e : format->aliases) {
+            if (extension == e) {
+                return format;
+            }
+        }
     }
     return nullptr;
 }
@@ -75,8 +80,10 @@ std::string FormatFilter(bool (*take)(const FileFormat&)) {
             continue;
         }
         std::string patterns;
-        for (const std::string_view e : format->extensions) {
-            patterns += (patterns.empty() ? "*." : ";*.") + std::string(e);
+        for (const auto& names : {format->extensions, format->aliases}) {
+            for (const std::string_view e : names) {
+                patterns += (patterns.empty() ? "*." : ";*.") + std::string(e);
+            }
         }
         filter += (filter.empty() ? "" : "|") + std::string(format->label) + " (" + patterns +
                   ")|" + patterns;

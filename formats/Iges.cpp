@@ -367,11 +367,13 @@ std::vector<std::string> SplitFields(std::string_view text, std::string_view del
 
 namespace {
 constexpr std::string_view kExtensions[] = {"igs"};
+constexpr std::string_view kAliases[] = {"iges"};
 }  // namespace
 
 const FileFormat kIgesFormat{
     .label = "IGES",
     .extensions = kExtensions,
+    .aliases = kAliases,
     .readerName = "ReadIGES",
     .writerName = "WriteIGES",
     .reader = ReadIGES,

@@ -210,9 +210,11 @@ struct IgesLine {
     bool quick = false;
     char section = 0;
     int32_t sequence = 0;
-    int32_t type = 0;       // Directory: the entity type; Parameter: the owning entry
-    int32_t parameter = 0;  // Directory: the first line of its Parameter record
-    int32_t matrix = 0;     // Directory: its transformation
+    int32_t type = 0;         // Directory: the entity type; Parameter: the owning entry
+    int32_t parameter = 0;    // Directory: the first line of its Parameter record
+    int32_t matrix = 0;       // Directory: its transformation
+    int32_t subordinate = 0;  // Directory: the status's subordinate switch (01, 03: physically
+                              // dependent)
     double xyz[3] = {0, 0, 0};
 };
 
@@ -239,7 +241,8 @@ public:
         : path_(request.path),
           inchesWanted_(request.inchesWanted),
           fileMillimetres_(request.fileMillimetres),
-          points_(points) {}
+          points_(points),
+          leftOut_(request.leftOut) {}
 
     void Read(TextInput& in, PointProgress& progress);
 
@@ -247,7 +250,8 @@ private:
     struct Entry {
         int32_t type = 0;
         int32_t matrix = 0;
-        int32_t parameter = 0;  // the first line of its Parameter record
+        int32_t parameter = 0;   // the first line of its Parameter record
+        bool dependent = false;  // another entity uses it: a plane's location, say
     };
     // A point whose entry names a transformation, moved once the matrices are known.
     struct Placed {
@@ -340,6 +344,8 @@ private:
     // for them.
     std::vector<int32_t> pointOfEntry_;
     int32_t entriesWithPoints_ = 0;
+    int32_t dependentPoints_ = 0;  // points whose entry another entity uses
+    LeftOut* leftOut_;
     std::vector<double> placedPoints_;  // x, y, z of each, in instance order
     int64_t visits_ = 0;
 };
@@ -367,6 +373,7 @@ void IgesReader::Read(TextInput& in, PointProgress& progress) {
                 cut.type = Column(line, 0, 8);
                 cut.parameter = Column(line, 8, 8);
                 cut.matrix = Column(line, 48, 8);
+                cut.subordinate = Column(line, 66, 2);
             } else if (cut.section == 'P') {
                 cut.type = Column(line, 64, 8);
                 cut.quick = QuickNumbers(line, ',', ';', cut.xyz);
@@ -498,7 +505,8 @@ void IgesReader::DirectoryLine(const IgesLine& cut, int64_t lineNumber) {
         if (directory_.size() <= index) {
             directory_.resize(index + 1);
         }
-        directory_[index] = {cut.type, cut.matrix, cut.parameter};
+        directory_[index] = {cut.type, cut.matrix, cut.parameter,
+                             cut.subordinate == 1 || cut.subordinate == 3};
     }
 }
 
@@ -738,6 +746,7 @@ void IgesReader::Keep(int32_t point) {
         pointOfEntry_.resize(directory_.size());
     }
     entriesWithPoints_ += pointOfEntry_[slot] == 0 ? 1 : 0;
+    dependentPoints_ += directory_[slot].dependent && pointOfEntry_[slot] == 0 ? 1 : 0;
     pointOfEntry_[slot] = point;
     const int32_t matrix = directory_[slot].matrix;
     if (matrix > 0) {
@@ -843,7 +852,7 @@ void IgesReader::Place(const Instance& instance, const Affine& outer, int depth)
 }
 
 void IgesReader::PlaceSubfigures() {
-    if (definitions_.empty()) {
+    if (definitions_.empty() && dependentPoints_ == 0) {
         return;
     }
     // What a definition holds, its nested instances' definitions too, is no point of the
@@ -880,6 +889,20 @@ void IgesReader::PlaceSubfigures() {
             memberPoint.insert(point);
         }
     }
+    // A point another entity uses (a plane's location, a curve's end) that no instance places
+    // is a construction point, not a measured one: left out, and counted for the receipt.
+    int64_t construction = 0;
+    if (dependentPoints_ > 0) {
+        for (size_t slot = 0; slot < pointOfEntry_.size(); ++slot) {
+            const int32_t point = pointOfEntry_[slot];
+            if (point > 0 && directory_[slot].dependent && memberPoint.insert(point).second) {
+                ++construction;
+            }
+        }
+    }
+    if (leftOut_) {
+        leftOut_->constructionPoints += construction;
+    }
     const int32_t kept = before - static_cast<int32_t>(memberPoint.size());
     int32_t to = before - entriesWithPoints_;
     for (int32_t p = to + 1; p <= before; ++p) {
@@ -892,6 +915,13 @@ void IgesReader::PlaceSubfigures() {
         }
     }
     points_.PointCount = kept;
+    if (construction > 0 && kept == before - entriesWithPoints_ && placedPoints_.empty()) {
+        throw FileError{kErrNoPoint, "No scan point in " + path_ + ": its " +
+                                         std::to_string(construction) +
+                                         (construction == 1 ? " point is a construction point"
+                                                            : " points are construction points") +
+                                         " that other entities use, not measured points"};
+    }
     for (size_t i = 0; i < placedPoints_.size(); i += 3) {
         const int32_t p = points_.AddPoint();
         std::copy_n(&placedPoints_[i], 3, points_.ScanPoints.Row(p));

@@ -146,7 +146,9 @@ namespace tervane::ids {
     X(kPointsNotScan, 124383)                 \
     X(kPointsFailed, 124384)                  \
     X(kReceiptIsRunFile, 124385)              \
-    X(kReceiptNotAFile, 124386)
+    X(kReceiptNotAFile, 124386)               \
+    X(kReceiptConstructionLeftOut, 124387)    \
+    X(kReceiptColumnsLeftOut, 124388)
 
 #define TERVANE_TEXT_ID_CONSTANT(name, id) inline constexpr int32_t name = id;
 TERVANE_TEXT_IDS(TERVANE_TEXT_ID_CONSTANT)

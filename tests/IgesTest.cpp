@@ -434,6 +434,64 @@ TEST_F(Iges, SubfiguresThatMultiplyAreCountedBeforeTheyArePlaced) {
     EXPECT_EQ(points.PointCount, 1);
 }
 
+// Points other entities use (subordinate switch 01 or 03: a plane's location, say) are no
+// scan points: left out and counted, unless a subfigure instance places them; a file of such
+// points alone is refused, saying why.
+TEST_F(Iges, ConstructionPointsAreLeftOutAndCounted) {
+    const auto dependent = [](std::string entry, const char* status) {
+        entry.replace(64, 8, status);  // the status number of its first line
+        return entry;
+    };
+    const std::string global = Global("1H,,1H;,,,,,32,38,7,308,15,,1.,2,2HMM;");
+    const std::string records = Line("116,1.,2.,3.;", 'P', 1, 1) +
+                                Line("116,4.,5.,6.;", 'P', 2, 3) + Line("116,7.,8.,9.;", 'P', 3, 5);
+    const std::string terminate = Line("S0000001G0000001D0000006P0000003", 'T', 1);
+    LeftOut leftOut;
+    const auto read = [&](const std::string& directory) {
+        leftOut = {};
+        return ReadIGES(
+            {.path = scratch.WriteFile("in.igs", global + directory + records + terminate),
+             .leftOut = &leftOut},
+            FileContext{points, ui});
+    };
+    ASSERT_EQ(read(Entry(116, 1, 0, 1) + dependent(Entry(116, 2, 0, 3), "00010000") +
+                   dependent(Entry(116, 3, 0, 5), "00030001")),
+              0)
+        << ui.errors.back();
+    EXPECT_EQ(points.PointCount, 1);
+    EXPECT_EQ(Point(1), (std::array<double, 3>{1, 2, 3}));
+    EXPECT_EQ(leftOut.constructionPoints, 2);
+    // Logically dependent (02) is no construction point.
+    ASSERT_EQ(read(Entry(116, 1, 0, 1) + dependent(Entry(116, 2, 0, 3), "00020000") +
+                   Entry(116, 3, 0, 5)),
+              0);
+    EXPECT_EQ(points.PointCount, 3);
+    EXPECT_EQ(leftOut.constructionPoints, 0);
+    ui = {};
+    EXPECT_EQ(read(dependent(Entry(116, 1, 0, 1), "00010000") +
+                   dependent(Entry(116, 2, 0, 3), "00010000") +
+                   dependent(Entry(116, 3, 0, 5), "00010000")),
+              -1);
+    EXPECT_EQ(ui.errors, std::vector<std::string>{
+                             "ReadIGES: 1012 - No scan point in " + scratch.PathOf("in.igs") +
+                             ": its 3 points are construction points that other entities use, "
+                             "not measured points"});
+    // Placed by an instance, a dependent point of a definition is a scan point.
+    std::string subfigures = test::SubfigureFile(1, 1, false);
+    for (size_t at = subfigures.find("     116"); at != std::string::npos;
+         at = subfigures.find("     116", at + 160)) {
+        if (subfigures[at + 72] == 'D') {
+            subfigures.replace(at + 64, 8, "00010000");
+        }
+    }
+    ui = {};
+    ASSERT_EQ(ReadIGES({.path = scratch.WriteFile("sub.igs", subfigures), .leftOut = &leftOut},
+                       FileContext{points, ui}),
+              0)
+        << ui.errors.back();
+    EXPECT_EQ(points.PointCount, 6);
+}
+
 TEST_F(Iges, OtherDelimitersAndNoDirectory) {
     ASSERT_EQ(
         Read(Global("1H;;1H/;;;;;32;38;7;308;15;;1.;1;2HIN/") + Line("116;1.;2.;3./", 'P', 1, 1)),

@@ -15,6 +15,7 @@
 #include <random>
 #include <sstream>
 
+#include "IgesLines.h"
 #include "ImportRun.h"
 #include "MergeRun.h"
 #include "OutputToRun.h"
@@ -249,6 +250,26 @@ TEST_F(Runs, AnUnwritableReceiptFileIsSaid) {
                                           0),
               0u)
         << dialogue.calls.back();
+}
+
+// What a read leaves out on purpose is told: an IGES file's construction points.
+TEST_F(Runs, ConstructionPointsLeftOutAreTold) {
+    std::string dependent = test::Entry(116, 2, 0, 3);
+    dependent.replace(64, 8, "00010000");
+    scratch.WriteFile("c.igs", test::Line("S", 'S', 1) +
+                                   test::Line("1H,,1H;,,,,,32,38,7,308,15,,1.,2,2HMM;", 'G', 1) +
+                                   test::Entry(116, 1, 0, 1) + dependent +
+                                   test::Line("116,1.,2.,3.;", 'P', 1, 1) +
+                                   test::Line("116,4.,5.,6.;", 'P', 2, 3) +
+                                   test::Line("S0000001G0000001D0000004P0000002", 'T', 1));
+    const Receipt& receipt = Play(run, Path("c.igs") + "," + Path("c.csv"));
+    ASSERT_EQ(receipt.sources.size(), 1);
+    EXPECT_EQ(receipt.sources[0].points, 1);
+    EXPECT_EQ(receipt.sources[0].constructionPoints, 1);
+    EXPECT_NE(ReceiptText(receipt).indexOf("Left out 1 construction points of " + Path("c.igs")),
+              -1)
+        << ReceiptText(receipt).toStdString();
+    EXPECT_EQ(ReceiptObject(receipt)["sources"][0]["constructionPointsLeftOut"].toInt(), 1);
 }
 
 // The receipt file never replaces a file of its run, a folder or a device: an input, the

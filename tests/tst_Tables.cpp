@@ -44,8 +44,10 @@ QString Label(const FileFormat& format) {
 
 QStringList Extensions(const FileFormat& format) {
     QStringList extensions;
-    for (const std::string_view e : format.extensions) {
-        extensions << QString::fromUtf8(e.data(), e.size());
+    for (const auto& names : {format.extensions, format.aliases}) {
+        for (const std::string_view e : names) {
+            extensions << QString::fromUtf8(e.data(), e.size());
+        }
     }
     return extensions;
 }
