@@ -136,6 +136,39 @@ int GridCount(double value, std::string_view text, int64_t line, const std::stri
     return static_cast<int>(value);
 }
 
+// Millimetres in the unit of a $INSUNITS code; 0 for 0 (unitless), -1 for a code the table
+// does not have. The US survey units are defined by 1 m = 39.37 in.
+double InsertUnitMillimetres(int code) {
+    static constexpr double kMillimetres[] = {
+        0,                      // unitless
+        25.4,                   // inches
+        304.8,                  // feet
+        1609344,                // miles
+        1,                      // millimetres
+        10,                     // centimetres
+        1000,                   // metres
+        1e6,                    // kilometres
+        25.4e-6,                // microinches
+        0.0254,                 // mils
+        914.4,                  // yards
+        1e-7,                   // angstroms
+        1e-6,                   // nanometres
+        1e-3,                   // microns
+        100,                    // decimetres
+        1e4,                    // decametres
+        1e5,                    // hectometres
+        1e12,                   // gigametres
+        1.495978707e14,         // astronomical units
+        9.4607304725808e18,     // light years
+        3.0856775814913673e19,  // parsecs
+        1200000.0 / 3937,       // US survey feet
+        100000.0 / 3937,        // US survey inches
+        3600000.0 / 3937,       // US survey yards
+        6336000000.0 / 3937,    // US survey miles
+    };
+    return code >= 0 && code < static_cast<int>(std::size(kMillimetres)) ? kMillimetres[code] : -1;
+}
+
 // One group code and its value, the two lines every piece of a DXF file is made of.
 struct GroupPair {
     int code = 0;
@@ -188,7 +221,8 @@ int16_t ReadDXF(const ReadRequest& request, FileContext ctx) {
     return RunReader(kDxfFormat, request, ctx, [&](TextInput& in, PointProgress& progress) {
         ScanPointSet& points = ctx.points;
         const int32_t first = points.PointCount;
-        const double factor = UnitsFactor(request.inchesWanted, request.fileInches);
+        // The request's units until the header states the drawing's own.
+        double factor = UnitsFactor(request.inchesWanted, request.fileInches);
         auto addPoint = [&](const double xyz[3], int64_t line) {
             const int32_t p = points.AddPoint();
             double* row = points.ScanPoints.Row(p);
@@ -286,7 +320,8 @@ int16_t ReadDXF(const ReadRequest& request, FileContext ctx) {
             }
         };
 
-        enum class Section { None, Entities, Blocks, Other };
+        enum class Section { None, Header, Entities, Blocks, Other };
+        std::string variable;  // the header variable whose values follow
         Section section = Section::None;
         bool sectionNameNext = false;
         // The entity being read: from its pair of code 0 to the next one.
@@ -385,9 +420,41 @@ int16_t ReadDXF(const ReadRequest& request, FileContext ctx) {
                     const std::string_view sectionName = TrimBlanks(text);
                     section = EqualsNoCase(sectionName, "ENTITIES") ? Section::Entities
                               : EqualsNoCase(sectionName, "BLOCKS") ? Section::Blocks
+                              : EqualsNoCase(sectionName, "HEADER") ? Section::Header
                                                                     : Section::Other;
                     continue;
                 }
+            }
+            if (section == Section::Header) {
+                if (code == 9) {
+                    variable = std::string(TrimBlanks(text));
+                } else if (code == 70 && variable == "$INSUNITS") {
+                    const double value = FieldNumber(text, valueLine, request.path);
+                    const double millimetres = value == std::trunc(value) && std::fabs(value) < 1000
+                                                   ? InsertUnitMillimetres(static_cast<int>(value))
+                                                   : -1;
+                    if (millimetres < 0) {
+                        throw LineError(kErrUnreadableKind,
+                                        "A drawing unit ($INSUNITS) the reader does not know: " +
+                                            Excerpt(TrimBlanks(text)),
+                                        valueLine, request.path);
+                    }
+                    if (points.PointCount != first || !blocks.empty()) {
+                        throw LineError(kErrDamagedFile,
+                                        "The drawing's units ($INSUNITS) after its entities",
+                                        valueLine, request.path);
+                    }
+                    if (millimetres > 0) {
+                        // As IGES and STEP files are read in theirs: nobody was asked.
+                        factor = millimetres == 1 || millimetres == 25.4
+                                     ? UnitsFactor(request.inchesWanted, millimetres == 25.4)
+                                     : millimetres / (request.inchesWanted ? 25.4 : 1);
+                        if (request.fileMillimetres) {
+                            *request.fileMillimetres = millimetres;
+                        }
+                    }
+                }
+                continue;
             }
             if (entity.kind == Kind::None) {
                 continue;
@@ -459,6 +526,42 @@ int16_t ReadDXF(const ReadRequest& request, FileContext ctx) {
     });
 }
 
+bool DxfStatesUnits(const std::string& path, std::string_view folder) {
+    try {
+        TextInput in(path, folder);
+        GroupPairs pairs(in, path);
+        GroupPair pair;
+        bool sectionNameNext = false;
+        bool header = false;
+        bool units = false;  // the last variable named is $INSUNITS
+        while (pairs.Next(pair)) {
+            const std::string_view text = TrimBlanks(pair.value);
+            if (pair.code == 0) {
+                if (header && EqualsNoCase(text, "ENDSEC")) {
+                    return false;  // the header is over without them
+                }
+                sectionNameNext = EqualsNoCase(text, "SECTION");
+            } else if (sectionNameNext && pair.code == 2) {
+                sectionNameNext = false;
+                header = EqualsNoCase(text, "HEADER");
+                if (!header) {
+                    return false;  // the header comes first, or not at all
+                }
+            } else if (header && pair.code == 9) {
+                units = text == "$INSUNITS";
+            } else if (header && units && pair.code == 70) {
+                double value = 0;
+                return ParseNumber(text, value) == ParseStatus::Ok && value == std::trunc(value) &&
+                       value > 0 && value < 1000 &&
+                       InsertUnitMillimetres(static_cast<int>(value)) > 0;
+            }
+        }
+    } catch (const FileError&) {
+        // The read reports it.
+    }
+    return false;
+}
+
 int16_t WriteDXF(const WriteRequest& request, FileContext ctx) {
     return RunWriter(kDxfFormat, request, ctx, [&](TextOutput& out, PointProgress& progress) {
         const ScanPointSet& points = ctx.points;
@@ -495,6 +598,7 @@ const FileFormat kDxfFormat{
     .writerName = "WriteDXF",
     .reader = ReadDXF,
     .writer = WriteDXF,
+    .unitsInFile = DxfStatesUnits,
     .scanSource = true,
     .helpText = ids::kFormatDxfHelp,
     .written = {WrittenNumbers::Kind::Decimals, 10},

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "FileFormat.h"
 
@@ -14,6 +15,10 @@ namespace tervane {
 // MINSERT grids, nested) place, where CAD programs show them. Paper space and blocks never
 // inserted are not the drawing's; a drawing without any point is refused.
 int16_t ReadDXF(const ReadRequest& request, FileContext ctx);
+
+// Whether the header of the drawing at `path` (a relative one in `folder`) states its length
+// unit ($INSUNITS other than 0, unitless): the reader then takes it, and nobody is asked.
+bool DxfStatesUnits(const std::string& path, std::string_view folder);
 
 // Writes every point as a POINT on layer "LEVEL_1", coordinates with ten decimals.
 int16_t WriteDXF(const WriteRequest& request, FileContext ctx);

@@ -189,6 +189,17 @@ TEST_F(Drawing, DxfFaultsAreReportedWithTheirLine) {
              kEnd,
          "ReadDXF: 1007 - The block references place more than 50000000 points (line 23) in "
          "FILE"},
+        {"a drawing unit the table does not have",
+         Pairs({"  0", "SECTION", "  2", "HEADER", "  9", "$INSUNITS", " 70", "99", "  0",
+                "ENDSEC"}) +
+             kEntities + Pairs({"  0", "POINT", " 10", "1", " 20", "2"}) + kEnd,
+         "ReadDXF: 1008 - A drawing unit ($INSUNITS) the reader does not know: 99 (line 8) in "
+         "FILE"},
+        {"the drawing's units after its points",
+         kEntities + Pairs({"  0", "POINT", " 10", "1", " 20", "2", "  0", "ENDSEC"}) +
+             Pairs({"  0", "SECTION", "  2", "HEADER", "  9", "$INSUNITS", " 70", "6", "  0",
+                    "ENDSEC", "  0", "EOF"}),
+         "ReadDXF: 0 - The drawing's units ($INSUNITS) after its entities (line 20) in FILE"},
         {"a grid count no integer holds",
          kBlocks +
              Pairs({"  0", "BLOCK", "  2", "P", "  0", "POINT", " 10", "1", " 20", "1", "  0",

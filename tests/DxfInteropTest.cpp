@@ -79,5 +79,39 @@ TEST_F(DxfInterop, InsertedBlocksPlaceTheirPointsAsThePeerShowsThem) {
     }
 }
 
+// A drawing whose header states its unit is read in it, as ezdxf converts it; unitless (0)
+// leaves the choice to whoever reads it.
+TEST_F(DxfInterop, TheHeadersUnitsAsThePeerTakesThem) {
+    const struct {
+        int code;
+        double millimetres;  // 0: none stated
+    } rows[] = {{0, 0},      {1, 25.4},   {2, 304.8},  {4, 1},    {5, 10},
+                {6, 1000},   {10, 914.4}, {13, 0.001}, {14, 100}, {21, 1200000.0 / 3937},
+                {9, 0.0254}, {7, 1e6}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.code);
+        const std::string path = scratch.PathOf("units.dxf");
+        const std::string said = Peer("units '" + path + "' " + std::to_string(row.code));
+        const std::string peer = said.substr(said.find(' ') + 1);
+        if (peer.rfind("none", 0) != 0 && row.code != 0) {
+            EXPECT_NEAR(std::stod(peer), row.millimetres, row.millimetres * 1e-9);
+        }
+        EXPECT_EQ(DxfStatesUnits(path, ""), row.millimetres > 0);
+        for (const bool inches : {false, true}) {
+            ScanPointSet points;
+            double stated = 0;
+            ASSERT_EQ(ReadDXF({.path = path, .inchesWanted = inches, .fileMillimetres = &stated},
+                              FileContext{points, ui}),
+                      0)
+                << (ui.errors.empty() ? "" : ui.errors.back());
+            EXPECT_EQ(stated, row.millimetres);
+            // Unstated, the file is taken in the request's units: millimetres here.
+            const double factor = (row.millimetres > 0 ? row.millimetres : 1) / (inches ? 25.4 : 1);
+            test::ExpectNearPoints(test::PointsOf(points), {{factor, 2 * factor, 3 * factor}},
+                                   1e-15, 0);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tervane

@@ -8,6 +8,9 @@
       writes the points in model space (VERSION R12 or R2000), with layers, LINE and CIRCLE
       entities between them, a block of one POINT inserted once, and decoys that are not the
       drawing's points: a block never inserted and a POINT in paper space.
+  dxf_peer.py units FILE CODE
+      writes a drawing whose header states the unit CODE ($INSUNITS) and one POINT (1, 2, 3);
+      prints "MILLIMETRES m", ezdxf's millimetres in that unit, or "MILLIMETRES none"
   dxf_peer.py blocks FILE VERSION
       writes a drawing whose points sit in blocks: inserted plainly, rotated, scaled, mirrored,
       nested, as a MINSERT grid, with an extrusion other than +Z; and a block in paper space.
@@ -15,6 +18,7 @@
 import sys
 
 import ezdxf
+import ezdxf.units
 
 
 def placed_points(entities):
@@ -37,7 +41,7 @@ def read(path):
 
 
 def blocks(path, version):
-    doc = ezdxf.new(version)
+    doc = ezdxf.new(version, units=ezdxf.units.MM)
     msp = doc.modelspace()
     inner = doc.blocks.new("INNER", base_point=(1, 2, 0))
     inner.add_point((3, 4, 5))
@@ -65,8 +69,19 @@ def blocks(path, version):
     doc.saveas(path)
 
 
+def units(path, code):
+    doc = ezdxf.new("R2000", units=code)
+    doc.modelspace().add_point((1, 2, 3))
+    doc.saveas(path)
+    try:
+        print("MILLIMETRES", repr(ezdxf.units.conversion_factor(code, ezdxf.units.MM)))
+    except TypeError:  # a unit ezdxf does not convert
+        print("MILLIMETRES none")
+
+
 def write(path, version, values):
-    doc = ezdxf.new(version)
+    # In millimetres, which the header states: the points read back as they are.
+    doc = ezdxf.new(version, units=ezdxf.units.MM)
     doc.layers.add("SCAN", color=3)
     doc.layers.add("POINT", color=1)  # a layer named like the entity
     msp = doc.modelspace()
@@ -85,6 +100,8 @@ def write(path, version, values):
 if __name__ == "__main__":
     if sys.argv[1] == "read":
         read(sys.argv[2])
+    elif sys.argv[1] == "units":
+        units(sys.argv[2], int(sys.argv[3]))
     elif sys.argv[1] == "blocks":
         blocks(sys.argv[2], sys.argv[3])
     else:
