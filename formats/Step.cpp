@@ -537,6 +537,7 @@ private:
         std::vector<uint64_t> items;
         uint64_t context = 0;
         int64_t line = 0;
+        bool presentation = false;  // a drawing's: draughting, presentation or annotation
     };
 
     void Take(std::string_view statement, int64_t line) {
@@ -609,9 +610,11 @@ private:
     // ending so) or part of a complex instance ("(REPRESENTATION(...) SHAPE_REPRESENTATION())").
     std::optional<Representation> RepresentationOf(std::string_view body, int64_t line) const {
         const std::string_view name = TrimBlanks(body.substr(0, body.find('(')));
-        const auto arguments = name.ends_with("REPRESENTATION") ? Arguments(body, name)
-                               : name.empty()                   ? Arguments(body, "REPRESENTATION")
-                                                                : std::nullopt;
+        // A draughting model is a drawing's representation: read to be left out, and said.
+        const bool named = name.ends_with("REPRESENTATION") || name.ends_with("DRAUGHTING_MODEL");
+        const auto arguments = named          ? Arguments(body, name)
+                               : name.empty() ? Arguments(body, "REPRESENTATION")
+                                              : std::nullopt;
         if (!arguments || arguments->size() != 3) {
             return std::nullopt;  // a shape definition's representation names one, say
         }
@@ -624,7 +627,77 @@ private:
             ReferencesOf(
                 *items, "among the items of " + std::string(name.empty() ? "REPRESENTATION" : name),
                 line),
-            *context, line};
+            *context, line, IsPresentation(body)};
+    }
+
+    // Whether a representation is a drawing's rather than the model's shape: its entity (or one
+    // partial of a complex instance) a DRAUGHTING_MODEL or a presentation or annotation.
+    static bool IsPresentation(std::string_view body) {
+        int depth = 0;
+        for (size_t i = 0; i < body.size();) {
+            const char c = body[i];
+            if (c == '\'') {
+                i = PastString(body, i);
+                continue;
+            }
+            depth += c == '(' ? 1 : c == ')' ? -1 : 0;
+            // A simple entity's name stands at depth 0, a complex one's partials at depth 1.
+            const bool named = (depth == 0 || (depth == 1 && body.front() == '(')) &&
+                               std::isalpha(static_cast<unsigned char>(c)) &&
+                               (i == 0 || !(std::isalnum(static_cast<unsigned char>(body[i - 1])) ||
+                                            body[i - 1] == '_'));
+            if (!named) {
+                ++i;
+                continue;
+            }
+            size_t end = i;
+            while (end < body.size() &&
+                   (std::isalnum(static_cast<unsigned char>(body[end])) || body[end] == '_')) {
+                ++end;
+            }
+            const std::string_view name = body.substr(i, end - i);
+            if (name.find("DRAUGHTING") != std::string_view::npos ||
+                name.find("ANNOTATION") != std::string_view::npos) {
+                return true;
+            }
+            // PRESENTATION, but not the end of REPRESENTATION.
+            for (size_t at = name.find("PRESENTATION"); at != std::string_view::npos;
+                 at = name.find("PRESENTATION", at + 1)) {
+                if (at < 2 || name.substr(at - 2, 2) != "RE") {
+                    return true;
+                }
+            }
+            i = end;
+        }
+        return false;
+    }
+
+    // The point sets that hold points among a representation's items.
+    int64_t CountSets(const Representation& representation) {
+        int64_t sets = 0;
+        for (const uint64_t item : representation.items) {
+            const Instance set = Find(item, representation.line);
+            sets += set.kind == Kind::Set && CountOf(set).points > 0 ? 1 : 0;
+        }
+        return sets;
+    }
+
+    // Whether a representation belongs to a drawing: a presentation, or one whose context is
+    // two-dimensional (a drawing sheet's).
+    bool InDrawing(const Representation& representation) const {
+        if (representation.presentation) {
+            return true;
+        }
+        const uint32_t place = instances_.Find(representation.context);
+        if (place == InstanceNumbers::kNone || !(place & InstanceNumbers::kOther)) {
+            return false;  // refused where the units are looked up
+        }
+        const Instance& context = others_[place & ~InstanceNumbers::kOther];
+        const auto geometric =
+            context.kind == Kind::Unit
+                ? Arguments(texts_[context.index], "GEOMETRIC_REPRESENTATION_CONTEXT")
+                : std::nullopt;
+        return geometric && geometric->size() == 1 && TrimBlanks((*geometric)[0]) == "2";
     }
 
     // The instance numbers of `items`, each "#n"; `where` says whose they are in a report.
@@ -876,6 +949,9 @@ private:
     bool PlacedAsRead() {
         uint32_t next = 0;  // the least the next placed point may be
         for (const Representation& representation : representations_) {
+            if (InDrawing(representation)) {
+                continue;
+            }
             for (const uint64_t item : representation.items) {
                 const uint32_t place = instances_.Find(item);
                 if (place == InstanceNumbers::kNone) {
@@ -937,6 +1013,9 @@ private:
         uint64_t placing = 0;
         uint64_t visits = 0;
         for (const Representation& representation : representations_) {
+            if (InDrawing(representation)) {
+                continue;
+            }
             for (const uint64_t item : representation.items) {
                 const Instance set = Find(item, representation.line);
                 if (set.kind != Kind::Set) {
@@ -979,7 +1058,12 @@ private:
             points.PointCount = base_;
         }
         const double wanted = request_.inchesWanted ? 25.4 : 1.0;
+        int64_t drawingSets = 0;  // point sets left out: a drawing's, not the model's
         for (const Representation& representation : representations_) {
+            if (InDrawing(representation)) {
+                drawingSets += CountSets(representation);
+                continue;
+            }
             std::optional<double> factor;
             for (const uint64_t item : representation.items) {
                 const Instance set = Find(item, representation.line);
@@ -1032,6 +1116,14 @@ private:
             }
         }
         points.PointCount = base_ + placed_;
+        if (points.PointCount == 0 && drawingSets > 0) {
+            throw FileError{kErrNoPoint,
+                            "No point set in the STEP model of " + request_.path + ": its " +
+                                std::to_string(drawingSets) +
+                                (drawingSets == 1 ? " point set is" : " point sets are") +
+                                " a drawing's (a two-dimensional sheet, a draughting model or a "
+                                "presentation), not the model's"};
+        }
         if (points.PointCount == 0 && !instances_.Empty()) {
             throw FileError{kErrNoPoint, "No point set in the STEP model of " + request_.path +
                                              ": no GEOMETRIC_CURVE_SET or GEOMETRIC_SET of "

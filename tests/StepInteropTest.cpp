@@ -51,5 +51,24 @@ TEST_F(StepInterop, WeReadThePointsThePeerWrites) {
     }
 }
 
+// A drawing's point sets are no more the model's points for the peer than for us.
+TEST_F(StepInterop, ADrawingsPointsAreNoneOfTheModels) {
+    const std::string path = scratch.WriteFile(
+        "drawing.stp",
+        "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\n"
+        "FILE_NAME('d','',(''),(''),'','','');\nFILE_SCHEMA(('AUTOMOTIVE_DESIGN'));\nENDSEC;\n"
+        "DATA;\n#20=(GEOMETRIC_REPRESENTATION_CONTEXT(2)GLOBAL_UNIT_ASSIGNED_CONTEXT((#21))"
+        "REPRESENTATION_CONTEXT('',''));\n"
+        "#21=(LENGTH_UNIT()NAMED_UNIT(*)SI_UNIT(.MILLI.,.METRE.));\n"
+        "#40=DRAUGHTING_MODEL('',(#400),#20);\n#400=GEOMETRIC_SET('',(#401,#402));\n"
+        "#401=CARTESIAN_POINT('',(7.,7.));\n#402=CARTESIAN_POINT('',(1.,2.));\n"
+        "ENDSEC;\nEND-ISO-10303-21;\n");
+    EXPECT_TRUE(test::PeerPoints(Peer("read '" + path + "'")).empty());
+    ScanPointSet points;
+    EXPECT_EQ(ReadSTEP({.path = path}, FileContext{points, ui}), -1);
+    ASSERT_EQ(ui.errors.size(), 1u);
+    EXPECT_NE(ui.errors[0].find("a drawing's"), std::string::npos) << ui.errors[0];
+}
+
 }  // namespace
 }  // namespace tervane

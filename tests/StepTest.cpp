@@ -26,6 +26,18 @@ const std::string kMillimetreContext =
     "REPRESENTATION_CONTEXT('',''));\n#21=(LENGTH_UNIT()NAMED_UNIT(*)SI_UNIT(.MILLI.,.METRE.));\n"
     "#22=(NAMED_UNIT(*)PLANE_ANGLE_UNIT()SI_UNIT($,.RADIAN.));\n";
 
+// Point sets of drawings: a draughting model, a presentation representation and a shape
+// representation in a two-dimensional context.
+const std::string kDrawingData =
+    "#40=DRAUGHTING_MODEL('',(#400),#20);\n#400=GEOMETRIC_SET('',(#401));\n"
+    "#401=CARTESIAN_POINT('',(7.,7.));\n"
+    "#41=MECHANICAL_DESIGN_GEOMETRIC_PRESENTATION_REPRESENTATION('',(#410),#20);\n"
+    "#410=GEOMETRIC_CURVE_SET('',(#411));\n#411=CARTESIAN_POINT('',(8.,8.,8.));\n"
+    "#42=SHAPE_REPRESENTATION('',(#420),#43);\n#420=GEOMETRIC_SET('',(#421));\n"
+    "#421=CARTESIAN_POINT('',(9.,9.));\n"
+    "#43=(GEOMETRIC_REPRESENTATION_CONTEXT(2)GLOBAL_UNIT_ASSIGNED_CONTEXT((#21))"
+    "REPRESENTATION_CONTEXT('',''));\n";
+
 struct ReadRow {
     std::string name;
     std::string data;  // the DATA section
@@ -71,6 +83,13 @@ const ReadRow kReadRows[] = {
          "#100=GEOMETRIC_SET('',(#101));\n#101=CARTESIAN_POINT('',(1.,2.));\n"
          "#200=GEOMETRIC_SET('',(#201));\n#201=CARTESIAN_POINT('',(7.,7.,7.));\n",
      {{1, 2, 0}}},
+    // A drawing's point sets are no scan points: a draughting model's, a presentation's, and
+    // one in a two-dimensional context, beside the model's own.
+    {"TheModelsSetsNotADrawingsSets",
+     kMillimetreContext + kDrawingData +
+         "#10=SHAPE_REPRESENTATION('',(#100),#20);\n"
+         "#100=GEOMETRIC_SET('',(#101));\n#101=CARTESIAN_POINT('',(1.,2.,3.));\n",
+     {{1, 2, 3}}},
     {"AComplexPointAndTheLargestInstanceNumber",
      kMillimetreContext + "#10=SHAPE_REPRESENTATION('',(#100),#20);\n"
                           "#100=GEOMETRIC_SET('',(#101,#18446744073709551615));\n"
@@ -151,6 +170,9 @@ const BadRow kBadRows[] = {
           }() +
           "));\n"),
      "1006 - A statement longer than 16777216 bytes (line 6) in FILE"},
+    {"OnlyADrawingsSets", File(kMillimetreContext + kDrawingData),
+     "1012 - No point set in the STEP model of FILE: its 3 point sets are a drawing's (a "
+     "two-dimensional sheet, a draughting model or a presentation), not the model's"},
     {"AChainOfAHundredThousandConvertedUnits",
      File("#10=SHAPE_REPRESENTATION('',(#100),#20);\n"
           "#20=(GEOMETRIC_REPRESENTATION_CONTEXT(3)GLOBAL_UNIT_ASSIGNED_CONTEXT((#1000000))"
