@@ -76,13 +76,16 @@ bool CommandRun::Read(const ReadRequest& request) {
             .stated = stated,
             .points = files_.points.PointCount - before,
             .constructionPoints = leftOut.constructionPoints,
-            .columnsLeftOut = [&] {
-                QStringList columns;
-                for (const std::string& column : leftOut.columns) {
-                    columns << QString::fromStdString(column);
-                }
-                return columns;
-            }()});
+            .columnsLeftOut =
+                [&] {
+                    QStringList columns;
+                    for (const std::string& column : leftOut.columns) {
+                        columns << QString::fromStdString(column);
+                    }
+                    return columns;
+                }(),
+            .directions = files_.points.ScanVectors &&
+                          files_.points.ScanVectors->Size() >= files_.points.PointCount});
     }
     return read;
 }

@@ -111,7 +111,8 @@ QJsonObject ReceiptObject(const Receipt& receipt) {
             {QStringLiteral("points"), source.points},
             {QStringLiteral("constructionPointsLeftOut"),
              static_cast<qint64>(source.constructionPoints)},
-            {QStringLiteral("columnsLeftOut"), QJsonArray::fromStringList(source.columnsLeftOut)}});
+            {QStringLiteral("columnsLeftOut"), QJsonArray::fromStringList(source.columnsLeftOut)},
+            {QStringLiteral("directions"), source.directions}});
     }
     const PointSummary& summary = receipt.summary;
     QJsonObject output{{QStringLiteral("units"), Symbol(OutputMillimetres(receipt))},

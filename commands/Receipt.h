@@ -23,6 +23,7 @@ struct ReceiptSource {
     int32_t points = 0;
     int64_t constructionPoints = 0;  // left out: points other entities use
     QStringList columnsLeftOut;      // left out: columns no point keeps
+    bool directions = false;         // the points came with directions (i, j, k; normals)
 };
 
 struct Receipt {

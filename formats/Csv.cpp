@@ -119,58 +119,344 @@ bool LooksLikeDecimalCommas(std::string_view line) {
     return groups == 3;
 }
 
-// The three values of a line the quick path did not take, or the error that says why not.
-void GeneralLine(std::string_view line, int64_t lineNumber, const std::string& path,
-                 double* values) {
-    const std::vector<std::string_view> fields = Fields(line);
-    const std::string count = "The line holds " + std::to_string(fields.size()) + " values";
-    if (LooksLikeDecimalCommas(line)) {
-        throw LineError(kErrValueCount,
-                        count +
-                            ", numbers with decimal commas, it seems; a CSV scan file holds "
-                            "x,y,z with decimal points on each line",
-                        lineNumber, path);
+// The text inside a field's double quotes, doubled quotes in it made one ("1,5", as
+// spreadsheets and pandas quote them); the field as it stands otherwise.
+std::string_view Unquoted(std::string_view field, std::string& buffer) {
+    if (field.size() < 2 || field.front() != '"' || field.back() != '"') {
+        return field;
     }
-    double value = 0;
-    for (size_t k = 0; k < fields.size(); ++k) {
-        switch (ParseNumber(fields[k], value)) {
-            case ParseStatus::Ok:
-                if (k < 3) {
-                    values[k] = value;
-                }
-                break;
-            case ParseStatus::OutOfRange:
-                throw FieldError(kErrNumberOutOfRange, fields[k], lineNumber, path);
-            case ParseStatus::NotANumber:
-                throw FieldError(kErrNotANumber, fields[k], lineNumber, path);
+    field = field.substr(1, field.size() - 2);
+    if (field.find('"') == std::string_view::npos) {
+        return field;
+    }
+    buffer.clear();
+    for (size_t i = 0; i < field.size(); ++i) {
+        buffer += field[i];
+        if (field[i] == '"' && i + 1 < field.size() && field[i + 1] == '"') {
+            ++i;
         }
     }
-    if (fields.size() != 3) {
-        throw LineError(kErrValueCount, count + "; a CSV scan file holds x,y,z on each line",
-                        lineNumber, path);
+    return buffer;
+}
+
+// The position after the quoted field that starts at line[i], or the line's end.
+size_t PastQuotes(std::string_view line, size_t i) {
+    for (++i; i < line.size(); ++i) {
+        if (line[i] == '"') {
+            if (i + 1 < line.size() && line[i + 1] == '"') {
+                ++i;
+            } else {
+                return i + 1;
+            }
+        }
+    }
+    return line.size();
+}
+
+// The fields of a line as spreadsheets write it in most of Europe: apart by ";", blanks around
+// each, quotes kept for Unquoted.
+std::vector<std::string_view> SemicolonFields(std::string_view line) {
+    std::vector<std::string_view> fields;
+    size_t start = 0;
+    for (size_t i = 0;;) {
+        while (i < line.size() && line[i] != ';') {
+            i = line[i] == '"' ? PastQuotes(line, i) : i + 1;
+        }
+        fields.push_back(TrimBlanks(line.substr(start, i - start)));
+        if (i >= line.size()) {
+            return fields;
+        }
+        start = ++i;
     }
 }
 
-// The quick path's verdict on one line: the three values of a line of plain numbers, or none.
+// Whether `line` holds a ";" outside quotes.
+bool HasSemicolon(std::string_view line) {
+    for (size_t i = 0; i < line.size();) {
+        if (line[i] == ';') {
+            return true;
+        }
+        i = line[i] == '"' ? PastQuotes(line, i) : i + 1;
+    }
+    return false;
+}
+
+// Which value of a point a column holds: x, y, z, then a direction's i, j, k.
+constexpr int kLeftOut = -1;
+
+// The role of a column a header names ("X", "x_mm", "\"nz\""), or kLeftOut.
+int RoleOf(std::string_view name) {
+    std::string key;
+    for (const char c : name) {
+        if (c != '"') {
+            key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+    }
+    for (const std::string_view unit : {"_mm", "_in", "_inch", "_m"}) {
+        if (key.size() > unit.size() && key.ends_with(unit)) {
+            key.resize(key.size() - unit.size());
+            break;
+        }
+    }
+    static constexpr std::string_view kNames[][2] = {
+        {"x", ""}, {"y", ""}, {"z", ""}, {"i", "nx"}, {"j", "ny"}, {"k", "nz"},
+    };
+    for (int role = 0; role < 6; ++role) {
+        for (const std::string_view n : kNames[role]) {
+            if (!n.empty() && key == n) {
+                return role;
+            }
+        }
+    }
+    return kLeftOut;
+}
+
+// How the lines of a file hold their points, as its first line (a header, or the first point)
+// shows: the field separator, the count of fields, and which value each field holds.
+class CsvLayout {
+public:
+    CsvLayout(const std::string& path, LeftOut* leftOut) : path_(path), leftOut_(leftOut) {}
+
+    bool Decided() const { return decided_; }
+    bool Directions() const { return directions_; }
+
+    // The first line, of column names: decides the layout where it names x, y and z; else the
+    // first point does, as for a file without a header.
+    void TakeHeader(std::string_view line, int64_t lineNumber) {
+        const std::vector<std::string_view> names =
+            HasSemicolon(line) ? SemicolonFields(line) : Fields(line);
+        std::vector<int> roles;
+        int seen[6] = {0, 0, 0, 0, 0, 0};
+        std::vector<std::string> leftOut;
+        for (const std::string_view name : names) {
+            const int role = RoleOf(name);
+            roles.push_back(role);
+            if (role == kLeftOut) {
+                std::string buffer;
+                leftOut.emplace_back(Unquoted(name, buffer));
+            } else if (++seen[role] > 1) {
+                throw LineError(kErrDamagedFile,
+                                "The header names the column \"" + Excerpt(name) + "\" twice",
+                                lineNumber, path_);
+            }
+        }
+        const bool point = seen[0] || seen[1] || seen[2];
+        if (!point) {
+            return;  // names of another kind: the columns are read by their place
+        }
+        const bool direction = seen[3] || seen[4] || seen[5];
+        if (!(seen[0] && seen[1] && seen[2]) || (direction && !(seen[3] && seen[4] && seen[5]))) {
+            throw LineError(kErrIncompleteEntity,
+                            direction ? "The header names some of x, y, z, i, j and k, not all"
+                                      : "The header names some of x, y and z, not all",
+                            lineNumber, path_);
+        }
+        roles_ = std::move(roles);
+        directions_ = direction;
+        decided_ = true;  // the separator still follows from the first point's line
+        if (leftOut_) {
+            leftOut_->columns = std::move(leftOut);
+        }
+    }
+
+    // The layout of a file without a header, from its first point's line: `count` fields.
+    void Decide(size_t count, std::string_view line, int64_t lineNumber) {
+        if (count != 3 && count != 6) {
+            throw CountError(line, count, lineNumber);
+        }
+        roles_.clear();
+        for (size_t k = 0; k < count; ++k) {
+            roles_.push_back(static_cast<int>(k));
+        }
+        directions_ = count == 6;
+        decided_ = true;
+    }
+
+    // The values of a line of plain numbers apart by "," (a line as this system writes it).
+    void TakeQuick(const double* numbers, int count, std::string_view line, int64_t lineNumber,
+                   double* values) {
+        if (!decided_) {
+            Decide(static_cast<size_t>(count), line, lineNumber);
+        }
+        Separator(false, lineNumber);
+        if (static_cast<size_t>(count) != roles_.size()) {
+            throw CountError(line, static_cast<size_t>(count), lineNumber);
+        }
+        Place(numbers, values);
+    }
+
+    // The values of any other line, or the error that says why there are none.
+    void TakeGeneral(std::string_view line, int64_t lineNumber, double* values) {
+        // A line of ";" after lines of "," is read as they are, and fails as they would.
+        const bool semicolons = HasSemicolon(line) && (!separated_ || semicolons_);
+        if (semicolons) {
+            const std::vector<std::string_view> fields = SemicolonFields(line);
+            if (!decided_) {
+                Decide(fields.size(), line, lineNumber);
+            }
+            Separator(true, lineNumber);
+            if (fields.size() != roles_.size()) {
+                throw CountError(line, fields.size(), lineNumber);
+            }
+            double numbers[kMaxFields];
+            for (size_t k = 0; k < fields.size(); ++k) {
+                numbers[k] = SemicolonNumber(fields[k], lineNumber);
+            }
+            Place(numbers, values);
+            return;
+        }
+        // As CSV files have always been read: "," or blanks apart, decimal points.
+        const std::vector<std::string_view> fields = Fields(line);
+        if (LooksLikeDecimalCommas(line)) {
+            throw LineError(kErrValueCount,
+                            "The line holds " + std::to_string(fields.size()) +
+                                " values, numbers with decimal commas, it seems; a CSV scan "
+                                "file holds x,y,z with decimal points on each line",
+                            lineNumber, path_);
+        }
+        double numbers[kMaxFields];
+        std::string buffer;
+        for (size_t k = 0; k < fields.size(); ++k) {
+            const std::string_view field = Unquoted(fields[k], buffer);
+            double value = 0;
+            switch (ParseNumber(field, value)) {
+                case ParseStatus::Ok:
+                    break;
+                case ParseStatus::OutOfRange:
+                    throw FieldError(kErrNumberOutOfRange, field, lineNumber, path_);
+                case ParseStatus::NotANumber:
+                    throw FieldError(kErrNotANumber, field, lineNumber, path_);
+            }
+            if (k < kMaxFields) {
+                numbers[k] = value;
+            }
+        }
+        if (!decided_) {
+            Decide(fields.size(), line, lineNumber);
+        }
+        Separator(false, lineNumber);
+        if (fields.size() != roles_.size()) {
+            throw CountError(line, fields.size(), lineNumber);
+        }
+        Place(numbers, values);
+    }
+
+private:
+    // The first point's line decides whether values are apart by ";" (with decimal commas);
+    // every line after it must be so too.
+    void Separator(bool semicolons, int64_t lineNumber) {
+        if (!separated_) {
+            separated_ = true;
+            semicolons_ = semicolons;
+        } else if (semicolons != semicolons_) {
+            throw Mixed(lineNumber);
+        }
+    }
+
+    // No line of a point holds more: a longer one is refused by its count.
+    static constexpr size_t kMaxFields = 64;
+
+    // A number of a ";" file: "," is its decimal mark; one with both marks is none.
+    double SemicolonNumber(std::string_view field, int64_t lineNumber) const {
+        std::string buffer;
+        std::string text(Unquoted(field, buffer));
+        const size_t comma = text.find(',');
+        if (comma != std::string::npos) {
+            if (text.find('.') != std::string::npos ||
+                text.find(',', comma + 1) != std::string::npos) {
+                throw FieldError(kErrNotANumber, field, lineNumber, path_);
+            }
+            text[comma] = '.';
+        }
+        double value = 0;
+        switch (ParseNumber(text, value)) {
+            case ParseStatus::Ok:
+                return value;
+            case ParseStatus::OutOfRange:
+                throw FieldError(kErrNumberOutOfRange, field, lineNumber, path_);
+            case ParseStatus::NotANumber:
+                break;
+        }
+        throw FieldError(kErrNotANumber, field, lineNumber, path_);
+    }
+
+    void Place(const double* numbers, double* values) const {
+        for (size_t k = 0; k < roles_.size(); ++k) {
+            if (roles_[k] != kLeftOut) {
+                values[roles_[k]] = numbers[k];
+            }
+        }
+    }
+
+    FileError CountError(std::string_view, size_t count, int64_t lineNumber) const {
+        const std::string holds = "The line holds " + std::to_string(count) + " values; ";
+        if (decided_ && roles_.size() != 3) {
+            return LineError(kErrValueCount,
+                             holds + "the lines of this file hold " +
+                                 std::to_string(roles_.size()) +
+                                 (directions_ && roles_.size() == 6 ? " (x,y,z,i,j,k)" : ""),
+                             lineNumber, path_);
+        }
+        return LineError(kErrValueCount,
+                         holds + (decided_ ? "a CSV scan file holds x,y,z on each line"
+                                           : "a CSV scan file holds x,y,z (or x,y,z,i,j,k) on "
+                                             "each line"),
+                         lineNumber, path_);
+    }
+
+    FileError Mixed(int64_t lineNumber) const {
+        return LineError(kErrValueCount,
+                         semicolons_ ? "The line separates its values otherwise than with \";\", "
+                                       "as the lines before it do"
+                                     : "The line separates its values with \";\", the lines "
+                                       "before it otherwise",
+                         lineNumber, path_);
+    }
+
+    const std::string& path_;
+    LeftOut* leftOut_;
+    bool decided_ = false;    // which field holds which value
+    bool separated_ = false;  // whether fields are apart by ";"
+    bool semicolons_ = false;
+    bool directions_ = false;
+    std::vector<int> roles_;  // by field: the value it holds, or kLeftOut
+};
+
+// The quick path's verdict on one line: the values of a line of plain numbers, or none.
 enum class LineKind : uint8_t { Empty, Quick, General };
 
-LineKind QuickLine(std::string_view line, double* values) {
+// The values of a line of 3 or 6 plain numbers apart by ",", as this system writes them.
+LineKind QuickLine(std::string_view line, double* values, int& count) {
     const std::string_view text = TrimBlanks(line);
     if (text.empty()) {
         return LineKind::Empty;
     }
     const char* end = text.data() + text.size();
+    const auto ends = [&](const char* rest) {
+        return rest &&
+               (rest == end ||
+                (*rest == ',' && TrimBlanks(std::string_view(rest + 1, end - rest - 1)).empty()));
+    };
     const char* rest = PlainNumbers(text.data(), end, ',', values, 3);
-    const bool quick =
-        rest && (rest == end ||
-                 (*rest == ',' && TrimBlanks(std::string_view(rest + 1, end - rest - 1)).empty()));
-    return quick ? LineKind::Quick : LineKind::General;
+    if (ends(rest)) {
+        count = 3;
+        return LineKind::Quick;
+    }
+    if (rest && rest != end && *rest == ',') {
+        const char* more = PlainNumbers(rest + 1, end, ',', values + 3, 3);
+        if (ends(more)) {
+            count = 6;
+            return LineKind::Quick;
+        }
+    }
+    return LineKind::General;
 }
 
 // A line as the work threads parse it.
 struct CsvLine {
     LineKind kind;
-    double values[3];
+    int count;
+    double values[6];
 };
 
 }  // namespace
@@ -179,40 +465,59 @@ int16_t ReadCSV(const ReadRequest& request, FileContext ctx) {
     return RunReader(kCsvFormat, request, ctx, [&](TextInput& in, PointProgress& progress) {
         ScanPointSet& points = ctx.points;
         const double factor = UnitsFactor(request.inchesWanted, request.fileInches);
-        // A point a line: a fourth value (a probe direction, say) must not become a point of
-        // its own, nor a line of two shift the rest. Empty lines are skipped.
+        // A point a line, 3 values (x,y,z) or 6 (and a direction i,j,k) on every line, as the
+        // first line says, or a header naming the columns: a seventh value must not become a
+        // point of its own, nor a line of two shift the rest. Empty lines are skipped.
         bool firstLine = true;
+        CsvLayout layout(request.path, request.leftOut);
         ReadLinesInPieces<CsvLine>(
             in,
             [](std::string_view line, CsvLine& parsed) {
-                parsed.kind = QuickLine(line, parsed.values);
+                parsed.kind = QuickLine(line, parsed.values, parsed.count);
             },
             [&](int64_t lineNumber, std::string_view line, CsvLine& parsed, uint64_t consumed) {
                 if (parsed.kind == LineKind::Empty) {
                     return;
                 }
+                double values[6] = {0, 0, 0, 0, 0, 0};
                 if (parsed.kind == LineKind::General) {
-                    const std::string_view text = TrimBlanks(line);
+                    std::string_view text = TrimBlanks(line);
+                    if (lineNumber == 1 && text.starts_with("\xEF\xBB\xBF")) {
+                        text = TrimBlanks(text.substr(3));  // a UTF-8 byte-order mark
+                        if (text.empty()) {
+                            return;
+                        }
+                    }
                     if (firstLine && IsHeader(text)) {
                         firstLine = false;
+                        layout.TakeHeader(text, lineNumber);
                         ShowStatus(ctx, StatusLine(ctx.ui, ids::kStatusReadingHeaderSkipped,
                                                    request.path));
                         return;
                     }
-                    GeneralLine(text, lineNumber, request.path, parsed.values);
+                    layout.TakeGeneral(text, lineNumber, values);
+                } else {
+                    layout.TakeQuick(parsed.values, parsed.count, line, lineNumber, values);
                 }
                 firstLine = false;
-                const int32_t point = points.AddPoint();
+                const int32_t point =
+                    layout.Directions() ? points.AddVectorPoint() : points.AddPoint();
                 double* row = points.ScanPoints.Row(point);
                 for (int k = 0; k < 3; ++k) {
                     // A value near the largest double can overflow when converted to other
                     // units.
-                    const double scaled = parsed.values[k] * factor;
+                    const double scaled = values[k] * factor;
                     if (!std::isfinite(scaled)) {
-                        throw FieldError(kErrNumberOutOfRange, GeneralText(parsed.values[k]),
-                                         lineNumber, request.path);
+                        throw FieldError(kErrNumberOutOfRange, GeneralText(values[k]), lineNumber,
+                                         request.path);
                     }
                     row[k] = scaled;
+                }
+                if (layout.Directions()) {
+                    // As a Target file's: the point, then its direction as it stands.
+                    double* vector = points.ScanVectors->Row(point);
+                    std::copy_n(row, 3, vector);
+                    std::copy_n(values + 3, 3, vector + 3);
                 }
                 progress.Read(consumed, in.Length());
             });

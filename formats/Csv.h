@@ -1,4 +1,6 @@
-// CSV point files: one point per line, "X,Y,Z", no header, no units of their own.
+// CSV point files: one point a line, "X,Y,Z" or a point and its direction "X,Y,Z,I,J,K", apart
+// by commas (decimal points) or by semicolons (decimal commas, as spreadsheets in most of Europe
+// save them), with or without a first line naming the columns; no units of their own.
 #pragma once
 
 #include <cstdint>

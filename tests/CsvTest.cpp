@@ -127,6 +127,65 @@ TEST_F(Csv, AFirstLineOfNamesIsAHeader) {
     }
 }
 
+// CSV files as spreadsheets and measuring software write them: ";" and decimal commas, a point
+// and its direction on each line, quoted values, headers naming the columns in any order
+// (those no point keeps left out and named), a byte-order mark.
+TEST_F(Csv, FilesOfSpreadsheetsAndMeasuringSoftware) {
+    const struct {
+        const char* name;
+        std::string content;
+        std::vector<std::array<double, 3>> points;
+        std::vector<std::array<double, 3>> directions;  // none: the set keeps none
+        std::vector<std::string> leftOut;
+    } rows[] = {
+        {"semicolons and decimal commas",
+         "12,5;-3,25;0,75\r\n-1,5;2;3,0\r\n",
+         {{12.5, -3.25, 0.75}, {-1.5, 2, 3}},
+         {},
+         {}},
+        {"quoted, with semicolons", "\"1,5\";\"2,25\";\"-3\"\n", {{1.5, 2.25, -3}}, {}, {}},
+        {"quoted, with commas", "\"1.5\",\"2.25\",\"-3\"\n", {{1.5, 2.25, -3}}, {}, {}},
+        {"a point and its direction",
+         "1,2,3,0,0,1\n4,5,6,0.6,0.8,0\n",
+         {{1, 2, 3}, {4, 5, 6}},
+         {{0, 0, 1}, {0.6, 0.8, 0}},
+         {}},
+        {"a point and its direction, with semicolons",
+         "1;2;3;0;0;1\n",
+         {{1, 2, 3}},
+         {{0, 0, 1}},
+         {}},
+        {"a header in another order, and columns no point keeps",
+         "\xEF\xBB\xBFNo;\"Z\";X;Y;Intensity;K;J;I\n7;3;1;2;99;1;0;0\n",
+         {{1, 2, 3}},
+         {{0, 0, 1}},
+         {"No", "Intensity"}},
+        {"nx, ny and nz", "x,y,z,nx,ny,nz\n1,2,3,0,1,0\n", {{1, 2, 3}}, {{0, 1, 0}}, {}},
+        {"a byte-order mark before points", "\xEF\xBB\xBF" "1,2,3\n", {{1, 2, 3}}, {}, {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ui = {};
+        LeftOut leftOut;
+        ASSERT_EQ(ReadCSV({.path = WriteFile("s.csv", row.content), .leftOut = &leftOut},
+                          FileContext{points, ui}),
+                  0)
+            << (ui.errors.empty() ? "" : ui.errors.back());
+        ASSERT_EQ(points.PointCount, static_cast<int32_t>(row.points.size()));
+        for (int32_t p = 1; p <= points.PointCount; ++p) {
+            EXPECT_EQ(Point(p), row.points[static_cast<size_t>(p - 1)]);
+        }
+        ASSERT_EQ(points.ScanVectors.has_value(), !row.directions.empty());
+        for (size_t p = 0; p < row.directions.size(); ++p) {
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_EQ((*points.ScanVectors)(k + 3, static_cast<int32_t>(p + 1)),
+                          row.directions[p][static_cast<size_t>(k)]);
+            }
+        }
+        EXPECT_EQ(leftOut.columns, row.leftOut);
+    }
+}
+
 TEST_F(Csv, ReplaceEmptiesTheSetAndAppendFollowsIt) {
     points.PointCount = 0;
     for (int i = 0; i < 500; ++i) {
@@ -238,16 +297,33 @@ TEST_F(Csv, BadInputIsReportedExactlyAndKeepsPointsReadSoFar) {
          "(line 2) in FILE",
          1},
         {"a point split over lines", "1,2\n3,4\n5,6\n",
-         "ReadCSV: 1011 - The line holds 2 values; a CSV scan file holds x,y,z on each line "
-         "(line 1) in FILE",
+         "ReadCSV: 1011 - The line holds 2 values; a CSV scan file holds x,y,z (or x,y,z,i,j,k) "
+         "on each line (line 1) in FILE",
          0},
+        {"a point without its direction among points with one", "1,2,3,0,0,1\n4,5,6\n",
+         "ReadCSV: 1011 - The line holds 3 values; the lines of this file hold 6 (x,y,z,i,j,k) "
+         "(line 2) in FILE",
+         1},
         {"decimal commas", "1,5 2,5 3,5\n",
          "ReadCSV: 1011 - The line holds 6 values, numbers with decimal commas, it seems; a CSV "
          "scan file holds x,y,z with decimal points on each line (line 1) in FILE",
          0},
-        {"decimal commas and semicolons", "-1,5;2,25;3,0\n",
+        {"decimal commas and semicolons after points", "1.5,2,3\n-1,5;2,25;3,0\n",
          "ReadCSV: 1011 - The line holds 4 values, numbers with decimal commas, it seems; a CSV "
-         "scan file holds x,y,z with decimal points on each line (line 1) in FILE",
+         "scan file holds x,y,z with decimal points on each line (line 2) in FILE",
+         1},
+        {"points after semicolons and decimal commas", "-1,5;2,25;3,0\n1.5,2,3\n",
+         "ReadCSV: 1011 - The line separates its values otherwise than with \";\", as the lines "
+         "before it do (line 2) in FILE",
+         1},
+        {"both decimal marks in a field", "1,5;2.000,5;3\n",
+         "ReadCSV: 1001 - Not a number: \"2.000,5\" (line 1) in FILE", 0},
+        {"a header of some of x, y and z", "x;y;r\n1;2;3\n",
+         "ReadCSV: 1009 - The header names some of x, y and z, not all (line 1) in FILE", 0},
+        {"a header naming x twice", "x,y,z,x\n1,2,3,4\n",
+         "ReadCSV: 0 - The header names the column \"x\" twice (line 1) in FILE", 0},
+        {"a header's columns and a line of others", "z,x,y,intensity\n1,2,3\n",
+         "ReadCSV: 1011 - The line holds 3 values; the lines of this file hold 4 (line 2) in FILE",
          0},
         {"a first line not all names", "x,y,3\n1,2,3\n",
          "ReadCSV: 1001 - Not a number: \"x\" (line 1) in FILE", 0},

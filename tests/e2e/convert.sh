@@ -95,6 +95,20 @@ assert r["sources"][0]["file"] == "-" and r["output"]["file"].endswith("folder/s
 ' || fail "standard input is not named \"-\" in the receipt"
 echo "The receipt tells what each conversion read and wrote, and warns of implausible units."
 
+# A spreadsheet's CSV of Europe, with a point's direction and a column no point keeps: read,
+# the direction travels into PLY's normals, the receipt names what was left out.
+printf '\xef\xbb\xbfX;Y;Z;I;J;K;Intensity\r\n1,5;-2,25;3;0;0;1;7\r\n' >excel.csv
+"$convert" --receipt excel.json excel.csv excel.ply || fail "a spreadsheet's CSV was refused"
+grep -aq "property double nz" excel.ply || fail "the directions did not reach the PLY file"
+python3 - excel.json <<'CHECK' || fail "the receipt does not tell the columns: $(cat excel.json)"
+import json, sys
+(r,) = json.load(open(sys.argv[1]))
+source = r["sources"][0]
+assert source["columnsLeftOut"] == ["Intensity"] and source["directions"], source
+assert r["boundingBox"]["min"] == [1.5, -2.25, 3], r
+CHECK
+echo "A spreadsheet's CSV with directions converts; the receipt names the columns left out."
+
 # Nothing destroyed: a receipt may not name a file of the run, a device is written through,
 # outputs of a batch may not collide, and "--" ends the options.
 cp in.csv keep.csv
