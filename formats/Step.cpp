@@ -17,6 +17,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "Affine.h"
 #include "FileRun.h"
 #include "FileTime.h"
 #include "NumberText.h"
@@ -32,6 +33,9 @@ constexpr size_t kLongestUnitChain = 16;
 // as many as the other readers place, and walking the members of sets as often again as that.
 constexpr uint64_t kMostPlacedPoints = 50'000'000;
 constexpr uint64_t kMostSetVisits = 200'000'000;
+// Real assemblies nest a few levels deep and place a part some thousands of times at most.
+constexpr int kDeepestAssembly = 32;
+constexpr uint64_t kMostInstances = 1'000'000;
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t';
@@ -569,11 +573,21 @@ private:
             instance.index = static_cast<uint32_t>(representations_.size());
             representations_.push_back(*representation);
         } else if (body.find("UNIT") != std::string_view::npos ||
-                   body.find("CONTEXT") != std::string_view::npos) {
-            // Contexts and units are few; their text is kept to find a representation's unit.
+                   body.find("CONTEXT") != std::string_view::npos || PlacesParts(body)) {
+            // Contexts and units are few, and so is what places the parts of an assembly;
+            // their text is kept to find a representation's unit and placements.
             instance.kind = Kind::Unit;
             instance.index = static_cast<uint32_t>(texts_.size());
             texts_.emplace_back(body);
+            if (body.find("REPRESENTATION_RELATIONSHIP") != std::string_view::npos) {
+                relationships_.push_back(id);
+            } else if (body.starts_with("CONTEXT_DEPENDENT_SHAPE_REPRESENTATION")) {
+                usages_.push_back(id);
+            } else if (body.starts_with("SHAPE_DEFINITION_REPRESENTATION")) {
+                definitions_.push_back(id);
+            } else if (body.starts_with("MAPPED_ITEM")) {
+                mapped_ = true;
+            }
         }
         if (others_.size() == InstanceNumbers::kOther - 1) {
             throw LineError(kErrDamagedFile, "More instances than the reader numbers", line,
@@ -715,6 +729,31 @@ private:
             references.push_back(*id);
         }
         return references;
+    }
+
+    // What an assembly places its parts with: their relationships and transformations, the
+    // placements and directions these name, mapped items, and the products' usages.
+    static bool PlacesParts(std::string_view body) {
+        static constexpr std::string_view kNames[] = {
+            "AXIS2_PLACEMENT_3D",
+            "DIRECTION",
+            "ITEM_DEFINED_TRANSFORMATION",
+            "MAPPED_ITEM",
+            "REPRESENTATION_MAP",
+            "NEXT_ASSEMBLY_USAGE_OCCURRENCE",
+            "PRODUCT_DEFINITION_SHAPE",
+            "SHAPE_DEFINITION_REPRESENTATION",
+            "SHAPE_REPRESENTATION_RELATIONSHIP",
+            "REPRESENTATION_RELATIONSHIP",
+        };
+        for (const std::string_view name : kNames) {
+            if (body.starts_with(name) && (body.size() == name.size() || body[name.size()] == '(' ||
+                                           IsBlank(body[name.size()]))) {
+                return true;
+            }
+        }
+        return body.starts_with('(') &&
+               body.find("REPRESENTATION_RELATIONSHIP") != std::string_view::npos;
     }
 
     // Entity names are upper case in an exchange file; one that is not would be passed over
@@ -1043,8 +1082,522 @@ private:
         }
     }
 
+    // The parts of assemblies, placed as the file places them: a representation's point sets
+    // go wherever an assembly's transformed relationship (REPRESENTATION_RELATIONSHIP_WITH_
+    // TRANSFORMATION with an ITEM_DEFINED_TRANSFORMATION between two AXIS2_PLACEMENT_3D) or a
+    // MAPPED_ITEM puts that representation, nested assemblies composed, each representation in
+    // its own length unit. Representations joined by a plain relationship share one place.
+    class Placer {
+    public:
+        explicit Placer(StepReader& reader) : r_(reader) {}
+
+        void Place() {
+            const size_t n = r_.representations_.size();
+            group_.resize(n);
+            for (uint32_t i = 0; i < n; ++i) {
+                group_[i] = i;
+            }
+            Relate();
+            CountAll();
+            Put();
+        }
+
+    private:
+        struct Edge {
+            uint32_t parent;  // group
+            Affine map;       // the child's millimetres into the parent's
+        };
+
+        uint32_t Group(uint32_t rep) {
+            while (group_[rep] != rep) {
+                group_[rep] = group_[group_[rep]];
+                rep = group_[rep];
+            }
+            return rep;
+        }
+
+        // The text of instance `id`, which must be a kept one of `kind` ("AXIS2_PLACEMENT_3D").
+        std::string_view Text(uint64_t id, std::string_view kind, int64_t line) const {
+            const Instance instance = r_.Find(id, line);
+            if (instance.kind != Kind::Unit) {
+                throw LineError(kErrIncompleteEntity,
+                                "#" + std::to_string(id) + " is no " + std::string(kind), line,
+                                r_.request_.path);
+            }
+            return r_.texts_[instance.index];
+        }
+
+        std::vector<std::string_view> Args(std::string_view text, std::string_view keyword,
+                                           size_t count, int64_t line) const {
+            const auto arguments = Arguments(text, keyword);
+            if (!arguments || arguments->size() != count) {
+                throw LineError(kErrIncompleteEntity,
+                                std::string(keyword) + " without its " + std::to_string(count) +
+                                    " attributes: \"" + Excerpt(text) + "\"",
+                                line, r_.request_.path);
+            }
+            return *arguments;
+        }
+
+        uint64_t Ref(std::string_view text, int64_t line) const {
+            const std::optional<uint64_t> id = Reference(text);
+            if (!id) {
+                throw LineError(kErrDamagedFile, "Not a reference: \"" + Excerpt(text) + "\"", line,
+                                r_.request_.path);
+            }
+            return *id;
+        }
+
+        uint32_t RepresentationIndex(uint64_t id, int64_t line) const {
+            const Instance instance = r_.Find(id, line);
+            if (instance.kind != Kind::Representation) {
+                throw LineError(kErrIncompleteEntity,
+                                "#" + std::to_string(id) + " is no representation", line,
+                                r_.request_.path);
+            }
+            return instance.index;
+        }
+
+        double Millimetres(uint32_t rep) {
+            if (millimetres_.empty()) {
+                millimetres_.assign(r_.representations_.size(), 0);
+            }
+            if (millimetres_[rep] == 0) {
+                const Representation& representation = r_.representations_[rep];
+                millimetres_[rep] =
+                    r_.ContextMillimetres(representation.context, representation.line);
+            }
+            return millimetres_[rep];
+        }
+
+        std::array<double, 3> Direction(std::string_view text, std::array<double, 3> otherwise,
+                                        int64_t line) const {
+            if (TrimBlanks(text) == "$") {
+                return otherwise;
+            }
+            const uint64_t id = Ref(text, line);
+            const std::string_view body = Text(id, "DIRECTION", line);
+            const auto values = ListItems(Args(body, "DIRECTION", 2, line)[1]);
+            if (!values || values->size() != 3) {
+                throw LineError(kErrIncompleteEntity, "A DIRECTION without its three ratios",
+                                r_.Find(id, line).line, r_.request_.path);
+            }
+            std::array<double, 3> d{};
+            for (size_t k = 0; k < 3; ++k) {
+                d[k] = FieldNumber((*values)[k], r_.Find(id, line).line, r_.request_.path);
+            }
+            return d;
+        }
+
+        // The frame of an AXIS2_PLACEMENT_3D in a representation of `mm` millimetres a unit:
+        // its axes as columns, its location as the translation, in millimetres.
+        Affine Frame(uint64_t id, double mm, int64_t line) const {
+            const std::string_view body = Text(id, "AXIS2_PLACEMENT_3D", line);
+            const int64_t at = r_.Find(id, line).line;
+            const auto args = Args(body, "AXIS2_PLACEMENT_3D", 4, at);
+            const Instance location = r_.Find(Ref(args[1], at), at);
+            if (location.kind != Kind::Point) {
+                throw LineError(kErrIncompleteEntity,
+                                "An AXIS2_PLACEMENT_3D whose location is no CARTESIAN_POINT", at,
+                                r_.request_.path);
+            }
+            std::array<double, 3> z = Direction(args[2], {0, 0, 1}, at);
+            std::array<double, 3> x = Direction(args[3], {1, 0, 0}, at);
+            const auto length = [](const std::array<double, 3>& v) {
+                return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+            };
+            const double lz = length(z);
+            if (!(lz > 0) || !std::isfinite(lz)) {
+                throw LineError(kErrDamagedFile, "An AXIS2_PLACEMENT_3D whose axis has no length",
+                                at, r_.request_.path);
+            }
+            for (double& v : z) {
+                v /= lz;
+            }
+            const double along = x[0] * z[0] + x[1] * z[1] + x[2] * z[2];
+            for (size_t k = 0; k < 3; ++k) {
+                x[k] -= along * z[k];
+            }
+            const double lx = length(x);
+            if (!(lx > 1e-12) || !std::isfinite(lx)) {
+                throw LineError(kErrDamagedFile,
+                                "An AXIS2_PLACEMENT_3D whose reference direction lies along its "
+                                "axis",
+                                at, r_.request_.path);
+            }
+            for (double& v : x) {
+                v /= lx;
+            }
+            const std::array<double, 3> y{z[1] * x[2] - z[2] * x[1], z[2] * x[0] - z[0] * x[2],
+                                          z[0] * x[1] - z[1] * x[0]};
+            const double* p = r_.PointXyz(location.index);
+            Affine frame;
+            for (int k = 0; k < 3; ++k) {
+                frame.m[k][0] = x[static_cast<size_t>(k)];
+                frame.m[k][1] = y[static_cast<size_t>(k)];
+                frame.m[k][2] = z[static_cast<size_t>(k)];
+                frame.m[k][3] = p[k] * mm;
+            }
+            return frame;
+        }
+
+        static Affine Inverse(const Affine& frame) {
+            Affine inverse;
+            for (int i = 0; i < 3; ++i) {
+                double t = 0;
+                for (int k = 0; k < 3; ++k) {
+                    inverse.m[i][k] = frame.m[k][i];
+                    t -= frame.m[k][i] * frame.m[k][3];
+                }
+                inverse.m[i][3] = t;
+            }
+            return inverse;
+        }
+
+        // The child's coordinates into the parent's: the parent's placement after the inverse
+        // of the child's.
+        Affine Between(uint64_t parentPlacement, uint32_t parent, uint64_t childPlacement,
+                       uint32_t child, int64_t line) {
+            return Frame(parentPlacement, Millimetres(parent), line)
+                .After(Inverse(Frame(childPlacement, Millimetres(child), line)));
+        }
+
+        // The representation that a product definition's shape is given by, by definition.
+        std::unordered_map<uint64_t, uint32_t> ShapesOfDefinitions() const {
+            std::unordered_map<uint64_t, uint32_t> shapes;
+            for (const uint64_t id : r_.definitions_) {
+                const int64_t at = r_.Find(id, 0).line;
+                const auto sdr = Args(Text(id, "SHAPE_DEFINITION_REPRESENTATION", at),
+                                      "SHAPE_DEFINITION_REPRESENTATION", 2, at);
+                const std::optional<uint64_t> pds = Reference(sdr[0]);
+                const std::optional<uint64_t> rep = Reference(sdr[1]);
+                if (!pds || !rep || r_.Find(*rep, at).kind != Kind::Representation) {
+                    continue;
+                }
+                const Instance shape = r_.Find(*pds, at);
+                const auto definition =
+                    shape.kind == Kind::Unit
+                        ? Arguments(r_.texts_[shape.index], "PRODUCT_DEFINITION_SHAPE")
+                        : std::nullopt;
+                if (definition && definition->size() == 3) {
+                    if (const std::optional<uint64_t> pd = Reference((*definition)[2])) {
+                        shapes.emplace(*pd, r_.Find(*rep, at).index);
+                    }
+                }
+            }
+            return shapes;
+        }
+
+        // For each transformed relationship that an assembly usage names: its child, as the
+        // usage says (some writers reverse the two representations).
+        std::unordered_map<uint64_t, uint32_t> ChildrenOfUsages() {
+            std::unordered_map<uint64_t, uint32_t> children;
+            if (r_.usages_.empty()) {
+                return children;
+            }
+            const auto shapes = ShapesOfDefinitions();
+            for (const uint64_t id : r_.usages_) {
+                const int64_t at = r_.Find(id, 0).line;
+                const auto cdsr = Args(Text(id, "CONTEXT_DEPENDENT_SHAPE_REPRESENTATION", at),
+                                       "CONTEXT_DEPENDENT_SHAPE_REPRESENTATION", 2, at);
+                const std::optional<uint64_t> relationship = Reference(cdsr[0]);
+                const std::optional<uint64_t> pds = Reference(cdsr[1]);
+                if (!relationship || !pds) {
+                    continue;
+                }
+                const Instance shape = r_.Find(*pds, at);
+                const auto usage = shape.kind == Kind::Unit ? Arguments(r_.texts_[shape.index],
+                                                                        "PRODUCT_DEFINITION_SHAPE")
+                                                            : std::nullopt;
+                const std::optional<uint64_t> nauo =
+                    usage && usage->size() == 3 ? Reference((*usage)[2]) : std::nullopt;
+                const Instance occurrence = nauo ? r_.Find(*nauo, at) : Instance{};
+                const auto uses =
+                    occurrence.kind == Kind::Unit
+                        ? Arguments(r_.texts_[occurrence.index], "NEXT_ASSEMBLY_USAGE_OCCURRENCE")
+                        : std::nullopt;
+                const std::optional<uint64_t> related =
+                    uses && uses->size() == 6 ? Reference((*uses)[4]) : std::nullopt;
+                if (const auto child = related ? shapes.find(*related) : shapes.end();
+                    child != shapes.end()) {
+                    children.emplace(*relationship, child->second);
+                }
+            }
+            return children;
+        }
+
+        void Relate() {
+            const auto children = ChildrenOfUsages();
+            std::vector<std::pair<uint64_t, int64_t>> transformed;
+            for (const uint64_t id : r_.relationships_) {
+                const int64_t at = r_.Find(id, 0).line;
+                const std::string_view body = Text(id, "REPRESENTATION_RELATIONSHIP", at);
+                if (Arguments(body, "REPRESENTATION_RELATIONSHIP_WITH_TRANSFORMATION")) {
+                    transformed.emplace_back(id, at);
+                    continue;
+                }
+                // The same place: a part's representation and that of its geometry, say.
+                const bool shape = body.starts_with("SHAPE_REPRESENTATION_RELATIONSHIP");
+                const auto args = Args(
+                    body,
+                    shape ? "SHAPE_REPRESENTATION_RELATIONSHIP" : "REPRESENTATION_RELATIONSHIP", 4,
+                    at);
+                const uint32_t a = Group(RepresentationIndex(Ref(args[2], at), at));
+                const uint32_t b = Group(RepresentationIndex(Ref(args[3], at), at));
+                group_[a] = b;
+            }
+            for (const auto& [id, at] : transformed) {
+                const std::string_view body = r_.texts_[r_.Find(id, at).index];
+                const auto args = Args(body, "REPRESENTATION_RELATIONSHIP", 4, at);
+                uint32_t one = RepresentationIndex(Ref(args[2], at), at);
+                uint32_t two = RepresentationIndex(Ref(args[3], at), at);
+                const uint64_t how = Ref(
+                    Args(body, "REPRESENTATION_RELATIONSHIP_WITH_TRANSFORMATION", 1, at)[0], at);
+                const std::string_view transformation =
+                    Text(how, "ITEM_DEFINED_TRANSFORMATION", at);
+                if (!transformation.starts_with("ITEM_DEFINED_TRANSFORMATION")) {
+                    throw LineError(kErrUnreadableKind,
+                                    "A transformation the reader does not know: \"" +
+                                        Excerpt(transformation) + "\"",
+                                    r_.Find(how, at).line, r_.request_.path);
+                }
+                const auto items =
+                    Args(transformation, "ITEM_DEFINED_TRANSFORMATION", 4, r_.Find(how, at).line);
+                uint64_t itemOne = Ref(items[2], at);
+                uint64_t itemTwo = Ref(items[3], at);
+                // The first representation is the component's, the second the assembly's, unless
+                // the usage says otherwise.
+                if (const auto child = children.find(id); child != children.end() &&
+                                                          Group(child->second) == Group(two) &&
+                                                          Group(child->second) != Group(one)) {
+                    std::swap(one, two);
+                    std::swap(itemOne, itemTwo);
+                }
+                incoming_[Group(one)].push_back({two, Between(itemTwo, two, itemOne, one, at)});
+            }
+            for (uint32_t rep = 0; rep < r_.representations_.size(); ++rep) {
+                const Representation& representation = r_.representations_[rep];
+                for (const uint64_t item : representation.items) {
+                    const Instance instance = r_.Find(item, representation.line);
+                    if (instance.kind != Kind::Unit ||
+                        !r_.texts_[instance.index].starts_with("MAPPED_ITEM")) {
+                        continue;
+                    }
+                    const auto mapped =
+                        Args(r_.texts_[instance.index], "MAPPED_ITEM", 3, instance.line);
+                    const uint64_t mapId = Ref(mapped[1], instance.line);
+                    const auto map = Args(Text(mapId, "REPRESENTATION_MAP", instance.line),
+                                          "REPRESENTATION_MAP", 2, instance.line);
+                    const uint32_t child =
+                        RepresentationIndex(Ref(map[1], instance.line), instance.line);
+                    incoming_[Group(child)].push_back(
+                        {rep, Between(Ref(mapped[2], instance.line), rep,
+                                      Ref(map[0], instance.line), child, instance.line)});
+                }
+            }
+            // Edges by group, now that the groups are final.
+            std::unordered_map<uint32_t, std::vector<Edge>> byGroup;
+            for (auto& [child, edges] : incoming_) {
+                for (Edge& edge : edges) {
+                    edge.parent = Group(edge.parent);
+                    byGroup[Group(child)].push_back(edge);
+                }
+            }
+            incoming_ = std::move(byGroup);
+        }
+
+        // How many times group `g` is placed, counted before anything is: nesting multiplies.
+        uint64_t Count(uint32_t g, int depth, int64_t line) {
+            if (depth > kDeepestAssembly) {
+                throw LineError(kErrDamagedFile,
+                                "Assemblies nested more than " + std::to_string(kDeepestAssembly) +
+                                    " deep: an assembly that holds itself",
+                                line, r_.request_.path);
+            }
+            if (const auto known = counts_.find(g); known != counts_.end()) {
+                return known->second;
+            }
+            const auto edges = incoming_.find(g);
+            uint64_t n = 1;
+            if (edges != incoming_.end()) {
+                n = 0;
+                for (const Edge& edge : edges->second) {
+                    n = std::min(n + Count(edge.parent, depth + 1, line), kMostInstances + 1);
+                }
+            }
+            counts_[g] = n;
+            return n;
+        }
+
+        void CountAll() {
+            uint64_t placing = 0;
+            for (uint32_t rep = 0; rep < r_.representations_.size(); ++rep) {
+                const Representation& representation = r_.representations_[rep];
+                if (r_.InDrawing(representation)) {
+                    continue;
+                }
+                uint64_t points = 0;
+                for (const uint64_t item : representation.items) {
+                    const Instance set = r_.Find(item, representation.line);
+                    points += set.kind == Kind::Set ? r_.CountOf(set).points : 0;
+                }
+                if (points == 0) {
+                    continue;
+                }
+                const uint64_t times = Count(Group(rep), 1, representation.line);
+                if (times > kMostInstances) {
+                    throw LineError(kErrTooManyPoints,
+                                    "The assemblies place a part more than " +
+                                        std::to_string(kMostInstances) + " times",
+                                    representation.line, r_.request_.path);
+                }
+                placing += points * times;
+                if (placing > std::max<uint64_t>(r_.read_, kMostPlacedPoints)) {
+                    throw LineError(
+                        kErrTooManyPoints,
+                        "The assemblies place more than " +
+                            std::to_string(std::max<uint64_t>(r_.read_, kMostPlacedPoints)) +
+                            " points",
+                        representation.line, r_.request_.path);
+                }
+            }
+        }
+
+        // Every place of group `g`, in millimetres of the root's; counted beforehand.
+        const std::vector<Affine>& Placements(uint32_t g) {
+            if (const auto known = placements_.find(g); known != placements_.end()) {
+                return known->second;
+            }
+            std::vector<Affine> all;
+            const auto edges = incoming_.find(g);
+            if (edges == incoming_.end()) {
+                all.emplace_back();
+            } else {
+                for (const Edge& edge : edges->second) {
+                    for (const Affine& outer : Placements(edge.parent)) {
+                        all.push_back(outer.After(edge.map));
+                    }
+                }
+            }
+            return placements_[g] = std::move(all);
+        }
+
+        void Put() {
+            ScanPointSet& points = r_.ctx_.points;
+            std::vector<double>& read = r_.PointsAside();
+            const double wanted = r_.request_.inchesWanted ? 25.4 : 1.0;
+            int64_t drawingSets = 0;
+            for (uint32_t rep = 0; rep < r_.representations_.size(); ++rep) {
+                const Representation& representation = r_.representations_[rep];
+                if (r_.InDrawing(representation)) {
+                    drawingSets += r_.CountSets(representation);
+                    continue;
+                }
+                bool any = false;
+                for (const uint64_t item : representation.items) {
+                    const Instance set = r_.Find(item, representation.line);
+                    any = any || (set.kind == Kind::Set && r_.CountOf(set).points > 0);
+                }
+                if (!any) {
+                    continue;
+                }
+                const double mm = Millimetres(rep);
+                if (r_.request_.fileMillimetres && !stated_) {
+                    *r_.request_.fileMillimetres = mm;
+                    stated_ = true;
+                }
+                for (const Affine& place : Placements(Group(rep))) {
+                    for (const uint64_t item : representation.items) {
+                        const Instance set = r_.Find(item, representation.line);
+                        if (set.kind != Kind::Set) {
+                            continue;
+                        }
+                        for (const Run& run : r_.sets_[set.index].members) {
+                            for (uint64_t member = run.first; member - run.first < run.count;
+                                 ++member) {
+                                const Instance point = r_.Find(member, set.line);
+                                if (point.kind != Kind::Point) {
+                                    continue;
+                                }
+                                const double* from = read.data() + size_t{point.index} * 3;
+                                const double inMm[3] = {from[0] * mm, from[1] * mm, from[2] * mm};
+                                double xyz[3];
+                                place.Apply(inMm, xyz);
+                                double* row = points.ScanPoints.Row(points.AddPoint());
+                                for (int k = 0; k < 3; ++k) {
+                                    row[k] = wanted == 1 ? xyz[k] : xyz[k] / wanted;
+                                    if (!std::isfinite(row[k])) {
+                                        throw LineError(kErrNumberOutOfRange,
+                                                        "Number out of range in the units wanted",
+                                                        point.line, r_.request_.path);
+                                    }
+                                }
+                                if ((++r_.placed_ & 4095) == 0) {
+                                    r_.progress_.Step(100);
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+            points.PointCount = r_.base_ + r_.placed_;
+            r_.RequirePlaced(drawingSets);
+        }
+
+        StepReader& r_;
+        std::vector<uint32_t> group_;  // union-find over representations
+        std::vector<double> millimetres_;
+        std::unordered_map<uint32_t, std::vector<Edge>> incoming_;  // by child
+        std::unordered_map<uint32_t, uint64_t> counts_;
+        std::unordered_map<uint32_t, std::vector<Affine>> placements_;
+        bool stated_ = false;
+    };
+
+    Placer Assembly() { return Placer(*this); }
+
+    // The coordinates of the point read `index`th, once PointsAside has copied them.
+    const double* PointXyz(uint32_t index) { return PointsAside().data() + size_t{index} * 3; }
+
+    // The points read, copied aside so that they can be placed in any order and many times;
+    // the set then holds what it held before the read.
+    std::vector<double>& PointsAside() {
+        if (!aside_) {
+            ScanPointSet& points = ctx_.points;
+            aside_.emplace();
+            aside_->reserve(size_t{read_} * 3);
+            for (int32_t p = base_ + 1; p <= base_ + static_cast<int32_t>(read_); ++p) {
+                aside_->insert(aside_->end(), points.ScanPoints.Row(p),
+                               points.ScanPoints.Row(p) + 3);
+            }
+            points.PointCount = base_;
+        }
+        return *aside_;
+    }
+
+    // Refuses a read that placed no point, saying why.
+    void RequirePlaced(int64_t drawingSets) const {
+        const ScanPointSet& points = ctx_.points;
+        if (points.PointCount == 0 && drawingSets > 0) {
+            throw FileError{kErrNoPoint,
+                            "No point set in the STEP model of " + request_.path + ": its " +
+                                std::to_string(drawingSets) +
+                                (drawingSets == 1 ? " point set is" : " point sets are") +
+                                " a drawing's (a two-dimensional sheet, a draughting model or a "
+                                "presentation), not the model's"};
+        }
+        if (points.PointCount == 0 && !instances_.Empty()) {
+            throw FileError{kErrNoPoint, "No point set in the STEP model of " + request_.path +
+                                             ": no GEOMETRIC_CURVE_SET or GEOMETRIC_SET of "
+                                             "CARTESIAN_POINTs placed in a representation"};
+        }
+    }
+
     // Every point of every set that a representation holds, in the file's order.
     void Place() {
+        if (!relationships_.empty() || mapped_) {
+            Assembly().Place();
+            return;
+        }
         ScanPointSet& points = ctx_.points;
         CountPlacements();
         const bool asRead = PlacedAsRead();
@@ -1116,19 +1669,7 @@ private:
             }
         }
         points.PointCount = base_ + placed_;
-        if (points.PointCount == 0 && drawingSets > 0) {
-            throw FileError{kErrNoPoint,
-                            "No point set in the STEP model of " + request_.path + ": its " +
-                                std::to_string(drawingSets) +
-                                (drawingSets == 1 ? " point set is" : " point sets are") +
-                                " a drawing's (a two-dimensional sheet, a draughting model or a "
-                                "presentation), not the model's"};
-        }
-        if (points.PointCount == 0 && !instances_.Empty()) {
-            throw FileError{kErrNoPoint, "No point set in the STEP model of " + request_.path +
-                                             ": no GEOMETRIC_CURVE_SET or GEOMETRIC_SET of "
-                                             "CARTESIAN_POINTs placed in a representation"};
-        }
+        RequirePlaced(drawingSets);
     }
 
     const ReadRequest& request_;
@@ -1146,7 +1687,12 @@ private:
     std::vector<Set> sets_;
     std::vector<Representation> representations_;
     std::vector<std::string> texts_;
-    std::vector<SetCount> setCounts_;  // by set, once counted
+    std::vector<uint64_t> relationships_;  // REPRESENTATION_RELATIONSHIPs, plain or transformed
+    std::vector<uint64_t> usages_;         // CONTEXT_DEPENDENT_SHAPE_REPRESENTATIONs
+    std::vector<uint64_t> definitions_;    // SHAPE_DEFINITION_REPRESENTATIONs
+    bool mapped_ = false;                  // the file holds MAPPED_ITEMs
+    std::optional<std::vector<double>> aside_;  // the points read, for placing in any order
+    std::vector<SetCount> setCounts_;           // by set, once counted
     std::vector<bool> setCounted_;
 };
 

@@ -10,6 +10,7 @@
 #include "RowName.h"
 #include "ScratchDir.h"
 #include "Step.h"
+#include "StepAssemblies.h"
 
 namespace tervane {
 namespace {
@@ -265,6 +266,40 @@ TEST_P(Refuses, WithTheFileAndTheLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, Refuses, testing::ValuesIn(kBadRows), test::RowName());
+
+// Assemblies that multiply without end, or hold themselves, are refused before anything is
+// placed, with the line of the part's representation.
+TEST(StepReader, AssembliesThatMultiplyOrHoldThemselvesAreRefused) {
+    test::ScratchDir scratch;
+    const auto refused = [&](const std::string& file) {
+        ScanPointSet points;
+        test::RecordingFileUi ui;
+        EXPECT_EQ(ReadSTEP({.path = scratch.WriteFile("a.stp", file)}, FileContext{points, ui}),
+                  -1);
+        EXPECT_EQ(points.PointCount, 0);
+        return ui.errors.empty() ? std::string() : ui.errors.front();
+    };
+    // Each of 21 assemblies uses the one before twice: a part placed 2^21 times.
+    test::StepAssembly doubling;
+    int last = doubling.Part({{1, 2, 3}});
+    for (int level = 0; level < 21; ++level) {
+        const int next = doubling.Assembly();
+        doubling.Use(next, last, {1, 0, 0}, {0, 0, 1}, {1, 0, 0});
+        doubling.Use(next, last, {0, 1, 0}, {0, 0, 1}, {1, 0, 0});
+        last = next;
+    }
+    EXPECT_NE(refused(doubling.File()).find("The assemblies place a part more than 1000000 times"),
+              std::string::npos);
+    // Two assemblies that use each other.
+    test::StepAssembly cycle;
+    const int part = cycle.Part({{1, 2, 3}});
+    const int a = cycle.Assembly();
+    const int b = cycle.Assembly();
+    cycle.Use(a, part, {0, 0, 0}, {0, 0, 1}, {1, 0, 0});
+    cycle.Use(a, b, {0, 0, 0}, {0, 0, 1}, {1, 0, 0});
+    cycle.Use(b, a, {0, 0, 0}, {0, 0, 1}, {1, 0, 0});
+    EXPECT_NE(refused(cycle.File()).find("Assemblies nested more than 32 deep"), std::string::npos);
+}
 
 // A read after points already held keeps them, adds the points placed, and on an error keeps
 // those placed before it: whether the model places the points as read or in another order.
