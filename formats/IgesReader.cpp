@@ -323,6 +323,7 @@ private:
     std::string record_;
     int64_t recordLine_ = 0;
     int32_t recordEntry_ = 0;
+    int32_t ended_ = -1;  // the entry whose record ended last: its further lines are a comment
     std::vector<std::string_view> fields_;
     RecordEnd recordEnd_{',', ';'};
 
@@ -533,6 +534,11 @@ void IgesReader::ParameterLine(std::string_view line, const IgesLine& cut, int64
               lineNumber);
     }
     if (record_.empty()) {
+        // After its record's delimiter an entry may write a comment, over further lines of
+        // its own: they hold no record.
+        if (!directory_.empty() && owner == ended_) {
+            return;
+        }
         recordEntry_ = owner;
         recordLine_ = lineNumber;
         // The pointers both ways: the entry's record starts here.
@@ -540,13 +546,15 @@ void IgesReader::ParameterLine(std::string_view line, const IgesLine& cut, int64
             const int32_t start = directory_[static_cast<size_t>(owner / 2)].parameter;
             const int32_t here = cut.sequence;
             if (start != here) {
-                Fault("Directory entry " + std::to_string(owner) + " points to Parameter line " +
-                          std::to_string(start) + ", its record starts at line " +
-                          std::to_string(here),
+                Fault("The Parameter record of Directory entry " + std::to_string(owner) +
+                          " starts at Parameter line " + std::to_string(here) +
+                          ", where its Directory entry says line " + std::to_string(start) +
+                          ": the two sections disagree, as in a damaged or hand-edited file",
                       lineNumber);
             }
         }
         if (QuickPoint(line, cut) || OneLineRecord(line)) {
+            ended_ = owner;
             return;
         }
     }
@@ -556,6 +564,7 @@ void IgesReader::ParameterLine(std::string_view line, const IgesLine& cut, int64
         TakeRecord();
         record_.clear();
         recordEnd_.Reset();
+        ended_ = owner;
     } else if (record_.size() > kMaxRecord) {
         throw LineError(kErrLineTooLong,
                         "Parameter record longer than " + std::to_string(kMaxRecord) + " bytes",

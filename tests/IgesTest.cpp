@@ -316,7 +316,9 @@ TEST_F(Iges, DamagedStructureIsRefused) {
          "Directory entry 1 is entity 116, its Parameter record holds \"124\" (line 7)"},
         {"a record where its entry does not point",
          global + Entry(116, 1, 0, 1) + Entry(116, 1, 0, 3) + records,
-         "Directory entry 3 points to Parameter line 1, its record starts at line 2 (line 8)"},
+         "The Parameter record of Directory entry 3 starts at Parameter line 2, where its "
+         "Directory entry says line 1: the two sections disagree, as in a damaged or hand-edited "
+         "file (line 8)"},
         {"an entry whose type is damaged",
          [&] {
              std::string entries = two;
@@ -345,6 +347,19 @@ TEST_F(Iges, DamagedStructureIsRefused) {
     ui = {};
     ASSERT_EQ(Read(global + two + records + terminate), 0) << ui.errors.back();
     EXPECT_EQ(points.PointCount, 2);
+}
+
+// After its record's delimiter, an entry may carry a comment over further lines of its own.
+TEST_F(Iges, CommentsAfterARecordAreNoRecord) {
+    const std::string file =
+        Global("1H,,1H;,,,,,32,38,7,308,15,,1.,2,2HMM;") + Entry(116, 1, 0, 1) +
+        Entry(116, 2, 0, 3) + Entry(116, 4, 0, 5) + Line("116,1.,2.,3.;", 'P', 1, 1) +
+        Line("116,4.,5.,6.;THE SECOND POINT, WITH A COMMENT", 'P', 2, 3) +
+        Line("THAT RUNS OVER A FURTHER LINE;", 'P', 3, 3) + Line("116,7.,8.,9.;", 'P', 4, 5) +
+        Line("S0000001G0000001D0000006P0000004", 'T', 1);
+    ASSERT_EQ(Read(file), 0) << ui.errors.back();
+    ASSERT_EQ(points.PointCount, 3);
+    EXPECT_EQ(Point(3), (std::array<double, 3>{7, 8, 9}));
 }
 
 // The points of a subfigure definition are where its instances put them: scaled, moved, by the
