@@ -87,6 +87,30 @@ TEST_F(IgesInterop, SubfiguresArePlacedAsThePeerPlacesThem) {
     test::ExpectNearPoints(read, peer, 1e-15, 1e-12);
 }
 
+// Points other entities use are construction points for the peer as for us: only the
+// independent ones are read, and a comment after a record is none.
+TEST_F(IgesInterop, ConstructionPointsAreLeftOutAsThePeerLeavesThem) {
+    std::string dependent = test::Entry(116, 2, 0, 3);
+    dependent.replace(64, 8, "00010000");
+    const std::string path = scratch.WriteFile(
+        "construction.igs",
+        test::Line("S", 'S', 1) + test::Line("1H,,1H;,,,,,32,38,7,308,15,,1.,2,2HMM;", 'G', 1) +
+            test::Entry(116, 1, 0, 1) + dependent + test::Entry(116, 4, 0, 5) +
+            test::Line("116,1.,2.,3.;", 'P', 1, 1) +
+            test::Line("116,4.,5.,6.;A COMMENT THAT", 'P', 2, 3) +
+            test::Line("RUNS ON;", 'P', 3, 3) + test::Line("116,7.,8.,9.;", 'P', 4, 5) +
+            test::Line("S0000001G0000001D0000006P0000004", 'T', 1));
+    ScanPointSet points;
+    ASSERT_EQ(ReadIGES({.path = path}, FileContext{points, ui}), 0)
+        << (ui.errors.empty() ? "" : ui.errors.back());
+    std::vector<Xyz> read = test::PointsOf(points);
+    std::vector<Xyz> peer = PeerRead(path);
+    std::sort(read.begin(), read.end());
+    std::sort(peer.begin(), peer.end());
+    EXPECT_EQ(read, (std::vector<Xyz>{{1, 2, 3}, {7, 8, 9}}));
+    EXPECT_EQ(read, peer);
+}
+
 TEST_F(IgesInterop, WeReadEveryPointThePeerWrites) {
     for (const char* unit : {"MM", "IN", "M"}) {
         SCOPED_TRACE(unit);
