@@ -225,6 +225,13 @@ public:
     void TakeHeader(std::string_view line, int64_t lineNumber) {
         const std::vector<std::string_view> names =
             HasSemicolon(line) ? SemicolonFields(line) : Fields(line);
+        if (names.size() > kMaxFields) {
+            throw LineError(kErrValueCount,
+                            "The header names " + std::to_string(names.size()) +
+                                " columns; a CSV scan file holds at most " +
+                                std::to_string(kMaxFields),
+                            lineNumber, path_);
+        }
         std::vector<int> roles;
         int seen[6] = {0, 0, 0, 0, 0, 0};
         std::vector<std::string> leftOut;

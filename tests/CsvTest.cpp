@@ -161,7 +161,12 @@ TEST_F(Csv, FilesOfSpreadsheetsAndMeasuringSoftware) {
          {{0, 0, 1}},
          {"No", "Intensity"}},
         {"nx, ny and nz", "x,y,z,nx,ny,nz\n1,2,3,0,1,0\n", {{1, 2, 3}}, {{0, 1, 0}}, {}},
-        {"a byte-order mark before points", "\xEF\xBB\xBF" "1,2,3\n", {{1, 2, 3}}, {}, {}},
+        {"a byte-order mark before points",
+         "\xEF\xBB\xBF"
+         "1,2,3\n",
+         {{1, 2, 3}},
+         {},
+         {}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -320,6 +325,17 @@ TEST_F(Csv, BadInputIsReportedExactlyAndKeepsPointsReadSoFar) {
          "ReadCSV: 1001 - Not a number: \"2.000,5\" (line 1) in FILE", 0},
         {"a header of some of x, y and z", "x;y;r\n1;2;3\n",
          "ReadCSV: 1009 - The header names some of x, y and z, not all (line 1) in FILE", 0},
+        {"a header of 65 columns",
+         [] {
+             std::string header = "x,y,z";
+             for (int i = 0; i < 62; ++i) {
+                 header += ",c" + std::to_string(i);
+             }
+             return header + "\n";
+         }(),
+         "ReadCSV: 1011 - The header names 65 columns; a CSV scan file holds at most 64 (line 1) "
+         "in FILE",
+         0},
         {"a header naming x twice", "x,y,z,x\n1,2,3,4\n",
          "ReadCSV: 0 - The header names the column \"x\" twice (line 1) in FILE", 0},
         {"a header's columns and a line of others", "z,x,y,intensity\n1,2,3\n",
