@@ -1431,6 +1431,7 @@ private:
 
         void CountAll() {
             uint64_t placing = 0;
+            uint64_t instances = 0;  // the placements kept while placing
             for (uint32_t rep = 0; rep < r_.representations_.size(); ++rep) {
                 const Representation& representation = r_.representations_[rep];
                 if (r_.InDrawing(representation)) {
@@ -1445,7 +1446,8 @@ private:
                     continue;
                 }
                 const uint64_t times = Count(Group(rep), 1, representation.line);
-                if (times > kMostInstances) {
+                instances += times;
+                if (times > kMostInstances || instances > kMostInstances) {
                     throw LineError(kErrTooManyPoints,
                                     "The assemblies place a part more than " +
                                         std::to_string(kMostInstances) + " times",
