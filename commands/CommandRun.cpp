@@ -14,6 +14,8 @@ namespace tervane {
 void GoneCheckingUi::Serve() {
     ui_.Serve();
     if (dialogue_.Gone()) {
+        // The read or write ends here: its status window goes with the command.
+        ui_.DestroyStatus();
         throw CommandGone{};
     }
 }

@@ -16,6 +16,7 @@
 #include "CommandForms.h"
 #include "HostBus.h"
 #include "MessageBox.h"
+#include "PointSet.h"
 #include "PrivateBus.h"
 #include "Services.h"
 #include "StatusWindow.h"
@@ -206,6 +207,8 @@ private slots:
     void endedInsideEachCallToTheHost();
     void endedWhileAModalWindowIsOpen_data();
     void endedWhileAModalWindowIsOpen();
+    void endedDuringALongRead_data();
+    void endedDuringALongRead();
 
 private:
     QString Path(const QString& name) const { return dir_.filePath(name); }
@@ -413,6 +416,56 @@ void tst_AgentEnds::endedWhileAModalWindowIsOpen() {
         QTRY_VERIFY(!isOpen());
     }
     AllGone();
+    SecondAgentConverts();
+}
+
+void tst_AgentEnds::endedDuringALongRead_data() {
+    QTest::addColumn<Ending>("how");
+    QTest::addRow("Terminate") << Ending::Terminate;
+    QTest::addRow("Release") << Ending::Release;
+    QTest::addRow("host leaves") << Ending::Disconnect;
+}
+
+// A host that ends its agent while the server reads a long file stops the read there, not at
+// the file's end: nothing is written, and the server is free for the next host at once. The
+// read runs from the operator's OK, so that the host can also leave the bus meanwhile.
+void tst_AgentEnds::endedDuringALongRead() {
+    QFETCH(Ending, how);
+    constexpr int kPoints = 400'000;
+    // A file that states its units: nothing is asked before the read.
+    const QString input = Path("long.ply");
+    if (!QFileInfo::exists(input)) {
+        std::ofstream long_(input.toStdString());
+        long_ << "ply\nformat ascii 1.0\ncomment units mm\nelement vertex " << kPoints
+              << "\nproperty double x\nproperty double y\nproperty double z\nend_header\n";
+        for (int i = 0; i < kPoints; ++i) {
+            long_ << i << ".25 -2 0.5\n";
+        }
+    }
+    const QString output = Path("long.igs");
+    {
+        Host host(bus_.Address(), QStringLiteral("host%1").arg(++hosts_));
+        QVERIFY(host.Start(QStringLiteral("Tervane.OutputTo"), QString()));
+        QTRY_VERIFY(Shown<frmOutputTo>());
+        frmOutputTo* form = Shown<frmOutputTo>();
+        form->txtInput->setText(input);
+        form->txtOutput->setText(output);
+        form->cmdOk->setEnabled(true);
+        // Ended as soon as the read has points, from the loop the read serves.
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!host.ended && Scan().PointCount > 0) {
+                host.End(how);
+            }
+        });
+        watch.start(1);
+        QTimer::singleShot(0, form->cmdOk, &QPushButton::click);
+        QTRY_VERIFY_WITH_TIMEOUT(host.ended, 20000);
+        watch.stop();
+    }
+    AllGone();
+    QVERIFY2(Scan().PointCount < kPoints, "the read ran to the end of the file");
+    QVERIFY(!QFileInfo::exists(output));
     SecondAgentConverts();
 }
 
