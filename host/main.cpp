@@ -1,6 +1,7 @@
 // tervane-host: a stand-in for the CMM host application. It plays part programs whose
 // instructions start the Tervane agents, and runs an agent for the operator.
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QFile>
 #include <QFileInfo>
 #include <QTextStream>
@@ -62,13 +63,14 @@ Options:
                          in process; where the names are not on the bus and cannot be
                          activated, the tervane-server beside this program is started
   --help                 show this text
+  --version              show the version
 
 Exit status: 0 when every command completed without an error report, 1 when one was
 shown, 2 for bad arguments or a bad program line.
 )";
 
 int BadArguments(const QString& message) {
-    std::fprintf(stderr, "tervane-host: %s\n\n%s", qPrintable(message), kUsage);
+    std::fprintf(stderr, "tervane-host: %s\nTry \"tervane-host --help\".\n", qPrintable(message));
     return kExitBadInput;
 }
 
@@ -143,58 +145,66 @@ int Play(CmmHost& host, const QString& path, bool operatorPresent, bool unattend
 
 int main(int argc, char** argv) {
     HostOptions options;
-    QStringList positional;
-    for (int i = 1; i < argc; ++i) {
-        const QString arg = QString::fromLocal8Bit(argv[i]);
-        auto value = [&](const char* name) -> QString {
-            if (i + 1 >= argc) {
-                throw QStringLiteral("%1 needs a value").arg(QLatin1String(name));
-            }
-            return QString::fromLocal8Bit(argv[++i]);
-        };
-        try {
-            if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
-                std::fputs(kUsage, stdout);
-                return kExitOk;
-            } else if (arg == QLatin1String("--inches")) {
-                options.inches = true;
-            } else if (arg == QLatin1String("--mm")) {
-                options.inches = false;
-            } else if (arg == QLatin1String("--language")) {
-                bool ok = false;
-                options.language = value("--language").toInt(&ok);
-                if (!ok) {
-                    return BadArguments(QStringLiteral("--language needs a whole number"));
-                }
-            } else if (arg == QLatin1String("--probe-diameter")) {
-                bool ok = false;
-                options.probeDiameter = value("--probe-diameter").toDouble(&ok);
-                // NaN compares false with everything: it and infinity are no diameter.
-                if (!ok || !std::isfinite(options.probeDiameter) || options.probeDiameter < 0) {
-                    return BadArguments(
-                        QStringLiteral("--probe-diameter needs a number of 0 or more"));
-                }
-            } else if (arg == QLatin1String("--record")) {
-                options.recordFile = value("--record");
-            } else if (arg == QLatin1String("--summation")) {
-                options.summationDir = value("--summation");
-            } else if (arg == QLatin1String("--complete-inline")) {
-                options.completeInline = true;
-            } else if (arg == QLatin1String("--unattended")) {
-                options.unattended = true;
-            } else if (arg == QLatin1String("--log")) {
-                options.log = true;
-            } else if (arg == QLatin1String("--bus")) {
-                options.bus = true;
-            } else if (arg.startsWith(QLatin1String("--"))) {
-                return BadArguments(QStringLiteral("unknown option %1").arg(arg));
-            } else {
-                positional.append(arg);
-            }
-        } catch (const QString& message) {
-            return BadArguments(message);
+    // Parsed before the application exists: whether there is a display decides how it starts.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption inches(QStringLiteral("inches")), mm(QStringLiteral("mm")),
+        language(QStringLiteral("language"), QString(), QStringLiteral("N")),
+        probe(QStringLiteral("probe-diameter"), QString(), QStringLiteral("D")),
+        record(QStringLiteral("record"), QString(), QStringLiteral("FILE")),
+        summation(QStringLiteral("summation"), QString(), QStringLiteral("DIR")),
+        completeInline(QStringLiteral("complete-inline")), unattended(QStringLiteral("unattended")),
+        log(QStringLiteral("log")), bus(QStringLiteral("bus")), help(QStringList{"help", "h"}),
+        version(QStringLiteral("version"));
+    parser.addOptions({inches, mm, language, probe, record, summation, completeInline, unattended,
+                       log, bus, help, version});
+    if (!parser.parse(arguments)) {
+        return BadArguments(parser.errorText());
+    }
+    if (parser.isSet(help)) {
+        std::fputs(kUsage, stdout);
+        return kExitOk;
+    }
+    if (parser.isSet(version)) {
+        std::printf("tervane-host %s\n", TERVANE_VERSION);
+        return kExitOk;
+    }
+    // The last of --inches and --mm holds, as it always has.
+    for (const QString& name : parser.optionNames()) {
+        if (name == QLatin1String("inches") || name == QLatin1String("mm")) {
+            options.inches = name == QLatin1String("inches");
         }
     }
+    if (parser.isSet(language)) {
+        bool ok = false;
+        options.language = parser.value(language).toInt(&ok);
+        if (!ok) {
+            return BadArguments(QStringLiteral("--language needs a whole number"));
+        }
+    }
+    if (parser.isSet(probe)) {
+        bool ok = false;
+        options.probeDiameter = parser.value(probe).toDouble(&ok);
+        // NaN compares false with everything: it and infinity are no diameter.
+        if (!ok || !std::isfinite(options.probeDiameter) || options.probeDiameter < 0) {
+            return BadArguments(QStringLiteral("--probe-diameter needs a number of 0 or more"));
+        }
+    }
+    if (parser.isSet(record)) {
+        options.recordFile = parser.value(record);
+    }
+    if (parser.isSet(summation)) {
+        options.summationDir = parser.value(summation);
+    }
+    options.completeInline = parser.isSet(completeInline);
+    options.unattended = parser.isSet(unattended);
+    options.log = parser.isSet(log);
+    options.bus = parser.isSet(bus);
+    const QStringList positional = parser.positionalArguments();
     if (positional.size() != 2 ||
         (positional[0] != QLatin1String("play") && positional[0] != QLatin1String("run"))) {
         return BadArguments(QStringLiteral("expected \"play PROGRAM\" or \"run CLASS\""));

@@ -34,6 +34,7 @@ bool AcknowledgeReceipt(QStringList& receipts) {
 class tst_Host : public QObject {
     Q_OBJECT
 private slots:
+    void versionAndHelp();
     void playConvertsAndRecords();
     void recordedProgramPlaysBack();
     void completeInlineGivesSameResult();
@@ -380,11 +381,11 @@ void tst_Host::badArguments_data() {
     QTest::newRow("nothing") << QStringList{}
                              << "tervane-host: expected \"play PROGRAM\" or \"run CLASS\"";
     QTest::newRow("unknown option")
-        << QStringList{"--fast", "play", "x.prg"} << "tervane-host: unknown option --fast";
+        << QStringList{"--fast", "play", "x.prg"} << "tervane-host: Unknown option 'fast'.";
     QTest::newRow("language not a number") << QStringList{"--language", "en", "run", "OutputTo"}
                                            << "tervane-host: --language needs a whole number";
-    QTest::newRow("missing value")
-        << QStringList{"play", "x.prg", "--record"} << "tervane-host: --record needs a value";
+    QTest::newRow("missing value") << QStringList{"play", "x.prg", "--record"}
+                                   << "tervane-host: Missing value after '--record'.";
     QTest::newRow("unknown mode") << QStringList{"stop", "x"}
                                   << "tervane-host: expected \"play PROGRAM\" or \"run CLASS\"";
     QTest::newRow("missing program") << QStringList{"play", "does-not-exist.prg"}
@@ -408,6 +409,18 @@ void tst_Host::badArguments() {
     const Result r = Host(arguments);
     QCOMPARE(r.exitCode, 2);
     QVERIFY2(r.err.startsWith(error), qPrintable(r.err));
+    // The reason and where to read on, not the whole usage.
+    QVERIFY2(r.err.count(u'\n') <= 2, qPrintable(r.err));
+}
+
+void tst_Host::versionAndHelp() {
+    const Result version = Host({QStringLiteral("--version")});
+    QCOMPARE(version.exitCode, 0);
+    QVERIFY2(version.out.startsWith(QLatin1String("tervane-host ")), qPrintable(version.out));
+    const Result help = Host({QStringLiteral("-h")});
+    QCOMPARE(help.exitCode, 0);
+    QVERIFY2(help.out.startsWith(QLatin1String("Usage:")) && help.out.contains("--version"),
+             qPrintable(help.out));
 }
 
 QTEST_MAIN(tst_Host)
