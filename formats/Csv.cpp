@@ -267,9 +267,9 @@ public:
     }
 
     // The layout of a file without a header, from its first point's line: `count` fields.
-    void Decide(size_t count, std::string_view line, int64_t lineNumber) {
+    void Decide(size_t count, int64_t lineNumber) {
         if (count != 3 && count != 6) {
-            throw CountError(line, count, lineNumber);
+            throw CountError(count, lineNumber);
         }
         roles_.clear();
         for (size_t k = 0; k < count; ++k) {
@@ -280,14 +280,13 @@ public:
     }
 
     // The values of a line of plain numbers apart by "," (a line as this system writes it).
-    void TakeQuick(const double* numbers, int count, std::string_view line, int64_t lineNumber,
-                   double* values) {
+    void TakeQuick(const double* numbers, int count, int64_t lineNumber, double* values) {
         if (!decided_) {
-            Decide(static_cast<size_t>(count), line, lineNumber);
+            Decide(static_cast<size_t>(count), lineNumber);
         }
         Separator(false, lineNumber);
         if (static_cast<size_t>(count) != roles_.size()) {
-            throw CountError(line, static_cast<size_t>(count), lineNumber);
+            throw CountError(static_cast<size_t>(count), lineNumber);
         }
         Place(numbers, values);
     }
@@ -299,11 +298,11 @@ public:
         if (semicolons) {
             const std::vector<std::string_view> fields = SemicolonFields(line);
             if (!decided_) {
-                Decide(fields.size(), line, lineNumber);
+                Decide(fields.size(), lineNumber);
             }
             Separator(true, lineNumber);
             if (fields.size() != roles_.size()) {
-                throw CountError(line, fields.size(), lineNumber);
+                throw CountError(fields.size(), lineNumber);
             }
             double numbers[kMaxFields];
             for (size_t k = 0; k < fields.size(); ++k) {
@@ -325,25 +324,17 @@ public:
         std::string buffer;
         for (size_t k = 0; k < fields.size(); ++k) {
             const std::string_view field = Unquoted(fields[k], buffer);
-            double value = 0;
-            switch (ParseNumber(field, value)) {
-                case ParseStatus::Ok:
-                    break;
-                case ParseStatus::OutOfRange:
-                    throw FieldError(kErrNumberOutOfRange, field, lineNumber, path_);
-                case ParseStatus::NotANumber:
-                    throw FieldError(kErrNotANumber, field, lineNumber, path_);
-            }
+            const double value = Number(field, field, lineNumber);
             if (k < kMaxFields) {
                 numbers[k] = value;
             }
         }
         if (!decided_) {
-            Decide(fields.size(), line, lineNumber);
+            Decide(fields.size(), lineNumber);
         }
         Separator(false, lineNumber);
         if (fields.size() != roles_.size()) {
-            throw CountError(line, fields.size(), lineNumber);
+            throw CountError(fields.size(), lineNumber);
         }
         Place(numbers, values);
     }
@@ -375,16 +366,21 @@ private:
             }
             text[comma] = '.';
         }
+        return Number(text, field, lineNumber);
+    }
+
+    // The number `text` is, or the error that names the field as the file holds it (`shown`).
+    double Number(std::string_view text, std::string_view shown, int64_t lineNumber) const {
         double value = 0;
         switch (ParseNumber(text, value)) {
             case ParseStatus::Ok:
                 return value;
             case ParseStatus::OutOfRange:
-                throw FieldError(kErrNumberOutOfRange, field, lineNumber, path_);
+                throw FieldError(kErrNumberOutOfRange, shown, lineNumber, path_);
             case ParseStatus::NotANumber:
                 break;
         }
-        throw FieldError(kErrNotANumber, field, lineNumber, path_);
+        throw FieldError(kErrNotANumber, shown, lineNumber, path_);
     }
 
     void Place(const double* numbers, double* values) const {
@@ -395,7 +391,7 @@ private:
         }
     }
 
-    FileError CountError(std::string_view, size_t count, int64_t lineNumber) const {
+    FileError CountError(size_t count, int64_t lineNumber) const {
         const std::string holds = "The line holds " + std::to_string(count) + " values; ";
         if (decided_ && roles_.size() != 3) {
             return LineError(kErrValueCount,
@@ -488,13 +484,8 @@ int16_t ReadCSV(const ReadRequest& request, FileContext ctx) {
                 }
                 double values[6] = {0, 0, 0, 0, 0, 0};
                 if (parsed.kind == LineKind::General) {
-                    std::string_view text = TrimBlanks(line);
-                    if (lineNumber == 1 && text.starts_with("\xEF\xBB\xBF")) {
-                        text = TrimBlanks(text.substr(3));  // a UTF-8 byte-order mark
-                        if (text.empty()) {
-                            return;
-                        }
-                    }
+                    // A byte-order mark before the first line is gone already.
+                    const std::string_view text = TrimBlanks(line);
                     if (firstLine && IsHeader(text)) {
                         firstLine = false;
                         layout.TakeHeader(text, lineNumber);
@@ -504,7 +495,7 @@ int16_t ReadCSV(const ReadRequest& request, FileContext ctx) {
                     }
                     layout.TakeGeneral(text, lineNumber, values);
                 } else {
-                    layout.TakeQuick(parsed.values, parsed.count, line, lineNumber, values);
+                    layout.TakeQuick(parsed.values, parsed.count, lineNumber, values);
                 }
                 firstLine = false;
                 const int32_t point =

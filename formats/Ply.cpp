@@ -327,15 +327,7 @@ std::string_view NameOf(Scalar type) {
 
 // A value of an ASCII body as the type its property declares: "300" is no uchar, "1.5" no int.
 double TextValue(std::string_view word, Scalar type, int64_t line, const std::string& path) {
-    double value = 0;
-    switch (ParseNumber(word, value)) {
-        case ParseStatus::Ok:
-            break;
-        case ParseStatus::NotANumber:
-            throw FieldError(kErrNotANumber, word, line, path);
-        case ParseStatus::OutOfRange:
-            throw FieldError(kErrNumberOutOfRange, word, line, path);
-    }
+    const double value = FieldNumber(word, line, path);
     struct Range {
         double least, most;
     };
