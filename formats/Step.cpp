@@ -542,6 +542,7 @@ private:
         uint64_t context = 0;
         int64_t line = 0;
         bool presentation = false;  // a drawing's: draughting, presentation or annotation
+        bool drawing = false;       // a presentation, or in a two-dimensional context
     };
 
     void Take(std::string_view statement, int64_t line) {
@@ -644,32 +645,58 @@ private:
             *context, line, IsPresentation(body)};
     }
 
-    // Whether a representation is a drawing's rather than the model's shape: its entity (or one
-    // partial of a complex instance) a DRAUGHTING_MODEL or a presentation or annotation.
-    static bool IsPresentation(std::string_view body) {
+    // Calls visit(name, depth) for each entity name of `body` (a word, outside strings, that
+    // arguments follow), `depth` the parentheses around it: 0 for a simple instance's, 1 for
+    // the partials of a complex one. Stops at the first visit that returns true, and says so.
+    template <class Visit>
+    static bool EachEntityName(std::string_view body, Visit&& visit) {
+        const auto word = [](char k) {
+            return std::isalnum(static_cast<unsigned char>(k)) || k == '_';
+        };
         int depth = 0;
         for (size_t i = 0; i < body.size();) {
             const char c = body[i];
-            if (c == '\'') {
-                i = PastString(body, i);
+            if (c == '\'' || c == '"') {
+                const size_t close = body.find('"', i + 1);
+                i = c == '\''                         ? PastString(body, i)
+                    : close == std::string_view::npos ? body.size()
+                                                      : close + 1;
                 continue;
             }
             depth += c == '(' ? 1 : c == ')' ? -1 : 0;
-            // A simple entity's name stands at depth 0, a complex one's partials at depth 1.
-            const bool named = (depth == 0 || (depth == 1 && body.front() == '(')) &&
-                               std::isalpha(static_cast<unsigned char>(c)) &&
-                               (i == 0 || !(std::isalnum(static_cast<unsigned char>(body[i - 1])) ||
-                                            body[i - 1] == '_'));
-            if (!named) {
+            const bool starts =
+                std::isalpha(static_cast<unsigned char>(c)) &&
+                (i == 0 || !(word(body[i - 1]) || body[i - 1] == '.' || body[i - 1] == '#'));
+            if (!starts) {
                 ++i;
                 continue;
             }
             size_t end = i;
-            while (end < body.size() &&
-                   (std::isalnum(static_cast<unsigned char>(body[end])) || body[end] == '_')) {
+            while (end < body.size() && word(body[end])) {
                 ++end;
             }
-            const std::string_view name = body.substr(i, end - i);
+            size_t after = end;
+            while (after < body.size() && IsBlank(body[after])) {
+                ++after;
+            }
+            // Only a name takes arguments; any other word is a value.
+            if (after < body.size() && body[after] == '(' &&
+                visit(body.substr(i, end - i), depth)) {
+                return true;
+            }
+            i = end;
+        }
+        return false;
+    }
+
+    // Whether a representation is a drawing's rather than the model's shape: its entity (or one
+    // partial of a complex instance) a DRAUGHTING_MODEL or a presentation or annotation.
+    static bool IsPresentation(std::string_view body) {
+        const int named = body.starts_with('(') ? 1 : 0;
+        return EachEntityName(body, [named](std::string_view name, int depth) {
+            if (depth != named) {
+                return false;
+            }
             if (name.find("DRAUGHTING") != std::string_view::npos ||
                 name.find("ANNOTATION") != std::string_view::npos) {
                 return true;
@@ -681,9 +708,8 @@ private:
                     return true;
                 }
             }
-            i = end;
-        }
-        return false;
+            return false;
+        });
     }
 
     // The point sets that hold points among a representation's items.
@@ -696,22 +722,29 @@ private:
         return sets;
     }
 
-    // Whether a representation belongs to a drawing: a presentation, or one whose context is
-    // two-dimensional (a drawing sheet's).
-    bool InDrawing(const Representation& representation) const {
-        if (representation.presentation) {
-            return true;
+    // The arguments of `keyword` in the text kept of `instance`; nothing for an instance whose
+    // text is not kept, or that holds no such call.
+    std::optional<std::vector<std::string_view>> KeptArguments(const Instance& instance,
+                                                               std::string_view keyword) const {
+        return instance.kind == Kind::Unit ? Arguments(texts_[instance.index], keyword)
+                                           : std::nullopt;
+    }
+
+    // Marks the representations of drawings, once before placing: presentations, and those
+    // whose context is two-dimensional (a drawing sheet's).
+    void MarkDrawings() {
+        for (Representation& representation : representations_) {
+            const uint32_t place = instances_.Find(representation.context);
+            // A context that is missing is refused where the units are looked up.
+            const auto geometric =
+                place != InstanceNumbers::kNone && (place & InstanceNumbers::kOther)
+                    ? KeptArguments(others_[place & ~InstanceNumbers::kOther],
+                                    "GEOMETRIC_REPRESENTATION_CONTEXT")
+                    : std::nullopt;
+            representation.drawing =
+                representation.presentation ||
+                (geometric && geometric->size() == 1 && TrimBlanks((*geometric)[0]) == "2");
         }
-        const uint32_t place = instances_.Find(representation.context);
-        if (place == InstanceNumbers::kNone || !(place & InstanceNumbers::kOther)) {
-            return false;  // refused where the units are looked up
-        }
-        const Instance& context = others_[place & ~InstanceNumbers::kOther];
-        const auto geometric =
-            context.kind == Kind::Unit
-                ? Arguments(texts_[context.index], "GEOMETRIC_REPRESENTATION_CONTEXT")
-                : std::nullopt;
-        return geometric && geometric->size() == 1 && TrimBlanks((*geometric)[0]) == "2";
     }
 
     // The instance numbers of `items`, each "#n"; `where` says whose they are in a report.
@@ -759,44 +792,15 @@ private:
     // Entity names are upper case in an exchange file; one that is not would be passed over
     // as something else, and its points lost without a word.
     void RequireUpperCaseNames(std::string_view body, int64_t line) const {
-        for (size_t i = 0; i < body.size();) {
-            const char c = body[i];
-            if (c == '\'' || c == '"') {
-                const size_t close = body.find('"', i + 1);
-                i = c == '\''                         ? PastString(body, i)
-                    : close == std::string_view::npos ? body.size()
-                                                      : close + 1;
-                continue;
-            }
-            const auto word = [](char k) {
-                return std::isalnum(static_cast<unsigned char>(k)) || k == '_';
-            };
-            const bool starts =
-                std::isalpha(static_cast<unsigned char>(c)) &&
-                (i == 0 || !(word(body[i - 1]) || body[i - 1] == '.' || body[i - 1] == '#'));
-            if (!starts) {
-                ++i;
-                continue;
-            }
-            size_t end = i;
-            while (end < body.size() && word(body[end])) {
-                ++end;
-            }
-            const std::string_view name = body.substr(i, end - i);
-            size_t after = end;
-            while (after < body.size() && IsBlank(body[after])) {
-                ++after;
-            }
-            // Only a name takes arguments; any other word is a value, refused as such.
-            if (after < body.size() && body[after] == '(' &&
-                std::any_of(name.begin(), name.end(),
+        EachEntityName(body, [&](std::string_view name, int) {
+            if (std::any_of(name.begin(), name.end(),
                             [](char k) { return std::islower(static_cast<unsigned char>(k)); })) {
                 throw LineError(kErrDamagedFile,
                                 "An entity name that is not upper case: \"" + Excerpt(name) + "\"",
                                 line, request_.path);
             }
-            i = end;
-        }
+            return false;
+        });
     }
 
     std::array<double, 3> PointOf(std::string_view body, int64_t line) const {
@@ -900,9 +904,7 @@ private:
             const std::optional<Instance> measure =
                 measureId ? std::optional(Find(*measureId, unit.line)) : std::nullopt;
             const auto withUnit =
-                measure && measure->kind == Kind::Unit
-                    ? Arguments(texts_[measure->index], "LENGTH_MEASURE_WITH_UNIT")
-                    : std::nullopt;
+                measure ? KeptArguments(*measure, "LENGTH_MEASURE_WITH_UNIT") : std::nullopt;
             if (!withUnit || withUnit->size() != 2) {
                 throw LineError(kErrIncompleteEntity,
                                 "A converted unit without its LENGTH_MEASURE_WITH_UNIT", unit.line,
@@ -961,9 +963,7 @@ private:
     // Millimetres in the length unit of the representation context `id`.
     double ContextMillimetres(uint64_t id, int64_t line) const {
         const Instance& context = Find(id, line);
-        const auto units = context.kind == Kind::Unit
-                               ? Arguments(texts_[context.index], "GLOBAL_UNIT_ASSIGNED_CONTEXT")
-                               : std::nullopt;
+        const auto units = KeptArguments(context, "GLOBAL_UNIT_ASSIGNED_CONTEXT");
         const auto list = units && units->size() == 1 ? ListItems((*units)[0]) : std::nullopt;
         for (const std::string_view item : list.value_or(std::vector<std::string_view>{})) {
             const std::optional<uint64_t> unitId = Reference(item);
@@ -988,7 +988,7 @@ private:
     bool PlacedAsRead() {
         uint32_t next = 0;  // the least the next placed point may be
         for (const Representation& representation : representations_) {
-            if (InDrawing(representation)) {
+            if (representation.drawing) {
                 continue;
             }
             for (const uint64_t item : representation.items) {
@@ -1052,7 +1052,7 @@ private:
         uint64_t placing = 0;
         uint64_t visits = 0;
         for (const Representation& representation : representations_) {
-            if (InDrawing(representation)) {
+            if (representation.drawing) {
                 continue;
             }
             for (const uint64_t item : representation.items) {
@@ -1262,6 +1262,13 @@ private:
                 .After(Inverse(Frame(childPlacement, Millimetres(child), line)));
         }
 
+        // What a PRODUCT_DEFINITION_SHAPE `id` gives the shape of (a product's definition, or
+        // an assembly's usage of one); nothing where the file says otherwise.
+        std::optional<uint64_t> ShapeOf(uint64_t id, int64_t line) const {
+            const auto shape = r_.KeptArguments(r_.Find(id, line), "PRODUCT_DEFINITION_SHAPE");
+            return shape && shape->size() == 3 ? Reference((*shape)[2]) : std::nullopt;
+        }
+
         // The representation that a product definition's shape is given by, by definition.
         std::unordered_map<uint64_t, uint32_t> ShapesOfDefinitions() const {
             std::unordered_map<uint64_t, uint32_t> shapes;
@@ -1274,15 +1281,8 @@ private:
                 if (!pds || !rep || r_.Find(*rep, at).kind != Kind::Representation) {
                     continue;
                 }
-                const Instance shape = r_.Find(*pds, at);
-                const auto definition =
-                    shape.kind == Kind::Unit
-                        ? Arguments(r_.texts_[shape.index], "PRODUCT_DEFINITION_SHAPE")
-                        : std::nullopt;
-                if (definition && definition->size() == 3) {
-                    if (const std::optional<uint64_t> pd = Reference((*definition)[2])) {
-                        shapes.emplace(*pd, r_.Find(*rep, at).index);
-                    }
+                if (const std::optional<uint64_t> pd = ShapeOf(*pds, at)) {
+                    shapes.emplace(*pd, r_.Find(*rep, at).index);
                 }
             }
             return shapes;
@@ -1302,20 +1302,12 @@ private:
                                        "CONTEXT_DEPENDENT_SHAPE_REPRESENTATION", 2, at);
                 const std::optional<uint64_t> relationship = Reference(cdsr[0]);
                 const std::optional<uint64_t> pds = Reference(cdsr[1]);
-                if (!relationship || !pds) {
+                const std::optional<uint64_t> nauo = pds ? ShapeOf(*pds, at) : std::nullopt;
+                if (!relationship || !nauo) {
                     continue;
                 }
-                const Instance shape = r_.Find(*pds, at);
-                const auto usage = shape.kind == Kind::Unit ? Arguments(r_.texts_[shape.index],
-                                                                        "PRODUCT_DEFINITION_SHAPE")
-                                                            : std::nullopt;
-                const std::optional<uint64_t> nauo =
-                    usage && usage->size() == 3 ? Reference((*usage)[2]) : std::nullopt;
-                const Instance occurrence = nauo ? r_.Find(*nauo, at) : Instance{};
                 const auto uses =
-                    occurrence.kind == Kind::Unit
-                        ? Arguments(r_.texts_[occurrence.index], "NEXT_ASSEMBLY_USAGE_OCCURRENCE")
-                        : std::nullopt;
+                    r_.KeptArguments(r_.Find(*nauo, at), "NEXT_ASSEMBLY_USAGE_OCCURRENCE");
                 const std::optional<uint64_t> related =
                     uses && uses->size() == 6 ? Reference((*uses)[4]) : std::nullopt;
                 if (const auto child = related ? shapes.find(*related) : shapes.end();
@@ -1430,14 +1422,15 @@ private:
         }
 
         void CountAll() {
+            points_.assign(r_.representations_.size(), 0);
             uint64_t placing = 0;
             uint64_t instances = 0;  // the placements kept while placing
             for (uint32_t rep = 0; rep < r_.representations_.size(); ++rep) {
                 const Representation& representation = r_.representations_[rep];
-                if (r_.InDrawing(representation)) {
+                if (representation.drawing) {
                     continue;
                 }
-                uint64_t points = 0;
+                uint64_t& points = points_[rep];
                 for (const uint64_t item : representation.items) {
                     const Instance set = r_.Find(item, representation.line);
                     points += set.kind == Kind::Set ? r_.CountOf(set).points : 0;
@@ -1491,17 +1484,12 @@ private:
             int64_t drawingSets = 0;
             for (uint32_t rep = 0; rep < r_.representations_.size(); ++rep) {
                 const Representation& representation = r_.representations_[rep];
-                if (r_.InDrawing(representation)) {
+                if (representation.drawing) {
                     drawingSets += r_.CountSets(representation);
                     continue;
                 }
-                bool any = false;
-                for (const uint64_t item : representation.items) {
-                    const Instance set = r_.Find(item, representation.line);
-                    any = any || (set.kind == Kind::Set && r_.CountOf(set).points > 0);
-                }
-                if (!any) {
-                    continue;
+                if (points_[rep] == 0) {
+                    continue;  // counted in CountAll
                 }
                 const double mm = Millimetres(rep);
                 if (r_.request_.fileMillimetres && !stated_) {
@@ -1549,6 +1537,7 @@ private:
         StepReader& r_;
         std::vector<uint32_t> group_;  // union-find over representations
         std::vector<double> millimetres_;
+        std::vector<uint64_t> points_;  // by representation: the points its sets place once
         std::unordered_map<uint32_t, std::vector<Edge>> incoming_;  // by child
         std::unordered_map<uint32_t, uint64_t> counts_;
         std::unordered_map<uint32_t, std::vector<Affine>> placements_;
@@ -1596,6 +1585,7 @@ private:
 
     // Every point of every set that a representation holds, in the file's order.
     void Place() {
+        MarkDrawings();
         if (!relationships_.empty() || mapped_) {
             Assembly().Place();
             return;
@@ -1615,7 +1605,7 @@ private:
         const double wanted = request_.inchesWanted ? 25.4 : 1.0;
         int64_t drawingSets = 0;  // point sets left out: a drawing's, not the model's
         for (const Representation& representation : representations_) {
-            if (InDrawing(representation)) {
+            if (representation.drawing) {
                 drawingSets += CountSets(representation);
                 continue;
             }
