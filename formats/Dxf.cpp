@@ -137,8 +137,12 @@ int GridCount(double value, std::string_view text, int64_t line, const std::stri
 }
 
 // Millimetres in the unit of a $INSUNITS code; 0 for 0 (unitless), -1 for a code the table
-// does not have. The US survey units are defined by 1 m = 39.37 in.
-double InsertUnitMillimetres(int code) {
+// does not have (or no whole number). The US survey units are defined by 1 m = 39.37 in.
+double InsertUnitMillimetres(double value) {
+    if (value != std::trunc(value) || !(std::fabs(value) < 1000)) {
+        return -1;
+    }
+    const int code = static_cast<int>(value);
     static constexpr double kMillimetres[] = {
         0,                      // unitless
         25.4,                   // inches
@@ -430,9 +434,7 @@ int16_t ReadDXF(const ReadRequest& request, FileContext ctx) {
                     variable = std::string(TrimBlanks(text));
                 } else if (code == 70 && variable == "$INSUNITS") {
                     const double value = FieldNumber(text, valueLine, request.path);
-                    const double millimetres = value == std::trunc(value) && std::fabs(value) < 1000
-                                                   ? InsertUnitMillimetres(static_cast<int>(value))
-                                                   : -1;
+                    const double millimetres = InsertUnitMillimetres(value);
                     if (millimetres < 0) {
                         throw LineError(kErrUnreadableKind,
                                         "A drawing unit ($INSUNITS) the reader does not know: " +
@@ -551,9 +553,8 @@ bool DxfStatesUnits(const std::string& path, std::string_view folder) {
                 units = text == "$INSUNITS";
             } else if (header && units && pair.code == 70) {
                 double value = 0;
-                return ParseNumber(text, value) == ParseStatus::Ok && value == std::trunc(value) &&
-                       value > 0 && value < 1000 &&
-                       InsertUnitMillimetres(static_cast<int>(value)) > 0;
+                return ParseNumber(text, value) == ParseStatus::Ok &&
+                       InsertUnitMillimetres(value) > 0;
             }
         }
     } catch (const FileError&) {

@@ -22,6 +22,17 @@ QString ProductSetting(const QString& name) {
     return entry.GetString(name).trimmed();
 }
 
+// A setting that is a positive whole number; `otherwise` when it is anything else or missing.
+int PositiveSetting(const QString& name, int otherwise) {
+    try {
+        bool ok = false;
+        const int value = ProductSetting(name).toInt(&ok);
+        return ok && value > 0 ? value : otherwise;
+    } catch (const RaisedError&) {
+        return otherwise;
+    }
+}
+
 }  // namespace
 
 QString ProgramFolder() {
@@ -102,24 +113,11 @@ QString GetInstallDirectory() {
 }
 
 int GetServerIdleSeconds() {
-    constexpr int kDefault = 60;
-    try {
-        bool ok = false;
-        const int seconds = ProductSetting(QStringLiteral("ServerIdleSeconds")).toInt(&ok);
-        return ok && seconds > 0 ? seconds : kDefault;
-    } catch (const RaisedError&) {
-        return kDefault;
-    }
+    return PositiveSetting(QStringLiteral("ServerIdleSeconds"), 60);
 }
 
 int WorkThreadsWanted() {
-    try {
-        bool ok = false;
-        const int threads = ProductSetting(QStringLiteral("WorkThreads")).toInt(&ok);
-        return ok && threads > 0 ? threads : 0;
-    } catch (const RaisedError&) {
-        return 0;
-    }
+    return PositiveSetting(QStringLiteral("WorkThreads"), 0);
 }
 
 QString GetBinDirectory() {
@@ -147,14 +145,7 @@ bool PlyTextFormWanted() {
 }
 
 int MostAgentsPerHost() {
-    constexpr int kDefault = 256;
-    try {
-        bool ok = false;
-        const int most = ProductSetting(QStringLiteral("MostAgentsPerHost")).toInt(&ok);
-        return ok && most > 0 ? most : kDefault;
-    } catch (const RaisedError&) {
-        return kDefault;
-    }
+    return PositiveSetting(QStringLiteral("MostAgentsPerHost"), 256);
 }
 
 QString ReceiptFileWanted() {

@@ -1,5 +1,7 @@
 #include "PathBytes.h"
 
+#include "Utf8.h"
+
 namespace tervane {
 namespace {
 
@@ -36,24 +38,6 @@ size_t Sequence(std::string_view text, size_t i, char32_t& code) {
     return code < least || surrogate || code > 0x10FFFF ? 0 : length;
 }
 
-void PutUtf8(std::string& out, char32_t code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
 }  // namespace
 
 QString PathText(std::string_view bytes) {
@@ -78,13 +62,13 @@ std::string PathBytes(const QString& path) {
     for (qsizetype i = 0; i < path.size(); ++i) {
         const char16_t c = path[i].unicode();
         if (QChar::isHighSurrogate(c) && i + 1 < path.size() && path[i + 1].isLowSurrogate()) {
-            PutUtf8(bytes, QChar::surrogateToUcs4(c, path[++i].unicode()));
+            AppendUtf8(bytes, QChar::surrogateToUcs4(c, path[++i].unicode()));
         } else if (c >= 0xDC80 && c <= 0xDCFF) {
             bytes += static_cast<char>(c - 0xDC00);  // a byte that was no UTF-8
         } else if (QChar::isSurrogate(c)) {
-            PutUtf8(bytes, 0xFFFD);
+            AppendUtf8(bytes, 0xFFFD);
         } else {
-            PutUtf8(bytes, c);
+            AppendUtf8(bytes, c);
         }
     }
     return bytes;

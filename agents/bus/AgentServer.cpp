@@ -14,8 +14,6 @@
 #include "peeradaptor.h"
 #include "unknownadaptor.h"
 
-#include <dbus/dbus.h>
-
 #include "Help.h"
 
 namespace tervane {
@@ -362,13 +360,11 @@ QString PeerDoor::Issue(QHash<QString, Ticket>& tickets, const Ticket& ticket) {
 }
 
 std::optional<PeerDoor::Asker> PeerDoor::AskerOf(const QDBusConnection& connection) {
-    auto* raw = static_cast<DBusConnection*>(connection.internalPointer());
-    unsigned long pid = 0, uid = 0;
-    if (!raw || !dbus_connection_get_unix_process_id(raw, &pid) ||
-        !dbus_connection_get_unix_user(raw, &uid)) {
-        return std::nullopt;
-    }
-    return Asker{static_cast<quint32>(pid), static_cast<quint32>(uid)};
+    Asker asker;
+    return BusLane::FarEndOf(static_cast<DBusConnection*>(connection.internalPointer()), asker.pid,
+                             asker.uid)
+               ? std::optional(asker)
+               : std::nullopt;
 }
 
 std::optional<PeerDoor::Ticket> PeerDoor::Redeem(QHash<QString, Ticket>& tickets,

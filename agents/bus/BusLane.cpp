@@ -310,10 +310,10 @@ bool BusLane::IsConnected() const {
     return !gone_ && dbus_connection_get_is_connected(connection_);
 }
 
-bool BusLane::FarEnd(quint32& pid, quint32& uid) const {
+bool BusLane::FarEndOf(DBusConnection* connection, quint32& pid, quint32& uid) {
     unsigned long p = 0, u = 0;
-    if (!dbus_connection_get_unix_process_id(connection_, &p) ||
-        !dbus_connection_get_unix_user(connection_, &u)) {
+    if (!connection || !dbus_connection_get_unix_process_id(connection, &p) ||
+        !dbus_connection_get_unix_user(connection, &u)) {
         return false;
     }
     pid = static_cast<quint32>(p);

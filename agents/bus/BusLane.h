@@ -40,7 +40,9 @@ public:
     void Serve(Server server) { server_ = std::move(server); }
     bool IsConnected() const;
     // The process and user on the far end, as the socket tells; false where it does not.
-    bool FarEnd(quint32& pid, quint32& uid) const;
+    bool FarEnd(quint32& pid, quint32& uid) const { return FarEndOf(connection_, pid, uid); }
+    // The same for any libdbus connection (a direct connection's, say); false for none.
+    static bool FarEndOf(DBusConnection* connection, quint32& pid, quint32& uid);
     // Closes the connection; the far end sees it go. Calls waiting for an answer fail.
     void Close();
 
