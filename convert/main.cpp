@@ -234,50 +234,38 @@ bool IsFolder(const QString& path) {
 // must not fill the disk.
 constexpr uint64_t kLargestSpool = uint64_t{16} << 30;
 
-// Keeps standard input in the file `path`: "" when it did, else why not.
-QString SpoolStandardInput(const QString& path) {
-    FILE* file = std::fopen(PathBytes(path).c_str(), "wb");
+// Copies `from` into `to`, at most `most` bytes: "" when it did, else why not.
+QString CopyStream(FILE* from, FILE* to, uint64_t most = UINT64_MAX) {
+    char buffer[1 << 16];
+    uint64_t total = 0;
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, from)) > 0;) {
+        total += n;
+        if (total > most) {
+            return QStringLiteral("it holds more than %1 GiB; convert a file instead")
+                .arg(most >> 30);
+        }
+        if (std::fwrite(buffer, 1, n, to) != n) {
+            return QString::fromLocal8Bit(std::strerror(errno));
+        }
+    }
+    if (std::ferror(from) || std::fflush(to) != 0) {
+        return QString::fromLocal8Bit(std::strerror(errno));
+    }
+    return QString();
+}
+
+// Copies standard input into the file `path` (intoFile), or the file into standard output:
+// "" when it did, else why not.
+QString CopyWithFile(const QString& path, bool intoFile) {
+    FILE* file = std::fopen(PathBytes(path).c_str(), intoFile ? "wb" : "rb");
     if (!file) {
         return QString::fromLocal8Bit(std::strerror(errno));
     }
-    char buffer[1 << 16];
-    uint64_t total = 0;
-    QString why;
-    for (size_t n; why.isEmpty() && (n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0;) {
-        total += n;
-        if (total > kLargestSpool) {
-            why = QStringLiteral("it holds more than 16 GiB; convert a file instead");
-        } else if (std::fwrite(buffer, 1, n, file) != n) {
-            why = QString::fromLocal8Bit(std::strerror(errno));
-        }
-    }
-    if (why.isEmpty() && std::ferror(stdin)) {
-        why = QString::fromLocal8Bit(std::strerror(errno));
-    }
+    QString why = intoFile ? CopyStream(stdin, file, kLargestSpool) : CopyStream(file, stdout);
     if (std::fclose(file) != 0 && why.isEmpty()) {
         why = QString::fromLocal8Bit(std::strerror(errno));
     }
     return why;
-}
-
-bool CopyStream(FILE* from, FILE* to) {
-    char buffer[1 << 16];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, from)) > 0;) {
-        if (std::fwrite(buffer, 1, n, to) != n) {
-            return false;
-        }
-    }
-    return !std::ferror(from) && std::fflush(to) == 0;
-}
-
-// Copies the file `path` into `stream`.
-bool CopyFileTo(const QString& path, FILE* stream) {
-    FILE* file = std::fopen(PathBytes(path).c_str(), "rb");
-    if (!file) {
-        return false;
-    }
-    const bool copied = CopyStream(file, stream);
-    return std::fclose(file) == 0 && copied;
 }
 
 }  // namespace
@@ -449,7 +437,7 @@ int main(int argc, char** argv) {
         }
         job.input = QDir(scratch.path()).filePath(QStringLiteral("stdin.") + options.from);
         spoolLeft = Leftover(PathBytes(job.input));
-        if (const QString why = SpoolStandardInput(job.input); !why.isEmpty()) {
+        if (const QString why = CopyWithFile(job.input, true); !why.isEmpty()) {
             std::fprintf(stderr, "tervane-convert: cannot read standard input: %s\n",
                          qPrintable(why));
             return kExitFailed;
@@ -475,7 +463,7 @@ int main(int argc, char** argv) {
         }
     }
     if (toStdout && failed == 0) {
-        if (!CopyFileTo(jobs[0].output, stdout)) {
+        if (!CopyWithFile(jobs[0].output, false).isEmpty()) {
             std::fprintf(stderr, "tervane-convert: cannot write standard output\n");
             return kExitFailed;
         }
