@@ -122,6 +122,13 @@ void CommandRun::BeginReceipt(const QString& command) {
     receipt_->command = command;
 }
 
+void CommandRun::NoteRead(bool inches) {
+    if (receipt_) {
+        receipt_->inches = inches;
+        receipt_->summary = Summarize(files_.points, WrittenNumbers{});
+    }
+}
+
 void CommandRun::NoteSent(int32_t sent, const QString& array, bool inches, WrittenNumbers form) {
     if (receipt_) {
         receipt_->outputFormat = array;

@@ -144,6 +144,8 @@ protected:
     // the setting ReceiptFile names a file.
     void BeginReceipt(const QString& command);
     void NoteSent(int32_t sent, const QString& array, bool inches, WrittenNumbers form);
+    // A read that writes nothing: the receipt spans the points read, in `inches`.
+    void NoteRead(bool inches);
     void DeliverReceipt(const QString& caption, bool show = true);
 
     // Runs a step that decides the mode: a host error is shown and ends the command.

@@ -4,15 +4,17 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstring>
 
+#include "FileErrors.h"
 #include "PathBytes.h"
 #include "StringRes.h"
 #include "TextIds.h"
+#include "TextOutput.h"
 
 namespace tervane {
 namespace {
@@ -182,9 +184,16 @@ QString WriteReceiptFile(const QString& path, const QByteArray& json, const QStr
         }
         return QString();
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(json) != json.size() || !file.commit()) {
-        return file.errorString();
+    // As any output: a full disk or a refused folder leaves the old receipt, never a cut one.
+    try {
+        TextOutput file(PathBytes(path));
+        file.Write(std::string_view(json.constData(), static_cast<size_t>(json.size())));
+        file.Commit();
+    } catch (const FileError& e) {
+        const QString text = e.system ? SystemErrorText(e.number) : QString();
+        return text.isNull() ? QString::fromStdString(
+                                   e.system ? std::string(std::strerror(e.number)) : e.description)
+                             : text;
     }
     return QString();
 }

@@ -148,7 +148,69 @@ namespace tervane::ids {
     X(kReceiptIsRunFile, 124385)              \
     X(kReceiptNotAFile, 124386)               \
     X(kReceiptConstructionLeftOut, 124387)    \
-    X(kReceiptColumnsLeftOut, 124388)
+    X(kReceiptColumnsLeftOut, 124388)         \
+    X(kSettingsNoFile, 124389)                \
+    X(kSettingsUnreadable, 124390)            \
+    X(kSettingsTooLarge, 124391)              \
+    X(kSettingsSyntax, 124392)                \
+    X(kSettingsUnknownName, 124393)           \
+    X(kSettingsBadValue, 124394)              \
+    X(kSettingsNotAbsolute, 124395)           \
+    X(kSettingsTakesPositive, 124396)         \
+    X(kSettingsTakesCount, 124397)            \
+    X(kSettingsTakesLanguage, 124398)         \
+    X(kSettingsTakesPlyForm, 124399)          \
+    X(kConvertTryHelp, 124400)                \
+    X(kConvertUnknownFormat, 124401)          \
+    X(kConvertNotRead, 124402)                \
+    X(kConvertNotWritten, 124403)             \
+    X(kConvertNoExtensionRead, 124404)        \
+    X(kConvertNoExtensionWrite, 124405)       \
+    X(kConvertCannotWriteFrom, 124406)        \
+    X(kConvertNeedsNumber, 124407)            \
+    X(kConvertUnitsValue, 124408)             \
+    X(kConvertInputUnitsContradict, 124409)   \
+    X(kConvertOutputUnitsContradict, 124410)  \
+    X(kConvertLanguageValue, 124411)          \
+    X(kConvertInputAndOutput, 124412)         \
+    X(kConvertBothStdout, 124413)             \
+    X(kConvertNeedsTo, 124414)                \
+    X(kConvertStdoutOneInput, 124415)         \
+    X(kConvertNotFolder, 124416)              \
+    X(kConvertStdinOnce, 124417)              \
+    X(kConvertStdinNeedsFrom, 124418)         \
+    X(kConvertSameOutput, 124419)             \
+    X(kConvertReplacesInput, 124420)          \
+    X(kConvertReceiptRunFile, 124421)         \
+    X(kConvertNoTemporary, 124422)            \
+    X(kConvertStdinUnreadable, 124423)        \
+    X(kConvertStdoutUnwritable, 124424)       \
+    X(kConvertReceiptUnwritable, 124425)      \
+    X(kConvertStdinTooLarge, 124426)          \
+    X(kConvertWarning, 124427)                \
+    X(kConvertNoPoints, 124428)               \
+    X(kConvertUnitsStated, 124429)            \
+    X(kConvertStandardInput, 124430)          \
+    X(kConvertStandardOutput, 124431)         \
+    X(kInfoFormat, 124432)                    \
+    X(kInfoPoints, 124433)                    \
+    X(kInfoDirections, 124434)                \
+    X(kInfoYes, 124435)                       \
+    X(kInfoNo, 124436)                        \
+    X(kInfoUnitsStated, 124437)               \
+    X(kInfoUnitsAssumed, 124438)              \
+    X(kInfoUnitsDefault, 124439)              \
+    X(kInfoBox, 124440)                       \
+    X(kInfoNoBox, 124441)                     \
+    X(kInfoLargest, 124442)                   \
+    X(kFormatsColumns, 124443)                \
+    X(kFormatsUnitsRecorded, 124444)          \
+    X(kFormatsUnitsSome, 124445)              \
+    X(kFormatsUnitsAssumed, 124446)           \
+    X(kFormatsExact, 124447)                  \
+    X(kFormatsSignificant, 124448)            \
+    X(kFormatsDecimals, 124449)               \
+    X(kConvertReceiptNeedsFile, 124450)
 
 #define TERVANE_TEXT_ID_CONSTANT(name, id) inline constexpr int32_t name = id;
 TERVANE_TEXT_IDS(TERVANE_TEXT_ID_CONSTANT)

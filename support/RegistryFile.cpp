@@ -334,4 +334,22 @@ bool RegistryFile::HasKey(std::string_view path) const {
            !CaseInsensitiveLess()(next->first.substr(0, below.size()), below);
 }
 
+std::vector<std::string> RegistryFile::Keys() const {
+    std::vector<std::string> keys;
+    for (const auto& [path, values] : keys_) {
+        keys.push_back(path);
+    }
+    return keys;
+}
+
+std::vector<std::string> RegistryFile::Names(std::string_view path) const {
+    std::vector<std::string> names;
+    if (const auto key = keys_.find(path); key != keys_.end()) {
+        for (const auto& [name, value] : key->second) {
+            names.push_back(name);
+        }
+    }
+    return names;
+}
+
 }  // namespace tervane

@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tervane {
 
@@ -37,6 +38,10 @@ public:
     // feeds), dwords as decimal numbers, other binary values as their bytes.
     std::optional<std::string> Value(std::string_view path, std::string_view name) const;
     bool HasKey(std::string_view path) const;
+    // Every key written, as in its brackets, and the names of a key's values ("" for the
+    // default value).
+    std::vector<std::string> Keys() const;
+    std::vector<std::string> Names(std::string_view path) const;
 
 private:
     using Values = std::map<std::string, std::string, CaseInsensitiveLess>;

@@ -189,19 +189,8 @@ void QtFileUi::HideStatus() {
 }
 
 std::optional<std::string> QtFileUi::SystemText(int errnoValue) {
-    static const QHash<int, int> texts = {
-        {ENOENT, ids::kSystemNoSuchFile},        {EACCES, ids::kSystemPermissionDenied},
-        {EPERM, ids::kSystemNotPermitted},       {EISDIR, ids::kSystemIsAFolder},
-        {ENOTDIR, ids::kSystemNotAFolder},       {ENOSPC, ids::kSystemDiskFull},
-        {EDQUOT, ids::kSystemQuotaExceeded},     {EROFS, ids::kSystemReadOnly},
-        {ENAMETOOLONG, ids::kSystemNameTooLong}, {EIO, ids::kSystemInputOutput},
-        {ELOOP, ids::kSystemLinkLoop},           {ENOMEM, ids::kSystemOutOfMemory},
-    };
-    const int id = texts.value(errnoValue);
-    if (id == 0) {
-        return std::nullopt;
-    }
-    return GetResString(id).toStdString();
+    const QString text = SystemErrorText(errnoValue);
+    return text.isNull() ? std::nullopt : std::optional<std::string>(text.toStdString());
 }
 
 void QtFileUi::ShowError(const std::string& operation, const std::string& message) {

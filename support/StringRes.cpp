@@ -8,6 +8,7 @@
 #include <QLibraryInfo>
 #include <QTranslator>
 
+#include <cerrno>
 #include <memory>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "PeStrings.h"
 #include "RaisedError.h"
 #include "RegEntry.h"
+#include "TextIds.h"
 
 namespace tervane {
 namespace {
@@ -64,8 +66,9 @@ std::shared_ptr<const PeStrings> Load(const QString& path) {
     }
 }
 
-// The installation folder from the settings; "" when the key cannot be opened or the folder
-// is not an absolute path (nothing relative to wherever the program runs).
+// The installation folder from the settings; the package's own folder when the key cannot be
+// opened (a broken settings file must not take every text with it), "" when the folder is not
+// an absolute path (nothing relative to wherever the program runs).
 QString InstallFolder() {
     try {
         RegEntry entry;
@@ -73,7 +76,7 @@ QString InstallFolder() {
         const QString folder = entry.GetString(QStringLiteral("InstallDirectory"));
         return QDir::isAbsolutePath(folder) ? folder : QString();
     } catch (const RaisedError&) {
-        return QString();
+        return QStringLiteral(TERVANE_INSTALLED_FOLDER);
     }
 }
 
@@ -166,7 +169,7 @@ bool SetLanguage(int32_t& language) {
         entry.OpenKey(QStringLiteral("Common"));
         QString text = entry.GetString(QStringLiteral("DefaultLanguage")).trimmed();
         if (text.isEmpty()) {
-            text = QStringLiteral("1033");
+            text = QString::number(LocaleLanguage());
         }
         bool ok = false;
         language = text.toInt(&ok);
@@ -253,6 +256,32 @@ QString LanguageCode(int32_t language) {
 void SetLibraryFolder(const QString& folder) {
     State().libraryFolder = folder;
     State().cache.clear();
+}
+
+QString SystemErrorText(int errnoValue) {
+    static const QHash<int, int> texts = {
+        {ENOENT, ids::kSystemNoSuchFile},        {EACCES, ids::kSystemPermissionDenied},
+        {EPERM, ids::kSystemNotPermitted},       {EISDIR, ids::kSystemIsAFolder},
+        {ENOTDIR, ids::kSystemNotAFolder},       {ENOSPC, ids::kSystemDiskFull},
+        {EDQUOT, ids::kSystemQuotaExceeded},     {EROFS, ids::kSystemReadOnly},
+        {ENAMETOOLONG, ids::kSystemNameTooLong}, {EIO, ids::kSystemInputOutput},
+        {ELOOP, ids::kSystemLinkLoop},           {ENOMEM, ids::kSystemOutOfMemory},
+    };
+    const int id = texts.value(errnoValue);
+    return id == 0 ? QString() : GetResString(id);
+}
+
+int32_t LocaleLanguage() {
+    // The first of the variables that is set decides, as for every program of the system.
+    QByteArray locale;
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        locale = qgetenv(name);
+        if (!locale.isEmpty()) {
+            break;
+        }
+    }
+    const QByteArray language = locale.left(locale.indexOf('_')).left(locale.indexOf('.'));
+    return language == "de" ? 1031 : 1033;
 }
 
 }  // namespace tervane

@@ -13,9 +13,10 @@ namespace tervane {
 // An agent starts using the service: the first one makes it ready with nothing loaded. The
 // service is shared by every agent of the process.
 void ResetStrings();
-// Makes `language` (a Windows locale number; 0 for the settings' default, written back; -1 for
-// the pseudo-language) the current language. Always true. Throws RaisedError 5001 when the
-// default is needed and the settings key cannot be opened, 13 when it is not a number.
+// Makes `language` (a Windows locale number; 0 for the settings' default, else the locale's
+// language, written back; -1 for the pseudo-language) the current language. Always true. Throws
+// RaisedError 5001 when the default is needed and the settings key cannot be opened, 13 when it is
+// not a number.
 bool SetLanguage(int32_t& language);
 // An agent has ended: when it was the last one, everything is unloaded and texts are "" until
 // the service is reset again.
@@ -31,6 +32,14 @@ QString FormatResString(int32_t id, const QStringList& values);
 // The three-letter code of a Windows locale number ("ENU" for 1033, "DEU" for 1031, "PIG"
 // for -1); "ENU" for any number not in the table.
 QString LanguageCode(int32_t language);
+
+// The system's text of an errno value in the current language; a null text for one without a
+// text of its own.
+QString SystemErrorText(int errnoValue);
+
+// The language the locale asks for (LC_ALL, else LC_MESSAGES, else LANG): German for "de",
+// else English, the languages shipped.
+int32_t LocaleLanguage();
 
 // The folder searched first for the libraries: the running program's, unless a test says
 // otherwise (an empty folder restores it).

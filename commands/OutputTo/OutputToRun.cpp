@@ -61,6 +61,26 @@ OutputToRun::Mode OutputToRun::FromCommandLine(const QString& commandLine) {
     });
 }
 
+OutputToRun::Mode OutputToRun::FromValues(const QString& input, const QString& output,
+                                          bool fileInches) {
+    files_.showStatus = false;
+    Interactive = false;
+    commandLine_.clear();
+    return Decide([&] {
+        InputFile = input;
+        OutputFile = output;
+        FileInches = fileInches;
+        const FileFormat* format = FormatOf(OutputFile);
+        if (!Readable(InputFile) || !format) {
+            return Mode::End;
+        }
+        if (format->needsProbeRadius) {
+            AskProbeRadius();
+        }
+        return Mode::Playback;
+    });
+}
+
 OutputToRun::Mode OutputToRun::RefuseInstruction(const QString& reason) {
     return Refuse(QStringLiteral("OutputTo"), commandLine_, reason, ids::kOutputToInstructionForm,
                   DialogTitle);
@@ -154,6 +174,22 @@ std::optional<Outcome> OutputToRun::Check(const QStringList& boxes) {
 Outcome OutputToRun::Run(bool insertInstruction) {
     const WorkGate::Hold hold(RunGate());
     return Carry([&] { return Convert(insertInstruction); });
+}
+
+Outcome OutputToRun::Inspect() {
+    const WorkGate::Hold hold(RunGate());
+    return Carry([&] {
+        BeginReceipt(QStringLiteral("Info"));
+        const bool read = Readable(InputFile) && Read({.path = PathBytes(InputFile),
+                                                       .inchesWanted = HostInches(),
+                                                       .fileInches = FileInches,
+                                                       .caption = StatusCaption.toStdString()});
+        if (!read) {
+            return Fix(kInputBox);
+        }
+        NoteRead(HostInches());
+        return Outcome{Outcome::Kind::Done};
+    });
 }
 
 Outcome OutputToRun::Convert(bool insertInstruction) {

@@ -27,6 +27,10 @@ public:
 
     // Decides the mode and, for playback, sets the files, their units and the probe radius.
     Mode FromCommandLine(const QString& commandLine) override;
+    // Playback of a conversion given as values, not as an instruction's text, so that any
+    // path converts: `fileInches` is the input's units where it records none. End when either
+    // file has no format for it (the caller names the file).
+    Mode FromValues(const QString& input, const QString& output, bool fileInches);
     // Operator mode, once the dialog shows: asks the host for the probe radius. Operator, or
     // End after an error has been shown, or Gone.
     Mode AwaitOperator() override;
@@ -39,6 +43,9 @@ public:
     std::optional<Outcome> Check(const QStringList& boxes) override;
     // Reads the input and writes the output.
     Outcome Run(bool insertInstruction) override;
+    // Reads the input only, in the host's units: the receipt then tells what the file holds,
+    // with the box of its points and no output.
+    Outcome Inspect();
 
     // The instruction that repeats this conversion in playback.
     QString Instruction() const;
