@@ -13,6 +13,7 @@
 #include "AgentClasses.h"
 #include "CmmHost.h"
 #include "ProgramEnvironment.h"
+#include "SettingsCheck.h"
 #include "StatusWindow.h"
 
 using namespace tervane;
@@ -229,6 +230,9 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("tervane-host"));
 
     CmmHost host(options);
+    for (const QString& problem : ReportSettingsProblemsOnce("tervane-host", options.language)) {
+        host.Log(QStringLiteral("host: settings: ") + problem);
+    }
     if (options.bus) {
         QString error;
         if (!host.ConnectBus(&error)) {

@@ -17,6 +17,7 @@
 #include "ProgramEnvironment.h"
 #include "ProgramServices.h"
 #include "Services.h"
+#include "SettingsCheck.h"
 #include "StatusWindow.h"
 
 using namespace tervane;
@@ -65,6 +66,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("tervane-server"));
     // The commands' windows come and go; the server stays until it is idle.
     QApplication::setQuitOnLastWindowClosed(false);
+    ReportSettingsProblemsOnce("tervane-server", 0);
 
     QtFileUi fileUi;
     // A command's message goes to its host first: the host's operator is not necessarily at

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "RaisedError.h"
 #include "RegEntry.h"
 #include "RegistryFile.h"
 #include "StringRes.h"
@@ -148,6 +149,19 @@ QStringList ReportSettingsProblemsOnce(const char* program) {
     for (const QString& problem : problems) {
         std::fprintf(stderr, "%s: %s\n", program, problem.toLocal8Bit().constData());
     }
+    return problems;
+}
+
+QStringList ReportSettingsProblemsOnce(const char* program, int32_t language) {
+    ResetStrings();
+    try {
+        SetLanguage(language);
+    } catch (const RaisedError&) {
+        int32_t fallback = LocaleLanguage();  // the settings cannot say: they are reported
+        SetLanguage(fallback);
+    }
+    const QStringList problems = ReportSettingsProblemsOnce(program);
+    ReleaseStrings();
     return problems;
 }
 

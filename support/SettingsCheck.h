@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
 #include <span>
 
 namespace tervane {
@@ -34,5 +35,8 @@ QStringList SettingsProblems();
 // Writes SettingsProblems to standard error, each line starting "`program`: ", the first time
 // in the process it is called, and gives them; later calls give nothing.
 QStringList ReportSettingsProblemsOnce(const char* program);
+// The same for a program whose texts are not loaded yet: in `language` (0 for the settings'
+// or the locale's), unloaded again afterwards unless an agent holds them.
+QStringList ReportSettingsProblemsOnce(const char* program, int32_t language);
 
 }  // namespace tervane

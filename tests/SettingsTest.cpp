@@ -2,11 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include "RaisedError.h"
 #include "RegEntry.h"
 #include "RegistryFile.h"
 #include "ScratchDir.h"
+#include "SettingsCheck.h"
 #include "StringRes.h"
 
 namespace tervane {
@@ -128,6 +130,52 @@ TEST(RegistryFile, ShippedSettingsHoldEveryValueTheSystemReads) {
     }
 }
 
+// Every setting the code reads is in the table the settings are checked against, and the
+// shipped file and the manual page explain each one: a new setting cannot go unexplained.
+TEST(RegistryFile, ShippedSettingsAndTheManualExplainEverySettingTheCodeReads) {
+    QStringList read;
+    const QRegularExpression reads(QStringLiteral(
+        R"re((?:ProductSetting|PositiveSetting|GetString)\(QStringLiteral\("(\w+)"\))re"));
+    for (const char* file : {"support/Help.cpp", "support/StringRes.cpp"}) {
+        const QString code =
+            QString::fromStdString(test::ReadFile(std::string(TERVANE_SOURCE_DIR) + "/" + file));
+        for (const auto& match : reads.globalMatch(code)) {
+            read << match.captured(1);
+        }
+    }
+    ASSERT_GE(read.size(), 9);
+    QStringList known;
+    for (const KnownSetting& setting : KnownSettings()) {
+        known << QString::fromLatin1(setting.name);
+    }
+    for (const QString& name : read) {
+        EXPECT_TRUE(known.contains(name)) << name.toStdString() << " is read but not checked";
+    }
+    const std::string shipped = test::ReadFile(TERVANE_SHIPPED_SETTINGS);
+    const RegistryFile file = RegistryFile::Parse(shipped);
+    const std::string manual =
+        test::ReadFile(std::string(TERVANE_SOURCE_DIR) + "/docs/tervane-settings.5");
+    for (const KnownSetting& setting : KnownSettings()) {
+        SCOPED_TRACE(setting.name);
+        const std::string key =
+            std::string("HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvath\\") + setting.key;
+        EXPECT_TRUE(file.Value(key, setting.name));
+        // A comment that starts with the name stands before the value in the shipped file.
+        EXPECT_NE(shipped.find(std::string("; ") + setting.name + ":"), std::string::npos);
+        // The manual lists it under its key's section.
+        // Backslashes are "\e" in a manual page.
+        QString manualKey = QString::fromLatin1(setting.key);
+        manualKey.replace(QStringLiteral("\\"), QStringLiteral("\\e"));
+        const std::string section =
+            ".SH \"KEY HKEY_LOCAL_MACHINE\\eSOFTWARE\\eCorvath\\e" + manualKey.toStdString() + "\"";
+        const size_t start = manual.find(section);
+        ASSERT_NE(start, std::string::npos) << section;
+        const size_t end = manual.find(".SH", start + section.size());
+        EXPECT_NE(manual.substr(start, end - start).find(std::string(".B ") + setting.name + "\n"),
+                  std::string::npos);
+    }
+}
+
 class Settings : public testing::Test {
 protected:
     void SetUp() override {
@@ -192,6 +240,46 @@ TEST_F(Settings, UnreadableOrMalformedFileRaises5001SayingWhy) {
     e = OpenFails(QStringLiteral("Common"));
     EXPECT_EQ(e.number, 5001);
     EXPECT_TRUE(e.description.contains(QStringLiteral("none.reg"))) << e.description.toStdString();
+}
+
+// Each fault of a settings file is told once, with what it names and what is used instead;
+// the shipped file has none.
+TEST_F(Settings, ProblemsNameTheSettingTheValueAndWhatIsTaken) {
+    int32_t english = 1033;
+    SetLanguage(english);
+    const std::string head =
+        "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvath\\Mensaro\\Settings]\n";
+    const struct {
+        const char* name;
+        std::string content;
+        QStringList said;  // each in the one problem expected
+    } cases[] = {
+        {"a value of the wrong kind",
+         head + "\"PlyFormat\"=\"ascci\"\n",
+         {"\"PlyFormat\"", "\"ascci\"", "binary or ascii", "binary is used"}},
+        {"a number that is none", head + "\"ServerIdleSeconds\"=\"-5\"\n", {"-5", "60 is used"}},
+        {"a typo of a name",
+         head + "\"WorkThread\"=\"2\"\n",
+         {"\"WorkThread\"", "Mensaro\\Settings"}},
+        {"a relative folder", head + "\"TempDirectory\"=\"tmp\"\n", {"TempDirectory", "absolute"}},
+        {"broken syntax", head + "\"PlyFormat\"=\"binary\n", {"line 3", "unterminated string"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Use(c.content);
+        const QStringList problems = SettingsProblems();
+        ASSERT_EQ(problems.size(), 1) << problems.join(u'\n').toStdString();
+        for (const QString& part : c.said) {
+            EXPECT_TRUE(problems[0].contains(part)) << problems[0].toStdString();
+        }
+    }
+    qputenv("TERVANE_REGISTRY", QByteArray::fromStdString(scratch.PathOf("none.reg")));
+    const QStringList missing = SettingsProblems();
+    ASSERT_EQ(missing.size(), 1);
+    EXPECT_TRUE(missing[0].contains(QStringLiteral("TERVANE_REGISTRY")))
+        << missing[0].toStdString();
+    qputenv("TERVANE_REGISTRY", TERVANE_SHIPPED_SETTINGS);
+    EXPECT_EQ(SettingsProblems(), QStringList());
 }
 
 }  // namespace

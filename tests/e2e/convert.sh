@@ -135,6 +135,143 @@ mkdir -p "$(printf 'd\xfcr')"
 [ -s "$latin.ply" ] && [ -s "$(printf 'd\xfcr')/$latin.stp" ] || fail "no output of its name"
 echo "No receipt or batch replaces a file of its run; devices are written through; names keep their bytes."
 
+# Any name converts: commas, blanks and quotes, which an instruction could not hold, and a
+# leading dash after "--".
+for name in 'scan,v2' 'with blank' "it's \"quoted\""; do
+    cp in.csv "$name.csv"
+    "$convert" "$name.csv" "$name.ply" 2>errors || fail "\"$name.csv\" was refused: $(cat errors)"
+    [ -s "$name.ply" ] && [ ! -s errors ] || fail "\"$name.csv\" gave no file or a word: $(cat errors)"
+done
+cp in.csv ./-dash.csv
+"$convert" --to stp -- -dash.csv 'scan,v2.csv' folder && [ -s folder/-dash.stp ] &&
+    [ -s 'folder/scan,v2.stp' ] || fail "a batch of such names was not converted"
+# Units in and out in one run; options that disagree are refused, naming both.
+printf '1,2,3\n' >inch.csv
+"$convert" --input-units in --output-units mm --receipt units.json inch.csv mm.csv
+grep -q "25.4, 50.8, 76.2" mm.csv || fail "inches in, millimetres out gave $(cat mm.csv)"
+python3 -c 'import json, sys; (r,) = json.load(open(sys.argv[1]));
+assert [r["sources"][0]["units"], r["output"]["units"]] == ["in", "mm"], r' units.json ||
+    fail "the receipt does not name both units: $(cat units.json)"
+for arguments in "--inches --mm" "--input-units in --mm" "--output-units mm --inches" \
+    "--input-units cm"; do
+    status=0
+    # shellcheck disable=SC2086 # the arguments are split on purpose
+    "$convert" $arguments inch.csv x.csv 2>errors || status=$?
+    [ "$status" = 2 ] || fail "\"$arguments\" gave $status, not 2"
+    for option in $arguments; do
+        [[ $option == --* ]] || continue
+        grep -q -- "$option" errors || fail "\"$arguments\": the message names no $option: $(cat errors)"
+    done
+done
+# A file of no known format is refused with the formats that are known, by the name given.
+status=0
+"$convert" in.csv out.xyz 2>errors || status=$?
+[ "$status" = 1 ] && grep -q '^tervane-convert: out.xyz: .*"xyz".* csv, cdl, .*, step\.$' errors ||
+    fail "an unknown output gave $status: $(cat errors)"
+# An input without points is legal: a warning, exit 0.
+: >empty.csv
+"$convert" empty.csv empty.ply 2>errors && grep -q "warning: empty.csv holds no points" errors ||
+    fail "an empty input said nothing: $(cat errors)"
+echo "Any name converts; units in and out; unknown formats and empty inputs are told."
+
+# What files hold, without writing; the formats the converter knows.
+"$convert" in.csv in.ply
+"$convert" --info in.csv in.ply >info.txt
+grep -q "^  format: CSV$" info.txt && grep -q "^  points: 3$" info.txt &&
+    grep -q "^  units: mm, assumed (the default" info.txt && grep -q "^  units: mm, stated by the file$" info.txt &&
+    grep -q "^  largest coordinate: 1500.123456789 mm, 13 significant digits$" info.txt ||
+    fail "--info told: $(cat info.txt)"
+status=0
+"$convert" --info --inches --receipt - in.csv missing.csv >info.json 2>/dev/null || status=$?
+[ "$status" = 1 ] || fail "--info of a missing file gave $status"
+python3 - info.json <<'CHECK' || fail "--info's JSON is wrong: $(cat info.json)"
+import json, sys
+found, missing = json.load(open(sys.argv[1]))
+assert found["points"] == 3 and found["units"] == "in" and found["unitsAssumedFrom"] == "--inches", found
+assert found["boundingBox"]["max"][1] == 1500.123456789 and found["largestCoordinateDigits"] == 13, found
+assert missing["file"].endswith("/missing.csv") and "missing.csv" in missing["error"], missing
+CHECK
+"$convert" --list-formats >formats.txt
+for ext in csv cdl dxf igs iges nc ncc trg dat ply stp step; do
+    grep -qE "(^| |,)$ext(,| )" formats.txt || fail "--list-formats lacks $ext: $(cat formats.txt)"
+done
+grep -q "^PLY  .*exact$" formats.txt || fail "--list-formats does not tell PLY's precision"
+echo "--info tells what files hold, as text and JSON; --list-formats lists the table."
+
+# German, from --language and from the locale; settings that cannot be used are told.
+status=0
+"$convert" --language 1031 --to xyz in.csv folder 2>errors || status=$?
+[ "$status" = 2 ] && grep -q 'nennt kein Format' errors && grep -q '^Siehe ' errors ||
+    fail "--language 1031 gave: $(cat errors)"
+printf 'Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvath\\Mensaro\\Settings]\n"PlyFormat"="ascci"\n"WorkThread"="2"\n' >typo.reg
+LANG=de_DE.UTF-8 TERVANE_REGISTRY=$PWD/typo.reg "$convert" in.csv typo.ply 2>errors ||
+    fail "a typo in the settings stopped the conversion"
+grep -q '"PlyFormat" ist "ascci"' errors && grep -q '"WorkThread"' errors ||
+    fail "the settings' faults were not told in German: $(cat errors)"
+status=0
+TERVANE_REGISTRY=$PWD/nothing.reg "$convert" missing.csv x.ply 2>errors || status=$?
+grep -q "TERVANE_REGISTRY names .*nothing.reg" errors && grep -q "No such file" errors ||
+    fail "a missing settings file was not told, or took the texts with it: $(cat errors)"
+echo "Messages in German by option and by locale; the settings' faults are told."
+
+# Receipts that never lie: a failed conversion of a batch has its object, with its error; a
+# receipt that cannot be written is an error, and the conversions stand.
+rm -f folder/in.csv
+status=0
+"$convert" --to csv --receipt batch.json in.csv missing.csv folder 2>/dev/null || status=$?
+[ "$status" = 1 ] && [ -s folder/in.csv ] || fail "a batch with a missing input gave $status"
+python3 - batch.json <<'CHECK' || fail "the batch receipt is wrong: $(cat batch.json)"
+import json, sys
+good, bad = json.load(open(sys.argv[1]))
+assert good["output"]["points"] == 3 and "error" not in good, good
+assert bad["sources"][0]["file"].endswith("/missing.csv") and "missing.csv" in bad["error"], bad
+CHECK
+status=0
+"$convert" --receipt /dev/full in.csv full.ply 2>errors || status=$?
+[ "$status" = 1 ] && grep -q "cannot write the receipt to /dev/full" errors && [ -s full.ply ] ||
+    fail "a receipt on a full device gave $status: $(cat errors)"
+echo "A batch receipt names the failures; a receipt that cannot be written is an error."
+
+# The progress line on a narrow terminal: one line that fits, the path cut in its middle so
+# that the file's name shows.
+deep=$(printf 'a-long-folder-name/%.0s' 1 2 3 4 5 6)
+mkdir -p "$deep"
+python3 -c 'import sys
+with open(sys.argv[1], "w") as f:
+    f.writelines(f"{i * 1e-4:.4f},{i * 2e-4:.4f},0\n" for i in range(300000))' "${deep}part-123.csv"
+python3 - "$convert" "${deep}part-123.csv" <<'CHECK' || fail "the progress line does not fit"
+import fcntl, os, pty, struct, subprocess, sys, termios
+convert, source = sys.argv[1:]
+leader, follower = pty.openpty()
+fcntl.ioctl(follower, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 60, 0, 0))
+process = subprocess.Popen([convert, source, "deep.ply"], stderr=follower)
+os.close(follower)
+shown = b""
+while True:
+    try:
+        chunk = os.read(leader, 65536)
+    except OSError:
+        break
+    if not chunk:
+        break
+    shown += chunk
+assert process.wait() == 0, shown
+lines = [l.replace(b"\x1b[K", b"") for l in shown.replace(b"\r\n", b"\n").replace(b"\n", b"\r").split(b"\r") if l]
+assert lines and not any(b"warning" in l for l in lines), shown
+for line in lines:
+    text = line.decode()
+    assert len(text) <= 59, (len(text), text)
+    assert "part-123.csv" in text or "deep.ply" in text, text
+assert any("\u2026" in l.decode() for l in lines), lines
+CHECK
+echo "The progress line fits the terminal and shows the file's name."
+
+# The completion offers every option the usage names.
+completion="$(dirname "$0")/../../docs/bash-completion/tervane-convert"
+for option in $("$convert" --help | grep -oE '^  --[a-z-]+|, --[a-z-]+' | grep -oE -- '--[a-z-]+'); do
+    grep -q -- "$option" "$completion" || fail "the completion lacks $option"
+done
+
 # An interrupt leaves nothing behind: no temporary file beside the target, no spooled copy of
 # standard input, the target as it was, and the exit status 128 + the signal.
 python3 - "$convert" <<'CHECK' || fail "an interrupted conversion left something behind"

@@ -64,6 +64,8 @@ for file in /usr/bin/tervane-host /usr/bin/tervane-server /usr/bin/tervane-conve
     /usr/share/man/man1/tervane-convert.1.gz /etc/tervane/settings.reg \
     /usr/share/doc/tervane/examples/demo.prg /usr/share/doc/tervane/examples/bus-convert.py \
     /usr/lib/x86_64-linux-gnu/tervane/Bin/ENU124000.DLL /usr/share/man/man1/tervane-host.1.gz /usr/share/man/man1/tervane-server.1.gz \
+    /usr/share/man/man5/tervane-settings.5.gz /usr/share/bash-completion/completions/tervane-convert \
+    /usr/share/bash-completion/completions/tervane-host \
     /usr/share/dbus-1/services/Tervane.OutputTo.service; do
     [ -e "$file" ] || fail "not installed: $file"
 done
@@ -115,6 +117,36 @@ status=0
 [ $status -eq 1 ] && grep -qF "No such file or directory: " "$work/convert.err" ||
     { cat "$work/convert.err" >&2; fail "tervane-convert's report: exit $status"; }
 echo "tervane-convert converts as installed, gives its receipt and names a missing file"
+
+# The converter as a script author meets it: a name with a comma, what a file holds, the
+# formats, German messages from the locale, and a receipt on a full disk.
+mkdir -p "$home/scans, old"
+cp "$home/tervane-demo/scans/bore-scan.csv" "$home/scans, old/bore,v2.csv"
+(cd "$home" && "${clean[@]}" tervane-convert --to ply "scans, old/bore,v2.csv" "scans, old" &&
+    "${clean[@]}" tervane-convert --info "scans, old/bore,v2.ply" >"$work/info.txt" &&
+    "${clean[@]}" tervane-convert --list-formats >"$work/formats.txt") 2>"$work/convert.err" ||
+    { cat "$work/convert.err" >&2; fail "tervane-convert with a comma, --info, --list-formats"; }
+grep -q "^  points: 360$" "$work/info.txt" && grep -q "^  units: mm, stated by the file$" "$work/info.txt" ||
+    { cat "$work/info.txt" >&2; fail "tervane-convert --info"; }
+grep -q "^STEP .* stp,step " "$work/formats.txt" || { cat "$work/formats.txt" >&2; fail "--list-formats"; }
+status=0
+(cd "$home" && "${clean[@]}" LANG=de_DE.UTF-8 tervane-convert none.csv none.ply 2>"$work/convert.err") || status=$?
+[ $status -eq 1 ] && grep -qF "Datei oder Verzeichnis nicht gefunden" "$work/convert.err" ||
+    { cat "$work/convert.err" >&2; fail "tervane-convert in German: exit $status"; }
+full="$work/full"
+mkdir "$full"
+if "${sudo[@]}" mount -t tmpfs -o size=16k,mode=1777 tervane-full "$full" 2>/dev/null; then
+    head -c 16384 /dev/zero >"$full/filler" 2>/dev/null || true
+    status=0
+    (cd "$home" && "${clean[@]}" tervane-convert --receipt "$full/receipt.json" \
+        tervane-demo/scans/bore-scan.csv full.ply 2>"$work/convert.err") || status=$?
+    "${sudo[@]}" umount "$full"
+    [ $status -eq 1 ] && grep -q "cannot write the receipt to .*receipt.json: No space left" \
+        "$work/convert.err" && [ -s "$home/full.ply" ] ||
+        { cat "$work/convert.err" >&2; fail "a receipt on a full disk: exit $status"; }
+    echo "a receipt on a full disk is an error, and the conversion stands"
+fi
+echo "tervane-convert takes any name, tells what files hold and the formats, speaks German"
 
 # Explore makes the shared temporary folder on first use and opens it.
 printf 'AG Tervane.Explore\n' >"$home/explore.prg"
