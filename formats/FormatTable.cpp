@@ -14,6 +14,7 @@
 #include "Step.h"
 #include "Target.h"
 #include "TextInput.h"
+#include "Xyz.h"
 
 namespace tervane {
 namespace {
@@ -21,7 +22,7 @@ namespace {
 // The order is the windows' order.
 const FileFormat* const kFormats[] = {
     &kCsvFormat,    &kCadlFormat,   &kDxfFormat, &kIgesFormat, &kNccFormat,
-    &kTargetFormat, &kIqDataFormat, &kPlyFormat, &kStepFormat,
+    &kTargetFormat, &kIqDataFormat, &kPlyFormat, &kStepFormat, &kXyzFormat,
 };
 
 std::string UpperCase(std::string_view text) {

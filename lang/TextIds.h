@@ -210,7 +210,8 @@ namespace tervane::ids {
     X(kFormatsExact, 124447)                  \
     X(kFormatsSignificant, 124448)            \
     X(kFormatsDecimals, 124449)               \
-    X(kConvertReceiptNeedsFile, 124450)
+    X(kConvertReceiptNeedsFile, 124450)       \
+    X(kFormatXyzHelp, 124451)
 
 #define TERVANE_TEXT_ID_CONSTANT(name, id) inline constexpr int32_t name = id;
 TERVANE_TEXT_IDS(TERVANE_TEXT_ID_CONSTANT)

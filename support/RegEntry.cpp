@@ -35,16 +35,28 @@ bool describing = false;
 
 }  // namespace
 
+namespace {
+
+// A program of the build tree reads the build's files, never an installed copy's.
+bool InBuildTree() {
+    static const bool inBuildTree =
+        ProgramFolder() == QFileInfo(QStringLiteral(TERVANE_BUILD_PROGRAMS)).canonicalFilePath();
+    return inBuildTree;
+}
+
+}  // namespace
+
 QString SettingsFilePath() {
     const QString fromEnvironment = qEnvironmentVariable("TERVANE_REGISTRY");
     if (!fromEnvironment.isEmpty()) {
         return fromEnvironment;
     }
-    // A program of the build tree reads the build's settings, never an installed copy's.
-    static const bool inBuildTree =
-        ProgramFolder() == QFileInfo(QStringLiteral(TERVANE_BUILD_PROGRAMS)).canonicalFilePath();
-    return inBuildTree ? QStringLiteral(TERVANE_BUILD_REGISTRY)
-                       : QStringLiteral(TERVANE_DEFAULT_REGISTRY);
+    return InBuildTree() ? QStringLiteral(TERVANE_BUILD_REGISTRY)
+                         : QStringLiteral(TERVANE_DEFAULT_REGISTRY);
+}
+
+QString PackageFolder() {
+    return InBuildTree() ? QString() : QStringLiteral(TERVANE_INSTALLED_FOLDER);
 }
 
 RegEntry::RegEntry() = default;

@@ -14,6 +14,9 @@ class RegistryFile;
 // The settings file: $TERVANE_REGISTRY; else, for a program of the build tree, the build's;
 // else the one the installation ships.
 QString SettingsFilePath();
+// The folder the package installs the product in, "" for a program of the build tree: where
+// the texts are when the settings cannot say.
+QString PackageFolder();
 
 class RegEntry {
 public:

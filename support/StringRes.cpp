@@ -76,7 +76,7 @@ QString InstallFolder() {
         const QString folder = entry.GetString(QStringLiteral("InstallDirectory"));
         return QDir::isAbsolutePath(folder) ? folder : QString();
     } catch (const RaisedError&) {
-        return QStringLiteral(TERVANE_INSTALLED_FOLDER);
+        return PackageFolder();
     }
 }
 

@@ -96,6 +96,10 @@ const Samples kSamples[] = {
      "MM\r\n1,2,3,0,0,1\r\n1,2,3,0,0\r\n", "0 - Text 124264 (line 3) in FILE",
      "IN\n1,2,3,0,0,1\n1e999,0,0,0,0,1\n",
      "1003 - Number out of range: \"1e999\" (line 3) in FILE"},
+    {"xyz", 0, 0, 1e-14, "1 2 3\n4 abc 6\n", "1001 - Not a number: \"abc\" (line 2) in FILE",
+     "1 2 3\n4 5\n",
+     "1011 - The line holds 2 values; the lines of this file hold 3 (line 2) in FILE",
+     "1 2 3\n1e999 0 0\n", "1003 - Number out of range: \"1e999\" (line 2) in FILE"},
 };
 
 const Samples* SamplesOf(const FileFormat& format) {
@@ -329,7 +333,7 @@ TEST(FormatTable, EveryFormatIsNamedAndFoundByEachExtension) {
             EXPECT_EQ(FormatOfPath("/data/Part." + std::string(extension)), format);
         }
     }
-    EXPECT_EQ(FindFormat("txt"), nullptr);
+    EXPECT_EQ(FindFormat("doc"), nullptr);
     EXPECT_EQ(FindFormat(""), nullptr);
 }
 
@@ -337,11 +341,11 @@ TEST(FormatTable, ByExtensionReportsThroughTheGivenContext) {
     ScanPointSet points;
     test::RecordingFileUi ui;
     EXPECT_EQ(ReadByExtension({.path = "/data/probe.dat"}, FileContext{points, ui}), -1);
-    EXPECT_EQ(WriteByExtension({.path = "/data/notes.txt"}, FileContext{points, ui}), -1);
+    EXPECT_EQ(WriteByExtension({.path = "/data/notes.doc"}, FileContext{points, ui}), -1);
     EXPECT_EQ(ui.errors,
               (std::vector<std::string>{
                   "Read: 1005 - No reader for this file's extension: /data/probe.dat",
-                  "Write: 1005 - No writer for this file's extension: /data/notes.txt"}));
+                  "Write: 1005 - No writer for this file's extension: /data/notes.doc"}));
     EXPECT_EQ(ui.hidden, 2);
 }
 

@@ -201,7 +201,7 @@ protected:
         scratch.WriteFile("part.csv", "1.5,2,-3.25\r\n10,20,30\r\n");
         scratch.WriteFile("empty.csv", "");
         scratch.WriteFile("a,b.csv", "1,1,1\r\n");
-        scratch.WriteFile("part.txt", "1,2,3\r\n");
+        scratch.WriteFile("part.doc", "1,2,3\r\n");
         // An IGES file in millimetres holding (4, 5, 6).
         ScanPointSet igesPoints;
         igesPoints.ScanPoints(0, igesPoints.AddPoint()) = 4;
@@ -308,13 +308,13 @@ INSTANTIATE_TEST_SUITE_P(
             "PlaybackReadFailureEnds", false, "missing.csv", false, true, kEnd, {"HostInches"}, {}},
         ImportRow{"OperatorUnknownTypeReturnsToTheBox",
                   true,
-                  "part.txt",
+                  "part.doc",
                   false,
                   true,
                   kFixFile,
                   {kBadType},
                   {}},
-        ImportRow{"PlaybackUnknownTypeEnds", false, "part.txt", false, true, kEnd, {kBadType}, {}},
+        ImportRow{"PlaybackUnknownTypeEnds", false, "part.doc", false, true, kEnd, {kBadType}, {}},
         ImportRow{"CommaInThePathIsNotRecorded",
                   true,
                   "a,b.csv",

@@ -110,10 +110,10 @@ INSTANTIATE_TEST_SUITE_P(
                        {"HostInches", Refused("/s/a.csv,/s/a.csv,/s/c.csv",
                                               "sources A and B are the same file.")}},
         CommandLineRow{"UnknownTypeAsksNothing",
-                       "/s/a.csv,/s/b.txt,/s/c.csv",
+                       "/s/a.csv,/s/b.doc,/s/c.csv",
                        Mode::Playback,
                        "/s/a.csv",
-                       "/s/b.txt",
+                       "/s/b.doc",
                        "/s/c.csv",
                        true,
                        true,
@@ -276,7 +276,7 @@ TEST_P(Failures, ReturnToTheDialogOrEndAndRecordNothing) {
 // The formats named as the table lists them.
 const std::string kBadType =
     "Message 16 Merge: Only these files can be merged: CSV, CADKey CADL, AutoCAD DXF, IGES, "
-    "NC/NCC, PLY, STEP.";
+    "NC/NCC, PLY, STEP, XYZ text.";
 
 INSTANTIATE_TEST_SUITE_P(Rows, Failures,
                          testing::Values(FailureRow{"MissingAReturnsToTheDialog", true, "none.csv",
@@ -287,7 +287,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, Failures,
                                                     "b.igs", "no/such/c.csv", kFix, "", 1},
                                          FailureRow{"FailedWriteInPlaybackEnds", false, "a.csv",
                                                     "b.igs", "no/such/c.csv", kEnd, "", 1},
-                                         FailureRow{"UnknownSourceReadsNothing", true, "a.txt",
+                                         FailureRow{"UnknownSourceReadsNothing", true, "a.doc",
                                                     "b.igs", "c.csv", kFix, kBadType, 0},
                                          FailureRow{"UnknownDestinationReadsNothing", false,
                                                     "a.csv", "b.igs", "c.dat", kEnd, kBadType, 0}),

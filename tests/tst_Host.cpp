@@ -296,10 +296,10 @@ void tst_Host::exitStatus_data() {
         << QByteArray("AG Tervane.FileViewer /data/part.csv\n") << 2
         << "bad.prg:1: the command opens the operator's window";
     QTest::newRow("merge: a source of another type")
-        << QByteArray("AG Tervane.Merge a.csv,b.txt,c.csv\n") << 1
+        << QByteArray("AG Tervane.Merge a.csv,b.doc,c.csv\n") << 1
         << "Merge: Only these files can be merged: CSV, ";
     QTest::newRow("import: a file of another type")
-        << QByteArray("AG Tervane.Import part.txt,USER\n") << 1
+        << QByteArray("AG Tervane.Import part.doc,USER\n") << 1
         << "Tervane: This type of file cannot be imported.";
     // Instructions that cannot run are reported and counted, never a silent success.
     QTest::newRow("a file of no format read")

@@ -134,8 +134,8 @@ void tst_OutputTo::unitsSwitch_data() {
                                                 << "/data/in.csv" << int('M');
     QTest::newRow("a folder named like a file is a path") << "/data/in.csv/I.csv"
                                                           << "/data/in.csv/I.csv" << 0;
-    QTest::newRow("no known file before it") << "/data/in.txt/I"
-                                             << "/data/in.txt/I" << 0;
+    QTest::newRow("no known file before it") << "/data/in.doc/I"
+                                             << "/data/in.doc/I" << 0;
     QTest::newRow("other letter") << "/data/in.csv /X"
                                   << "/data/in.csv /X" << int('?');
     QTest::newRow("two other letters") << "/data/in.csv /mm"
@@ -220,7 +220,7 @@ void tst_OutputTo::playbackShapesThatEndTheCommand_data() {
         << refused("/a.xls /M,/b.csv", "/a.xls is not a file this command reads.");
     QTest::newRow("a format only written")
         << "/a.dat,/b.csv" << refused("/a.dat,/b.csv", "/a.dat is not a file this command reads.");
-    QTest::newRow("output txt") << "/a.csv /M,/b.txt"
+    QTest::newRow("output doc") << "/a.csv /M,/b.doc"
                                 << QStringList{"Tervane: " +
                                                Text(ids::kOutputToBadCommandLineOutput)};
     QTest::newRow("six commas overflow the parts")
@@ -485,7 +485,7 @@ void tst_OutputTo::hostTerminateDuringMessageBox() {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return 1;
     });
-    QPointer<CommandForm> form = StartAgent(QStringLiteral("/a.csv /M,/b.txt"));
+    QPointer<CommandForm> form = StartAgent(QStringLiteral("/a.csv /M,/b.doc"));
     QVERIFY(QTest::qWaitFor([&] { return agent.isNull(); }));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(form.isNull());

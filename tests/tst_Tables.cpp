@@ -68,6 +68,7 @@ private slots:
 
     void windowsOfferExactlyTheTable();
     void readmeTableListsTheTable();
+    void everyListOfFormatsListsTheTable();
     void everyAgentClassHasItsWindowServiceAndHelp();
     void commandWindowsGrowWithTheirPaths();
     void windowTextsFromTheLibrariesUnclippedWithOwnMnemonics_data();
@@ -182,6 +183,47 @@ void tst_Tables::readmeTableListsTheTable() {
         expected << Label(*format) + u' ' + Extensions(*format).join(QStringLiteral(", "));
     }
     QCOMPARE(rows, expected);
+}
+
+// What users read about the formats besides the README: the help page of formats in both
+// languages (a row a format, its label and extensions) and the manual pages' lists of
+// extensions hold every format of the table and no other.
+void tst_Tables::everyListOfFormatsListsTheTable() {
+    const auto read = [](const char* path) {
+        std::ifstream in(std::string(TERVANE_SOURCE_DIR) + "/" + path);
+        std::stringstream text;
+        text << in.rdbuf();
+        return QString::fromStdString(text.str());
+    };
+    QStringList expected, extensions;
+    for (const FileFormat* format : Formats()) {
+        expected << Label(*format) + u' ' + Extensions(*format).join(QStringLiteral(", "));
+        extensions << Extensions(*format);
+    }
+    for (const char* page : {"help/ENU/formats.html", "help/DEU/formats.html"}) {
+        QStringList rows;
+        const QRegularExpression row(QStringLiteral("<tr><td>([^<]+)</td><td>([^<]+)</td>"));
+        for (const auto& m : row.globalMatch(read(page))) {
+            rows << m.captured(1) + u' ' + m.captured(2);
+        }
+        QVERIFY2(rows == expected, qPrintable(QLatin1String(page) + QStringLiteral(": ") +
+                                              rows.join(QStringLiteral("; "))));
+    }
+    // The host's page lists the extensions in parentheses; the converter's in bold.
+    const QRegularExpression hostList(QStringLiteral(R"(\(((?:[a-z]+, )+[a-z]+)\)\.)"));
+    const QRegularExpressionMatch host = hostList.match(read("docs/tervane-host.1"));
+    QVERIFY(host.hasMatch());
+    QCOMPARE(host.captured(1).split(QStringLiteral(", ")), extensions);
+    QStringList bold;
+    const QString convert = read("docs/tervane-convert.1");
+    const qsizetype from = convert.indexOf(QStringLiteral("The formats follow"));
+    const QString sentence =
+        convert.mid(from, convert.indexOf(QStringLiteral("lists them"), from) - from);
+    for (const auto& m :
+         QRegularExpression(QStringLiteral(R"(\\fB([a-z]+)\\fR)")).globalMatch(sentence)) {
+        bold << m.captured(1);
+    }
+    QCOMPARE(bold, extensions);
 }
 
 void tst_Tables::everyAgentClassHasItsWindowServiceAndHelp() {

@@ -579,7 +579,8 @@ void tst_Viewer::pointsViewDrawsWhereTheCoordinatesSay() {
         {PointsView::kSide, 2.5, "", "red", "blue", "blue"},
     };
     for (const Pane& p : panes) {
-        const QRect box = BoundsOf(image, viewer->PointsView1->PaneRect(p.pane), qRgb(110, 80, 150));
+        const QRect box =
+            BoundsOf(image, viewer->PointsView1->PaneRect(p.pane), qRgb(110, 80, 150));
         QVERIFY2(box.width() > 50, qPrintable(QString::number(p.pane)));
         QVERIFY2(std::abs(double(box.width() - 1) / (box.height() - 1) - p.aspect) < 0.05,
                  qPrintable(QStringLiteral("pane %1: box %2 x %3")
@@ -631,7 +632,7 @@ void tst_Viewer::pointsViewThinsManyPointsAndKeepsTheFilesUnits() {
              QStringLiteral("300000 points, of which 150000 are drawn\nBox: 999 x 299 x 0 in (as "
                             "the file states)"));
     // Not a scan file: the view says which files it shows.
-    const QString text = WriteFile(QStringLiteral("notes.txt"), "hello\n");
+    const QString text = WriteFile(QStringLiteral("notes.doc"), "hello\n");
     QVERIFY(viewer->OpenFile(text));
     QVERIFY(viewer->PointsView1->Path().isEmpty());
     QVERIFY(!viewer->PointsView1->Picture());

@@ -22,7 +22,7 @@ printf '1.5,-2,0.25\r\n10,20,30\r\n-0.001,1500.123456789,3.25\r\n' >in.csv
 for units in mm inches; do
     switch=/M
     [ "$units" = inches ] && switch=/I
-    for ext in csv cdl dxf igs nc ncc dat ply stp step; do
+    for ext in csv cdl dxf igs nc ncc dat ply stp step xyz pts; do
         # Both write the same path: IGES records it.
         "$convert" --"$units" in.csv "out.$ext" 2>errors || fail "convert to $ext: $(cat errors)"
         [ -s errors ] && fail "convert to $ext said: $(cat errors)"
@@ -165,8 +165,8 @@ for arguments in "--inches --mm" "--input-units in --mm" "--output-units mm --in
 done
 # A file of no known format is refused with the formats that are known, by the name given.
 status=0
-"$convert" in.csv out.xyz 2>errors || status=$?
-[ "$status" = 1 ] && grep -q '^tervane-convert: out.xyz: .*"xyz".* csv, cdl, .*, step\.$' errors ||
+"$convert" in.csv out.xyzw 2>errors || status=$?
+[ "$status" = 1 ] && grep -q '^tervane-convert: out.xyzw: .*"xyzw".* csv, cdl, .*, pts\.$' errors ||
     fail "an unknown output gave $status: $(cat errors)"
 # An input without points is legal: a warning, exit 0.
 : >empty.csv
@@ -192,7 +192,7 @@ assert found["boundingBox"]["max"][1] == 1500.123456789 and found["largestCoordi
 assert missing["file"].endswith("/missing.csv") and "missing.csv" in missing["error"], missing
 CHECK
 "$convert" --list-formats >formats.txt
-for ext in csv cdl dxf igs iges nc ncc trg dat ply stp step; do
+for ext in csv cdl dxf igs iges nc ncc trg dat ply stp step xyz txt asc pts; do
     grep -qE "(^| |,)$ext(,| )" formats.txt || fail "--list-formats lacks $ext: $(cat formats.txt)"
 done
 grep -q "^PLY  .*exact$" formats.txt || fail "--list-formats does not tell PLY's precision"
@@ -200,7 +200,7 @@ echo "--info tells what files hold, as text and JSON; --list-formats lists the t
 
 # German, from --language and from the locale; settings that cannot be used are told.
 status=0
-"$convert" --language 1031 --to xyz in.csv folder 2>errors || status=$?
+"$convert" --language 1031 --to xyzw in.csv folder 2>errors || status=$?
 [ "$status" = 2 ] && grep -q 'nennt kein Format' errors && grep -q '^Siehe ' errors ||
     fail "--language 1031 gave: $(cat errors)"
 printf 'Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvath\\Mensaro\\Settings]\n"PlyFormat"="ascci"\n"WorkThread"="2"\n' >typo.reg
