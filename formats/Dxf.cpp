@@ -221,310 +221,369 @@ private:
 
 }  // namespace
 
-int16_t ReadDXF(const ReadRequest& request, FileContext ctx) {
-    return RunReader(kDxfFormat, request, ctx, [&](TextInput& in, PointProgress& progress) {
-        ScanPointSet& points = ctx.points;
-        const int32_t first = points.PointCount;
-        // The request's units until the header states the drawing's own.
-        double factor = UnitsFactor(request.inchesWanted, request.fileInches);
-        auto addPoint = [&](const double xyz[3], int64_t line) {
-            const int32_t p = points.AddPoint();
-            double* row = points.ScanPoints.Row(p);
-            for (int k = 0; k < 3; ++k) {
-                row[k] = xyz[k] * factor;
-                if (!std::isfinite(row[k])) {
-                    throw LineError(kErrNumberOutOfRange, "A point out of range", line,
-                                    request.path);
-                }
-            }
-        };
+namespace {
 
-        std::unordered_map<std::string, Block> blocks;
-        auto blockOf = [&](const Insert& insert, int depth) -> const Block& {
-            const auto found = blocks.find(BlockKey(insert.block));
-            if (found == blocks.end()) {
-                throw LineError(
-                    kErrIncompleteEntity,
-                    "INSERT of a block that is not defined: \"" + Excerpt(insert.block) + "\"",
-                    insert.line, request.path);
-            }
-            if (depth > kMaxNesting) {
-                throw LineError(kErrDamagedFile,
-                                "Blocks nested more than " + std::to_string(kMaxNesting) +
-                                    " deep: a block that inserts itself, \"" +
-                                    Excerpt(insert.block) + "\"",
-                                insert.line, request.path);
-            }
-            return found->second;
-        };
-        // How many points a block places, counted before any is placed: grids and nesting
-        // multiply, and a damaged file must neither fill the memory nor walk an empty tree of
-        // references for ever before it is refused.
-        // Each block counted keeps its live order too: its points and the inserts that place
-        // any, so that a grid of a block of empty inserts does not walk them in every cell.
-        struct Counted {
-            double points = 0;
-            std::vector<int> order;
-        };
-        std::unordered_map<const Block*, Counted> counted;
-        auto count = [&](auto&& self, const Block& block, int depth) -> const Counted& {
-            if (const auto known = counted.find(&block); known != counted.end()) {
-                return known->second;
-            }
-            Counted c;
-            c.points = static_cast<double>(block.points.size() / 3);
-            for (const int item : block.order) {
-                if (item >= 0) {
-                    c.order.push_back(item);
-                    continue;
-                }
-                const Insert& nested = block.inserts[static_cast<size_t>(-item - 1)];
-                const double n = self(self, blockOf(nested, depth + 1), depth + 1).points;
-                if (n > 0) {
-                    c.order.push_back(item);
-                    c.points = std::min(c.points + n * GridColumns(nested) * GridRows(nested),
-                                        kMaxInsertedPoints + 1);
-                }
-            }
-            return counted.insert_or_assign(&block, std::move(c)).first->second;
-        };
-        double inserted = 0;
-        // The points an insert places, in drawing order; nested inserts composed.
-        auto expand = [&](auto&& self, const Insert& insert, const Affine& outer,
-                          int depth) -> void {
-            const Block& block = blockOf(insert, depth);
-            const Counted& live = count(count, block, depth);
-            const double n = live.points;
-            if (depth == 1) {
-                inserted += n * GridColumns(insert) * GridRows(insert);
-                if (inserted > kMaxInsertedPoints) {
-                    throw LineError(kErrTooManyPoints,
-                                    "The block references place more than 50000000 points",
-                                    insert.line, request.path);
-                }
-            }
-            if (n == 0) {
-                return;
-            }
-            for (int row = 0; row < GridRows(insert); ++row) {
-                for (int column = 0; column < GridColumns(insert); ++column) {
-                    const Affine map = outer.After(InsertMap(insert, block.base, column, row));
-                    for (const int item : live.order) {
-                        if (item >= 0) {
-                            double xyz[3];
-                            map.Apply(&block.points[3 * static_cast<size_t>(item)], xyz);
-                            addPoint(xyz, insert.line);
-                        } else {
-                            self(self, block.inserts[static_cast<size_t>(-item - 1)], map,
-                                 depth + 1);
-                        }
-                    }
-                    progress.Read(in);
-                }
-            }
-        };
+// Reads a DXF drawing's points: those of model space as they come, and those of blocks where
+// each reference to them places them.
+class DxfReader {
+public:
+    DxfReader(const ReadRequest& request, FileContext& ctx, TextInput& in, PointProgress& progress)
+        : request_(request),
+          points_(ctx.points),
+          in_(in),
+          progress_(progress),
+          first_(ctx.points.PointCount),
+          // The request's units until the header states the drawing's own.
+          factor_(UnitsFactor(request.inchesWanted, request.fileInches)) {}
 
-        enum class Section { None, Header, Entities, Blocks, Other };
-        std::string variable;  // the header variable whose values follow
-        Section section = Section::None;
-        bool sectionNameNext = false;
-        // The entity being read: from its pair of code 0 to the next one.
-        enum class Kind { None, Point, Insert, Block };
-        struct Entity {
-            Kind kind = Kind::None;
-            int64_t line = 0;
-            double xyz[3] = {0, 0, 0};  // a missing Z is 0, as DXF defaults it
-            bool seen[3] = {false, false, false};
-            bool paperSpace = false;
-            Insert insert;
-            std::string name;
-        } entity;
-        Block* block = nullptr;     // the block whose definition is being read
-        std::vector<Insert> later;  // model-space inserts of blocks defined after them
-
-        auto close = [&] {
-            const Entity e = std::move(entity);
-            entity = Entity{};
-            if (e.kind == Kind::Block) {
-                Block& defined = blocks[BlockKey(e.name)];
-                defined = Block{};
-                counted.clear();  // a block defined anew counts anew
-                std::copy_n(e.xyz, 3, defined.base);
-                block = &defined;
-                return;
-            }
-            if (e.kind == Kind::None || e.paperSpace) {
-                return;
-            }
-            if (e.kind == Kind::Point) {
-                if (!e.seen[0] || !e.seen[1]) {
-                    throw LineError(kErrIncompleteEntity, "POINT without its X or Y", e.line,
-                                    request.path);
-                }
-                if (block) {
-                    block->order.push_back(static_cast<int>(block->points.size() / 3));
-                    block->points.insert(block->points.end(), e.xyz, e.xyz + 3);
-                } else {
-                    addPoint(e.xyz, e.line);
-                }
-                return;
-            }
-            Insert insert = e.insert;
-            insert.line = e.line;
-            std::copy_n(e.xyz, 3, insert.at);
-            if (insert.block.empty()) {
-                throw LineError(kErrIncompleteEntity, "INSERT without its block name", e.line,
-                                request.path);
-            }
-            if (block) {
-                block->order.push_back(-static_cast<int>(block->inserts.size()) - 1);
-                block->inserts.push_back(insert);
-            } else if (blocks.contains(BlockKey(insert.block))) {
-                expand(expand, insert, Affine{}, 1);
-            } else {
-                later.push_back(insert);
-            }
-        };
-
-        GroupPairs pairs(in, request.path);
+    void Read() {
+        GroupPairs pairs(in_, request_.path);
         GroupPair pair;
         while (pairs.Next(pair)) {
-            const int code = pair.code;
-            const std::string_view text = pair.value;
-            const int64_t codeLine = pair.line;
-            const int64_t valueLine = codeLine + 1;
-            if (code == 0) {
-                close();
-                const std::string_view name = TrimBlanks(text);
-                sectionNameNext = EqualsNoCase(name, "SECTION");
-                if (EqualsNoCase(name, "ENDSEC")) {
-                    section = Section::None;
-                    block = nullptr;
-                } else if (EqualsNoCase(name, "EOF")) {
-                    break;
-                } else if (section == Section::Entities || section == Section::Blocks) {
-                    const bool inBlocks = section == Section::Blocks;
-                    if (inBlocks && EqualsNoCase(name, "ENDBLK")) {
-                        block = nullptr;
-                    } else if (inBlocks && EqualsNoCase(name, "BLOCK")) {
-                        entity.kind = Kind::Block;
-                    } else if ((!inBlocks || block) && EqualsNoCase(name, "POINT")) {
-                        entity.kind = Kind::Point;
-                    } else if ((!inBlocks || block) && EqualsNoCase(name, "INSERT")) {
-                        entity.kind = Kind::Insert;
-                    }
-                    entity.line = codeLine;
+            if (pair.code == 0) {
+                if (!TakeEntityStart(pair)) {
+                    break;  // EOF
                 }
-                progress.Read(in);
+                progress_.Read(in_);
                 continue;
             }
-            if (sectionNameNext) {
-                sectionNameNext = false;
-                if (code == 2) {
-                    const std::string_view sectionName = TrimBlanks(text);
-                    section = EqualsNoCase(sectionName, "ENTITIES") ? Section::Entities
-                              : EqualsNoCase(sectionName, "BLOCKS") ? Section::Blocks
-                              : EqualsNoCase(sectionName, "HEADER") ? Section::Header
-                                                                    : Section::Other;
+            if (sectionNameNext_) {
+                sectionNameNext_ = false;
+                if (pair.code == 2) {
+                    TakeSectionName(pair.value);
                     continue;
                 }
             }
-            if (section == Section::Header) {
-                if (code == 9) {
-                    variable = std::string(TrimBlanks(text));
-                } else if (code == 70 && variable == "$INSUNITS") {
-                    const double value = FieldNumber(text, valueLine, request.path);
-                    const double millimetres = InsertUnitMillimetres(value);
-                    if (millimetres < 0) {
-                        throw LineError(kErrUnreadableKind,
-                                        "A drawing unit ($INSUNITS) the reader does not know: " +
-                                            Excerpt(TrimBlanks(text)),
-                                        valueLine, request.path);
-                    }
-                    if (points.PointCount != first || !blocks.empty()) {
-                        throw LineError(kErrDamagedFile,
-                                        "The drawing's units ($INSUNITS) after its entities",
-                                        valueLine, request.path);
-                    }
-                    if (millimetres > 0) {
-                        // As IGES and STEP files are read in theirs: nobody was asked.
-                        factor = millimetres == 1 || millimetres == 25.4
-                                     ? UnitsFactor(request.inchesWanted, millimetres == 25.4)
-                                     : millimetres / (request.inchesWanted ? 25.4 : 1);
-                        if (request.fileMillimetres) {
-                            *request.fileMillimetres = millimetres;
-                        }
-                    }
-                }
-                continue;
-            }
-            if (entity.kind == Kind::None) {
-                continue;
-            }
-            auto number = [&] {
-                const double value = FieldNumber(text, valueLine, request.path);
-                if (!std::isfinite(value)) {
-                    throw FieldError(kErrNumberOutOfRange, text, valueLine, request.path);
-                }
-                return value;
-            };
-            if (code == 67) {
-                entity.paperSpace = FieldNumber(text, valueLine, request.path) != 0;
-            } else if (code == 10 || code == 20 || code == 30) {
-                const int k = code / 10 - 1;
-                const double value = number();
-                entity.xyz[k] = value;
-                entity.seen[k] = true;
-                if (entity.kind == Kind::Point && !std::isfinite(value * factor)) {
-                    throw FieldError(kErrNumberOutOfRange, text, valueLine, request.path);
-                }
-            } else if (code == 2) {
-                entity.name = std::string(TrimBlanks(text));
-                entity.insert.block = entity.name;
-            } else if (entity.kind == Kind::Insert) {
-                Insert& insert = entity.insert;
-                switch (code) {
-                    case 41:
-                    case 42:
-                    case 43:
-                        insert.scale[code - 41] = number();
-                        break;
-                    case 50:
-                        insert.rotation = number();
-                        break;
-                    case 70:
-                        insert.columns = GridCount(number(), text, valueLine, request.path);
-                        break;
-                    case 71:
-                        insert.rows = GridCount(number(), text, valueLine, request.path);
-                        break;
-                    case 44:
-                        insert.columnSpacing = number();
-                        break;
-                    case 45:
-                        insert.rowSpacing = number();
-                        break;
-                    case 210:
-                    case 220:
-                    case 230:
-                        insert.extrusion[code / 10 - 21] = number();
-                        break;
-                    default:
-                        break;
-                }
+            if (section_ == Section::Header) {
+                TakeHeaderValue(pair);
+            } else if (entity_.kind != Kind::None) {
+                TakeEntityValue(pair);
             }
         }
-        if (entity.kind == Kind::Point) {
+        if (entity_.kind == Kind::Point) {
             // No pair of code 0 closed the last entity: the file was cut short.
-            throw EndInsidePointError(points.PointCount + 1, in.LastLine(), request.path);
+            throw EndInsidePointError(points_.PointCount + 1, in_.LastLine(), request_.path);
         }
-        close();
-        for (const Insert& insert : later) {
-            expand(expand, insert, Affine{}, 1);
+        Close();
+        for (const Insert& insert : later_) {
+            Expand(insert, Affine{}, 1);
         }
-        if (points.PointCount == first && in.Length() > 0) {
-            throw FileError{kErrNoPoint, "No POINT entities in model space in " + request.path};
+        if (points_.PointCount == first_ && in_.Length() > 0) {
+            throw FileError{kErrNoPoint, "No POINT entities in model space in " + request_.path};
         }
+    }
+
+private:
+    enum class Section { None, Header, Entities, Blocks, Other };
+    // The entity being read: from its pair of code 0 to the next one.
+    enum class Kind { None, Point, Insert, Block };
+    struct Entity {
+        Kind kind = Kind::None;
+        int64_t line = 0;
+        double xyz[3] = {0, 0, 0};  // a missing Z is 0, as DXF defaults it
+        bool seen[3] = {false, false, false};
+        bool paperSpace = false;
+        Insert insert;
+        std::string name;
+    };
+    // How many points a block places, counted before any is placed: grids and nesting
+    // multiply, and a damaged file must neither fill the memory nor walk an empty tree of
+    // references for ever before it is refused. Each block counted keeps its live order too:
+    // its points and the inserts that place any, so that a grid of a block of empty inserts
+    // does not walk them in every cell.
+    struct Counted {
+        double points = 0;
+        std::vector<int> order;
+    };
+
+    void AddPoint(const double xyz[3], int64_t line) {
+        const int32_t p = points_.AddPoint();
+        double* row = points_.ScanPoints.Row(p);
+        for (int k = 0; k < 3; ++k) {
+            row[k] = xyz[k] * factor_;
+            if (!std::isfinite(row[k])) {
+                throw LineError(kErrNumberOutOfRange, "A point out of range", line, request_.path);
+            }
+        }
+    }
+
+    const Block& BlockOf(const Insert& insert, int depth) const {
+        const auto found = blocks_.find(BlockKey(insert.block));
+        if (found == blocks_.end()) {
+            throw LineError(
+                kErrIncompleteEntity,
+                "INSERT of a block that is not defined: \"" + Excerpt(insert.block) + "\"",
+                insert.line, request_.path);
+        }
+        if (depth > kMaxNesting) {
+            throw LineError(kErrDamagedFile,
+                            "Blocks nested more than " + std::to_string(kMaxNesting) +
+                                " deep: a block that inserts itself, \"" + Excerpt(insert.block) +
+                                "\"",
+                            insert.line, request_.path);
+        }
+        return found->second;
+    }
+
+    const Counted& Count(const Block& block, int depth) {
+        if (const auto known = counted_.find(&block); known != counted_.end()) {
+            return known->second;
+        }
+        Counted c;
+        c.points = static_cast<double>(block.points.size() / 3);
+        for (const int item : block.order) {
+            if (item >= 0) {
+                c.order.push_back(item);
+                continue;
+            }
+            const Insert& nested = block.inserts[static_cast<size_t>(-item - 1)];
+            const double n = Count(BlockOf(nested, depth + 1), depth + 1).points;
+            if (n > 0) {
+                c.order.push_back(item);
+                c.points = std::min(c.points + n * GridColumns(nested) * GridRows(nested),
+                                    kMaxInsertedPoints + 1);
+            }
+        }
+        return counted_.insert_or_assign(&block, std::move(c)).first->second;
+    }
+
+    // The points an insert places, in drawing order; nested inserts composed.
+    void Expand(const Insert& insert, const Affine& outer, int depth) {
+        const Block& block = BlockOf(insert, depth);
+        const Counted& live = Count(block, depth);
+        const double n = live.points;
+        if (depth == 1) {
+            inserted_ += n * GridColumns(insert) * GridRows(insert);
+            if (inserted_ > kMaxInsertedPoints) {
+                throw LineError(kErrTooManyPoints,
+                                "The block references place more than 50000000 points", insert.line,
+                                request_.path);
+            }
+        }
+        if (n == 0) {
+            return;
+        }
+        for (int row = 0; row < GridRows(insert); ++row) {
+            for (int column = 0; column < GridColumns(insert); ++column) {
+                const Affine map = outer.After(InsertMap(insert, block.base, column, row));
+                for (const int item : live.order) {
+                    if (item >= 0) {
+                        double xyz[3];
+                        map.Apply(&block.points[3 * static_cast<size_t>(item)], xyz);
+                        AddPoint(xyz, insert.line);
+                    } else {
+                        Expand(block.inserts[static_cast<size_t>(-item - 1)], map, depth + 1);
+                    }
+                }
+                progress_.Read(in_);
+            }
+        }
+    }
+
+    // Ends the entity being read: a block's definition begins, a point is placed or kept for
+    // its block, an insert expanded, kept for its block or for the end.
+    void Close() {
+        const Entity e = std::move(entity_);
+        entity_ = Entity{};
+        if (e.kind == Kind::Block) {
+            Block& defined = blocks_[BlockKey(e.name)];
+            defined = Block{};
+            counted_.clear();  // a block defined anew counts anew
+            std::copy_n(e.xyz, 3, defined.base);
+            block_ = &defined;
+            return;
+        }
+        if (e.kind == Kind::None || e.paperSpace) {
+            return;
+        }
+        if (e.kind == Kind::Point) {
+            ClosePoint(e);
+            return;
+        }
+        Insert insert = e.insert;
+        insert.line = e.line;
+        std::copy_n(e.xyz, 3, insert.at);
+        if (insert.block.empty()) {
+            throw LineError(kErrIncompleteEntity, "INSERT without its block name", e.line,
+                            request_.path);
+        }
+        if (block_) {
+            block_->order.push_back(-static_cast<int>(block_->inserts.size()) - 1);
+            block_->inserts.push_back(insert);
+        } else if (blocks_.contains(BlockKey(insert.block))) {
+            Expand(insert, Affine{}, 1);
+        } else {
+            later_.push_back(insert);
+        }
+    }
+
+    void ClosePoint(const Entity& e) {
+        if (!e.seen[0] || !e.seen[1]) {
+            throw LineError(kErrIncompleteEntity, "POINT without its X or Y", e.line,
+                            request_.path);
+        }
+        if (block_) {
+            block_->order.push_back(static_cast<int>(block_->points.size() / 3));
+            block_->points.insert(block_->points.end(), e.xyz, e.xyz + 3);
+        } else {
+            AddPoint(e.xyz, e.line);
+        }
+    }
+
+    // A pair of code 0: the entity before it ends, and a section or an entity begins. False
+    // at the drawing's EOF.
+    bool TakeEntityStart(const GroupPair& pair) {
+        Close();
+        const std::string_view name = TrimBlanks(pair.value);
+        sectionNameNext_ = EqualsNoCase(name, "SECTION");
+        if (EqualsNoCase(name, "ENDSEC")) {
+            section_ = Section::None;
+            block_ = nullptr;
+        } else if (EqualsNoCase(name, "EOF")) {
+            return false;
+        } else if (section_ == Section::Entities || section_ == Section::Blocks) {
+            const bool inBlocks = section_ == Section::Blocks;
+            if (inBlocks && EqualsNoCase(name, "ENDBLK")) {
+                block_ = nullptr;
+            } else if (inBlocks && EqualsNoCase(name, "BLOCK")) {
+                entity_.kind = Kind::Block;
+            } else if ((!inBlocks || block_) && EqualsNoCase(name, "POINT")) {
+                entity_.kind = Kind::Point;
+            } else if ((!inBlocks || block_) && EqualsNoCase(name, "INSERT")) {
+                entity_.kind = Kind::Insert;
+            }
+            entity_.line = pair.line;
+        }
+        return true;
+    }
+
+    void TakeSectionName(std::string_view text) {
+        const std::string_view sectionName = TrimBlanks(text);
+        section_ = EqualsNoCase(sectionName, "ENTITIES") ? Section::Entities
+                   : EqualsNoCase(sectionName, "BLOCKS") ? Section::Blocks
+                   : EqualsNoCase(sectionName, "HEADER") ? Section::Header
+                                                         : Section::Other;
+    }
+
+    // The header's variables: only $INSUNITS, the drawing's units, matters here.
+    void TakeHeaderValue(const GroupPair& pair) {
+        const std::string_view text = pair.value;
+        const int64_t valueLine = pair.line + 1;
+        if (pair.code == 9) {
+            variable_ = std::string(TrimBlanks(text));
+            return;
+        }
+        if (pair.code != 70 || variable_ != "$INSUNITS") {
+            return;
+        }
+        const double millimetres =
+            InsertUnitMillimetres(FieldNumber(text, valueLine, request_.path));
+        if (millimetres < 0) {
+            throw LineError(
+                kErrUnreadableKind,
+                "A drawing unit ($INSUNITS) the reader does not know: " + Excerpt(TrimBlanks(text)),
+                valueLine, request_.path);
+        }
+        if (points_.PointCount != first_ || !blocks_.empty()) {
+            throw LineError(kErrDamagedFile, "The drawing's units ($INSUNITS) after its entities",
+                            valueLine, request_.path);
+        }
+        if (millimetres > 0) {
+            // As IGES and STEP files are read in theirs: nobody was asked.
+            factor_ = millimetres == 1 || millimetres == 25.4
+                          ? UnitsFactor(request_.inchesWanted, millimetres == 25.4)
+                          : millimetres / (request_.inchesWanted ? 25.4 : 1);
+            if (request_.fileMillimetres) {
+                *request_.fileMillimetres = millimetres;
+            }
+        }
+    }
+
+    double Number(std::string_view text, int64_t valueLine) const {
+        const double value = FieldNumber(text, valueLine, request_.path);
+        if (!std::isfinite(value)) {
+            throw FieldError(kErrNumberOutOfRange, text, valueLine, request_.path);
+        }
+        return value;
+    }
+
+    void TakeEntityValue(const GroupPair& pair) {
+        const int code = pair.code;
+        const std::string_view text = pair.value;
+        const int64_t valueLine = pair.line + 1;
+        if (code == 67) {
+            entity_.paperSpace = FieldNumber(text, valueLine, request_.path) != 0;
+        } else if (code == 10 || code == 20 || code == 30) {
+            const int k = code / 10 - 1;
+            const double value = Number(text, valueLine);
+            entity_.xyz[k] = value;
+            entity_.seen[k] = true;
+            if (entity_.kind == Kind::Point && !std::isfinite(value * factor_)) {
+                throw FieldError(kErrNumberOutOfRange, text, valueLine, request_.path);
+            }
+        } else if (code == 2) {
+            entity_.name = std::string(TrimBlanks(text));
+            entity_.insert.block = entity_.name;
+        } else if (entity_.kind == Kind::Insert) {
+            TakeInsertValue(code, text, valueLine);
+        }
+    }
+
+    void TakeInsertValue(int code, std::string_view text, int64_t valueLine) {
+        Insert& insert = entity_.insert;
+        switch (code) {
+            case 41:
+            case 42:
+            case 43:
+                insert.scale[code - 41] = Number(text, valueLine);
+                break;
+            case 50:
+                insert.rotation = Number(text, valueLine);
+                break;
+            case 70:
+                insert.columns = GridCount(Number(text, valueLine), text, valueLine, request_.path);
+                break;
+            case 71:
+                insert.rows = GridCount(Number(text, valueLine), text, valueLine, request_.path);
+                break;
+            case 44:
+                insert.columnSpacing = Number(text, valueLine);
+                break;
+            case 45:
+                insert.rowSpacing = Number(text, valueLine);
+                break;
+            case 210:
+            case 220:
+            case 230:
+                insert.extrusion[code / 10 - 21] = Number(text, valueLine);
+                break;
+            default:
+                break;
+        }
+    }
+
+    const ReadRequest& request_;
+    ScanPointSet& points_;
+    TextInput& in_;
+    PointProgress& progress_;
+    const int32_t first_;
+    double factor_;
+    std::unordered_map<std::string, Block> blocks_;
+    std::unordered_map<const Block*, Counted> counted_;
+    double inserted_ = 0;
+    std::string variable_;  // the header variable whose values follow
+    Section section_ = Section::None;
+    bool sectionNameNext_ = false;
+    Entity entity_;
+    Block* block_ = nullptr;     // the block whose definition is being read
+    std::vector<Insert> later_;  // model-space inserts of blocks defined after them
+};
+
+}  // namespace
+
+int16_t ReadDXF(const ReadRequest& request, FileContext ctx) {
+    return RunReader(kDxfFormat, request, ctx, [&](TextInput& in, PointProgress& progress) {
+        DxfReader(request, ctx, in, progress).Read();
     });
 }
 
