@@ -180,6 +180,113 @@ bool SurelyOneLine(const double* row) {
 
 }  // namespace
 
+namespace {
+
+// The Global section's parameters, each with the delimiter after it.
+std::vector<std::string> GlobalParameters(const WriteRequest& request, const std::string& date) {
+    return {"1H,,",
+            "1H;,",
+            Hollerith("Mensaro") + ",",
+            Hollerith(request.path) + ",",
+            Hollerith("Mensaro") + ",",
+            Hollerith("Non-Specified") + ",",
+            "32,",
+            "38,",
+            "7,",
+            "308,",
+            "15,",
+            Hollerith("Mensaro") + ",",
+            "1.,",
+            request.inches ? "1," : "2,",
+            request.inches ? "2HIN," : "2HMM,",
+            "1,",
+            request.inches ? "0.001," : "0.0254,",
+            Hollerith(date) + ",",
+            request.inches ? "0.00001," : "0.000254,",
+            request.inches ? "100.," : "2540.,",
+            Hollerith("Non-Specified") + ",",
+            Hollerith("Non-Specified") + ",",
+            "5,",
+            "0,",
+            Hollerith(date) + ";"};
+}
+
+// Each point's first Parameter line (from 1, [n + 1] the line after the last), so that both
+// sections can be written in pieces: the Directory needs each record's line count before the
+// records are written, and only a record that might not fit one line is formatted to count
+// them.
+std::vector<uint32_t> FirstParameterLines(const ScanPointSet& points) {
+    const int32_t n = points.PointCount;
+    std::vector<uint32_t> firstLine(static_cast<size_t>(n) + 2);
+    firstLine[1] = 2;
+    for (int32_t i = 1; i <= n; ++i) {
+        int lines = 1;
+        if (!SurelyOneLine(points.ScanPoints.Row(i))) {
+            PointRecord record;
+            FormatPoint(points.ScanPoints.Row(i), record);
+            lines = record.lines;
+        }
+        firstLine[static_cast<size_t>(i) + 1] =
+            firstLine[static_cast<size_t>(i)] + static_cast<uint32_t>(lines);
+    }
+    return firstLine;
+}
+
+// Directory: the matrix, then two lines a point whose parameter pointer and line count follow
+// the lengths of the points before it.
+void WriteDirectory(TextOutput& out, PointProgress& progress, int32_t n,
+                    const std::vector<uint32_t>& firstLine) {
+    char entry[2 * 84];
+    std::snprintf(entry, sizeof entry,
+                  "     124%08d%8d%8d%8d%8d%8d%8s%8dD0000001\r\n"
+                  "     124%8d%8d%8d%8d%8s%8s%8s%08dD0000002\r\n",
+                  1, 0, 0, 0, 0, 0, "", 0, 0, 0, 1, 0, "", "", "MATRIX", 1);
+    out.Write(entry);
+    // The two lines of a point differ only in their numbers: a template, filled in.
+    static constexpr char kPointEntry[] =
+        "     11600000000       0       1       1       0       1               "
+        "0D0000000\r\n"
+        "     116       1       3       1       0                   "
+        "POINT00000000D0000000\r\n";
+    WriteRows(
+        out, progress, n, 2 * kWrittenLine,
+        [&](char* p, int32_t i) {
+            const auto at = static_cast<size_t>(i);
+            std::memcpy(p, kPointEntry, 2 * kWrittenLine);
+            PutDigits(p + 8, firstLine[at], 8);
+            PutDigits(p + 73, 2 * int64_t{i} + 1, 7);
+            p[kWrittenLine + 31] = static_cast<char>('0' + (firstLine[at + 1] - firstLine[at]));
+            PutDigits(p + kWrittenLine + 64, i, 8);
+            PutDigits(p + kWrittenLine + 73, 2 * int64_t{i} + 2, 7);
+            return p + 2 * kWrittenLine;
+        },
+        0, 2 * n);
+}
+
+// Parameter data: the matrix, then each point's record on the lines the Directory gave it.
+void WriteParameters(TextOutput& out, PointProgress& progress, const ScanPointSet& points,
+                     const std::vector<uint32_t>& firstLine) {
+    const int32_t n = points.PointCount;
+    WriteLine(out, "124,1.,0.,0.,0.,0.,1.,0.,0.,0.,0.,1.,0.;", 'P', 1, 1);
+    WriteRows(
+        out, progress, n, std::extent_v<decltype(PointRecord::cuts)> * kWrittenLine,
+        [&](char* p, int32_t i) {
+            PointRecord record;
+            FormatPoint(points.ScanPoints.Row(i), record);
+            int64_t line = firstLine[static_cast<size_t>(i)];
+            size_t start = 0;
+            for (int k = 0; k < record.lines; ++k) {
+                p = PutLine(p, std::string_view(record.text + start, record.cuts[k] - start), 'P',
+                            line++, 2 * int64_t{i} + 1);
+                start = record.cuts[k];
+            }
+            return p;
+        },
+        n, 2 * n);
+}
+
+}  // namespace
+
 int16_t WriteIGES(const WriteRequest& request, FileContext ctx) {
     const ScanPointSet& points = ctx.points;
     if (points.PointCount > kMaxIgesPoints) {
@@ -194,101 +301,15 @@ int16_t WriteIGES(const WriteRequest& request, FileContext ctx) {
     return RunWriter(kIgesFormat, request, ctx, [&](TextOutput& out, PointProgress& progress) {
         RequirePoints(points, request.path);
         const int32_t n = points.PointCount;
-        const std::string date = DateText();
         WriteLine(out, "Tervane File Conversion", 'S', 1);
-
-        // Each parameter with the delimiter after it.
-        const std::vector<std::string> global = {"1H,,",
-                                                 "1H;,",
-                                                 Hollerith("Mensaro") + ",",
-                                                 Hollerith(request.path) + ",",
-                                                 Hollerith("Mensaro") + ",",
-                                                 Hollerith("Non-Specified") + ",",
-                                                 "32,",
-                                                 "38,",
-                                                 "7,",
-                                                 "308,",
-                                                 "15,",
-                                                 Hollerith("Mensaro") + ",",
-                                                 "1.,",
-                                                 request.inches ? "1," : "2,",
-                                                 request.inches ? "2HIN," : "2HMM,",
-                                                 "1,",
-                                                 request.inches ? "0.001," : "0.0254,",
-                                                 Hollerith(date) + ",",
-                                                 request.inches ? "0.00001," : "0.000254,",
-                                                 request.inches ? "100.," : "2540.,",
-                                                 Hollerith("Non-Specified") + ",",
-                                                 Hollerith("Non-Specified") + ",",
-                                                 "5,",
-                                                 "0,",
-                                                 Hollerith(date) + ";"};
         int64_t globalLines = 0;
-        for (const std::string& line : GlobalLines(global)) {
+        for (const std::string& line : GlobalLines(GlobalParameters(request, DateText()))) {
             WriteLine(out, line, 'G', ++globalLines);
         }
-
-        // Directory: the matrix, then two lines a point whose parameter pointer and line count
-        // follow the lengths of the points before it.
-        char entry[2 * 84];
-        std::snprintf(entry, sizeof entry,
-                      "     124%08d%8d%8d%8d%8d%8d%8s%8dD0000001\r\n"
-                      "     124%8d%8d%8d%8d%8s%8s%8s%08dD0000002\r\n",
-                      1, 0, 0, 0, 0, 0, "", 0, 0, 0, 1, 0, "", "", "MATRIX", 1);
-        out.Write(entry);
-        // Each point's first Parameter line, so that both sections can be written in pieces:
-        // the Directory needs each record's line count before the records are written, and
-        // only a record that might not fit one line is formatted to count them.
-        std::vector<uint32_t> firstLine(static_cast<size_t>(n) + 2);
-        firstLine[1] = 2;
-        for (int32_t i = 1; i <= n; ++i) {
-            int lines = 1;
-            if (!SurelyOneLine(points.ScanPoints.Row(i))) {
-                PointRecord record;
-                FormatPoint(points.ScanPoints.Row(i), record);
-                lines = record.lines;
-            }
-            firstLine[static_cast<size_t>(i) + 1] =
-                firstLine[static_cast<size_t>(i)] + static_cast<uint32_t>(lines);
-        }
-        // The two lines of a point differ only in their numbers: a template, filled in.
-        static constexpr char kPointEntry[] =
-            "     11600000000       0       1       1       0       1               "
-            "0D0000000\r\n"
-            "     116       1       3       1       0                   "
-            "POINT00000000D0000000\r\n";
-        WriteRows(
-            out, progress, n, 2 * kWrittenLine,
-            [&](char* p, int32_t i) {
-                const auto at = static_cast<size_t>(i);
-                std::memcpy(p, kPointEntry, 2 * kWrittenLine);
-                PutDigits(p + 8, firstLine[at], 8);
-                PutDigits(p + 73, 2 * int64_t{i} + 1, 7);
-                p[kWrittenLine + 31] = static_cast<char>('0' + (firstLine[at + 1] - firstLine[at]));
-                PutDigits(p + kWrittenLine + 64, i, 8);
-                PutDigits(p + kWrittenLine + 73, 2 * int64_t{i} + 2, 7);
-                return p + 2 * kWrittenLine;
-            },
-            0, 2 * n);
-
-        WriteLine(out, "124,1.,0.,0.,0.,0.,1.,0.,0.,0.,0.,1.,0.;", 'P', 1, 1);
-        WriteRows(
-            out, progress, n, std::extent_v<decltype(PointRecord::cuts)> * kWrittenLine,
-            [&](char* p, int32_t i) {
-                PointRecord record;
-                FormatPoint(points.ScanPoints.Row(i), record);
-                int64_t line = firstLine[static_cast<size_t>(i)];
-                size_t start = 0;
-                for (int k = 0; k < record.lines; ++k) {
-                    p = PutLine(p, std::string_view(record.text + start, record.cuts[k] - start),
-                                'P', line++, 2 * int64_t{i} + 1);
-                    start = record.cuts[k];
-                }
-                return p;
-            },
-            n, 2 * n);
+        const std::vector<uint32_t> firstLine = FirstParameterLines(points);
+        WriteDirectory(out, progress, n, firstLine);
+        WriteParameters(out, progress, points, firstLine);
         const int64_t line = firstLine[static_cast<size_t>(n) + 1] - 1;
-
         char terminate[160];
         std::snprintf(terminate, sizeof terminate, "S0000001G%07lldD%07lldP%07lld%40sT0000001\r\n",
                       static_cast<long long>(globalLines), static_cast<long long>(2 * n + 2),
