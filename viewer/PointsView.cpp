@@ -93,6 +93,98 @@ Projection Fit(const PointBox& box, const QRectF& area, const std::array<double,
     return p;
 }
 
+// How a pane shows the box: from above, the front or the side, or turned by `yaw` and tipped
+// by `pitch` (degrees) for the turned pane.
+Projection PaneProjection(const PointBox& box, const QRectF& drawing, int pane, bool turned,
+                          double yawDegrees, double pitchDegrees) {
+    if (turned) {
+        const double yaw = yawDegrees * std::numbers::pi / 180;
+        const double pitch = pitchDegrees * std::numbers::pi / 180;
+        // Turned about the vertical Z, then tipped towards the eye.
+        const std::array<double, 3> u = {std::cos(yaw), -std::sin(yaw), 0};
+        const std::array<double, 3> v = {std::sin(yaw) * std::sin(pitch),
+                                         std::cos(yaw) * std::sin(pitch), std::cos(pitch)};
+        double radius = 0;
+        for (int k = 0; k < 3; ++k) {
+            radius += (box.max[k] - box.min[k]) * (box.max[k] - box.min[k]);
+        }
+        return Fit(box, drawing, u, v, std::sqrt(radius) / 2);
+    }
+    static const int kAxes[3][2] = {{0, 1}, {0, 2}, {1, 2}};
+    std::array<double, 3> u = {}, v = {};
+    u[static_cast<size_t>(kAxes[pane][0])] = 1;
+    v[static_cast<size_t>(kAxes[pane][1])] = 1;
+    return Fit(box, drawing, u, v, 0);
+}
+
+// The box: its twelve edges.
+void DrawBoxEdges(QPainter& painter, const Projection& projection, const PointBox& box) {
+    painter.setPen(QPen(kBoxColour, 1));
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    for (int corner = 0; corner < 8; ++corner) {
+        const auto at = [&](int c) {
+            return projection.Of(c & 1 ? box.max[0] : box.min[0], c & 2 ? box.max[1] : box.min[1],
+                                 c & 4 ? box.max[2] : box.min[2]);
+        };
+        for (const int bit : {1, 2, 4}) {
+            if (!(corner & bit)) {
+                painter.drawLine(at(corner), at(corner | bit));
+            }
+        }
+    }
+}
+
+// The points, straight into the image inside the pane's border, coloured by height; a small
+// set as blocks of three pixels.
+void DrawPoints(QImage& image, const std::vector<float>& drawn, const Projection& projection,
+                const PointBox& box, const QRect& area) {
+    const size_t count = drawn.size() / 3;
+    const int half = count <= static_cast<size_t>(kSmallSet) ? 1 : 0;
+    const double low = box.min[2];
+    const double span = box.max[2] - box.min[2];
+    const QRect clip = area.adjusted(1, 1, -1, -1);
+    for (size_t i = 0; i < count; ++i) {
+        const float* p = &drawn[i * 3];
+        const QPointF at = projection.Of(p[0], p[1], p[2]);
+        const int x = static_cast<int>(std::floor(at.x()));
+        const int y = static_cast<int>(std::floor(at.y()));
+        const QRgb colour = HeightColour(span > 0 ? (p[2] - low) / span : 0.5);
+        for (int dy = -half; dy <= half; ++dy) {
+            if (y + dy < clip.top() || y + dy > clip.bottom()) {
+                continue;
+            }
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y + dy));
+            for (int dx = -half; dx <= half; ++dx) {
+                if (x + dx >= clip.left() && x + dx <= clip.right()) {
+                    line[x + dx] = colour;
+                }
+            }
+        }
+    }
+}
+
+// The axes from the pane's lower left corner, each in its colour, over the points.
+void DrawAxes(QImage& image, const QFont& font, const QPointF& origin,
+              const Projection& projection) {
+    QPainter overlay(&image);
+    overlay.setFont(font);
+    overlay.setRenderHint(QPainter::Antialiasing, true);
+    const QPointF zero = projection.Of(0, 0, 0);
+    static const char* const kNames[] = {"X", "Y", "Z"};
+    for (int k = 0; k < 3; ++k) {
+        const QPointF tip = projection.Of(k == 0, k == 1, k == 2) - zero;
+        const double length = std::hypot(tip.x(), tip.y());
+        if (length <
+            1e-9 * std::max(1.0, std::fabs(projection.m[0][0]) + std::fabs(projection.m[1][1]))) {
+            continue;  // seen end on
+        }
+        const QPointF end = origin + tip / length * 24;
+        overlay.setPen(QPen(kAxisColours[k], 2));
+        overlay.drawLine(origin, end);
+        overlay.drawText(end + tip / length * 8 - QPointF(4, -4), QString::fromLatin1(kNames[k]));
+    }
+}
+
 }  // namespace
 
 PointsView::PointsView(QWidget* parent) : QWidget(parent) {
@@ -226,111 +318,37 @@ void PointsView::Render() {
     painter.drawText(headline, Qt::AlignLeft | Qt::AlignTop, Headline());
     painter.end();
     for (int pane = 0; pane < kPanes; ++pane) {
-        QPainter panePainter(&image_);
-        panePainter.setFont(font());
-        DrawPane(panePainter, image_, static_cast<Pane>(pane));
+        DrawPane(image_, static_cast<Pane>(pane));
     }
 }
 
-void PointsView::DrawPane(QPainter& painter, QImage& image, Pane pane) const {
+void PointsView::DrawPane(QImage& image, Pane pane) const {
     const QRect area = PaneRect(pane);
     if (area.width() < 3 * kMargin || area.height() < 3 * kMargin) {
         return;
     }
-    painter.fillRect(area, Qt::white);
-    painter.setPen(palette().color(QPalette::Mid));
-    painter.drawRect(area.adjusted(0, 0, -1, -1));
-    const int title = painter.fontMetrics().height();
-    static const int32_t kTitles[] = {ids::kPointsTop, ids::kPointsFront, ids::kPointsSide,
-                                      ids::kPointsTurned};
-    painter.setPen(Qt::black);
-    painter.drawText(area.adjusted(4, 2, -4, 0), Qt::AlignLeft | Qt::AlignTop,
-                     GetResString(kTitles[pane]));
-    const QRectF drawing = QRectF(area).adjusted(kMargin, kMargin + title, -kMargin, -kMargin);
-
     const PointBox& box = *picture_->summary.box;
     Projection projection;
-    if (pane == kTurned) {
-        const double yaw = yaw_ * std::numbers::pi / 180;
-        const double pitch = pitch_ * std::numbers::pi / 180;
-        // Turned about the vertical Z, then tipped towards the eye.
-        const std::array<double, 3> u = {std::cos(yaw), -std::sin(yaw), 0};
-        const std::array<double, 3> v = {std::sin(yaw) * std::sin(pitch),
-                                         std::cos(yaw) * std::sin(pitch), std::cos(pitch)};
-        double radius = 0;
-        for (int k = 0; k < 3; ++k) {
-            radius += (box.max[k] - box.min[k]) * (box.max[k] - box.min[k]);
-        }
-        projection = Fit(box, drawing, u, v, std::sqrt(radius) / 2);
-    } else {
-        static const int kAxes[3][2] = {{0, 1}, {0, 2}, {1, 2}};
-        std::array<double, 3> u = {}, v = {};
-        u[static_cast<size_t>(kAxes[pane][0])] = 1;
-        v[static_cast<size_t>(kAxes[pane][1])] = 1;
-        projection = Fit(box, drawing, u, v, 0);
+    {
+        // The frame, title and box are painted; the points then go straight into the image,
+        // once this painter has let go of it.
+        QPainter painter(&image);
+        painter.setFont(font());
+        painter.fillRect(area, Qt::white);
+        painter.setPen(palette().color(QPalette::Mid));
+        painter.drawRect(area.adjusted(0, 0, -1, -1));
+        const int title = painter.fontMetrics().height();
+        static const int32_t kTitles[] = {ids::kPointsTop, ids::kPointsFront, ids::kPointsSide,
+                                          ids::kPointsTurned};
+        painter.setPen(Qt::black);
+        painter.drawText(area.adjusted(4, 2, -4, 0), Qt::AlignLeft | Qt::AlignTop,
+                         GetResString(kTitles[pane]));
+        const QRectF drawing = QRectF(area).adjusted(kMargin, kMargin + title, -kMargin, -kMargin);
+        projection = PaneProjection(box, drawing, pane, pane == kTurned, yaw_, pitch_);
+        DrawBoxEdges(painter, projection, box);
     }
-
-    // The box: its twelve edges.
-    painter.setPen(QPen(kBoxColour, 1));
-    painter.setRenderHint(QPainter::Antialiasing, false);
-    for (int corner = 0; corner < 8; ++corner) {
-        const auto at = [&](int c) {
-            return projection.Of(c & 1 ? box.max[0] : box.min[0], c & 2 ? box.max[1] : box.min[1],
-                                 c & 4 ? box.max[2] : box.min[2]);
-        };
-        for (const int bit : {1, 2, 4}) {
-            if (!(corner & bit)) {
-                painter.drawLine(at(corner), at(corner | bit));
-            }
-        }
-    }
-    painter.end();
-
-    // The points, straight into the image, coloured by height.
-    const std::vector<float>& drawn = picture_->drawn;
-    const size_t count = drawn.size() / 3;
-    const int half = count <= static_cast<size_t>(kSmallSet) ? 1 : 0;
-    const double low = box.min[2];
-    const double span = box.max[2] - box.min[2];
-    const QRect clip = area.adjusted(1, 1, -1, -1);
-    for (size_t i = 0; i < count; ++i) {
-        const float* p = &drawn[i * 3];
-        const QPointF at = projection.Of(p[0], p[1], p[2]);
-        const int x = static_cast<int>(std::floor(at.x()));
-        const int y = static_cast<int>(std::floor(at.y()));
-        const QRgb colour = HeightColour(span > 0 ? (p[2] - low) / span : 0.5);
-        for (int dy = -half; dy <= half; ++dy) {
-            if (y + dy < clip.top() || y + dy > clip.bottom()) {
-                continue;
-            }
-            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y + dy));
-            for (int dx = -half; dx <= half; ++dx) {
-                if (x + dx >= clip.left() && x + dx <= clip.right()) {
-                    line[x + dx] = colour;
-                }
-            }
-        }
-    }
-
-    // The axes from the pane's lower left corner, each in its colour.
-    QPainter overlay(&image);
-    overlay.setFont(font());
-    overlay.setRenderHint(QPainter::Antialiasing, true);
-    const QPointF origin(area.left() + kMargin, area.bottom() - kMargin);
-    const QPointF zero = projection.Of(0, 0, 0);
-    static const char* const kNames[] = {"X", "Y", "Z"};
-    for (int k = 0; k < 3; ++k) {
-        const QPointF tip = projection.Of(k == 0, k == 1, k == 2) - zero;
-        const double length = std::hypot(tip.x(), tip.y());
-        if (length <
-            1e-9 * std::max(1.0, std::fabs(projection.m[0][0]) + std::fabs(projection.m[1][1]))) {
-            continue;  // seen end on
-        }
-        const QPointF end = origin + tip / length * 24;
-        overlay.setPen(QPen(kAxisColours[k], 2));
-        overlay.drawLine(origin, end);
-        overlay.drawText(end + tip / length * 8 - QPointF(4, -4), QString::fromLatin1(kNames[k]));
-    }
+    DrawPoints(image, picture_->drawn, projection, box, area);
+    DrawAxes(image, font(), QPointF(area.left() + kMargin, area.bottom() - kMargin), projection);
 }
 
 void PointsView::mousePressEvent(QMouseEvent* event) {

@@ -52,7 +52,7 @@ protected:
 private:
     void Take(std::shared_ptr<PointsPicture> picture);
     void Render();
-    void DrawPane(QPainter& painter, QImage& image, Pane pane) const;
+    void DrawPane(QImage& image, Pane pane) const;
 
     QString path_;
     QString note_;
