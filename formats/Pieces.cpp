@@ -97,6 +97,124 @@ void PieceBuffer::Grow(size_t n) {
     capacity_ = capacity;
 }
 
+namespace {
+
+// What the threads of one PiecesInOrder call share: a slot for each piece being made, and
+// which piece each slot holds. A thread claims piece i only once piece i - slots is taken.
+class PieceSlots {
+public:
+    using Make = std::function<void(int64_t, PieceBuffer&)>;
+
+    PieceSlots(int64_t count, int threads, const Make& make)
+        : count_(count),
+          slots_(2 * static_cast<int64_t>(threads)),
+          buffers_(static_cast<size_t>(slots_)),
+          ready_(static_cast<size_t>(slots_), -1),
+          make_(make) {}
+
+    // A helper's loop: claims and makes pieces until none is left or the call stops.
+    void Work() {
+        for (;;) {
+            int64_t piece;
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock,
+                              [&] { return stop_ || next_ >= count_ || next_ < taken_ + slots_; });
+                if (stop_ || next_ >= count_) {
+                    return;
+                }
+                piece = next_++;
+            }
+            if (!MakeClaimed(piece)) {
+                return;
+            }
+        }
+    }
+
+    // The buffer of `piece` once it is made; meanwhile this thread makes pieces too. Rethrows
+    // what a make threw.
+    const PieceBuffer& AwaitReady(int64_t piece) {
+        const auto slot = static_cast<size_t>(piece % slots_);
+        std::unique_lock lock(mutex_);
+        while (ready_[slot] != piece) {
+            if (failure_) {
+                std::rethrow_exception(failure_);
+            }
+            if (next_ < count_ && next_ < taken_ + slots_) {
+                const int64_t own = next_++;
+                lock.unlock();
+                MakeClaimed(own);
+                lock.lock();
+                continue;
+            }
+            changed_.wait(lock);
+        }
+        if (failure_) {
+            std::rethrow_exception(failure_);
+        }
+        return buffers_[slot];
+    }
+
+    // `piece` is taken: its slot is free for the piece `slots` after it.
+    void Taken(int64_t piece) {
+        {
+            const std::lock_guard lock(mutex_);
+            ready_[static_cast<size_t>(piece % slots_)] = -1;
+            taken_ = piece + 1;
+        }
+        changed_.notify_all();
+    }
+
+    void Stop() {
+        {
+            const std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        changed_.notify_all();
+    }
+
+private:
+    // Makes a piece claimed by this thread into its slot; false when make failed, which stops
+    // the rest.
+    bool MakeClaimed(int64_t piece) {
+        const auto slot = static_cast<size_t>(piece % slots_);
+        buffers_[slot].Clear();
+        try {
+            make_(piece, buffers_[slot]);
+        } catch (...) {
+            {
+                const std::lock_guard lock(mutex_);
+                if (!failure_) {
+                    failure_ = std::current_exception();
+                }
+                stop_ = true;
+            }
+            changed_.notify_all();
+            return false;
+        }
+        {
+            const std::lock_guard lock(mutex_);
+            ready_[slot] = piece;
+        }
+        changed_.notify_all();
+        return true;
+    }
+
+    const int64_t count_;
+    const int64_t slots_;
+    std::vector<PieceBuffer> buffers_;
+    std::vector<int64_t> ready_;  // by slot: the piece made into it, or -1
+    const Make& make_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int64_t next_ = 0;   // the next piece to claim
+    int64_t taken_ = 0;  // the pieces taken
+    bool stop_ = false;
+    std::exception_ptr failure_;
+};
+
+}  // namespace
+
 void PiecesInOrder(int64_t count, int threads,
                    const std::function<void(int64_t, PieceBuffer&)>& make,
                    const std::function<void(int64_t, const PieceBuffer&)>& take) {
@@ -109,104 +227,22 @@ void PiecesInOrder(int64_t count, int threads,
         }
         return;
     }
-    // Each slot holds one piece; a thread claims piece i only once piece i - slots is taken.
-    const int64_t slots = 2 * static_cast<int64_t>(threads);
-    std::vector<PieceBuffer> buffers(static_cast<size_t>(slots));
-    std::vector<int64_t> ready(static_cast<size_t>(slots), -1);
-    std::mutex mutex;
-    std::condition_variable changed;
-    int64_t next = 0;
-    int64_t taken = 0;
-    bool stop = false;
-    std::exception_ptr failure;
-
-    // Makes a piece claimed by this thread into its slot; false when make failed, which stops
-    // the rest.
-    const auto makeClaimed = [&](int64_t piece) {
-        const auto slot = static_cast<size_t>(piece % slots);
-        buffers[slot].Clear();
-        try {
-            make(piece, buffers[slot]);
-        } catch (...) {
-            {
-                const std::lock_guard lock(mutex);
-                if (!failure) {
-                    failure = std::current_exception();
-                }
-                stop = true;
-            }
-            changed.notify_all();
-            return false;
-        }
-        {
-            const std::lock_guard lock(mutex);
-            ready[slot] = piece;
-        }
-        changed.notify_all();
-        return true;
-    };
-    const auto work = [&] {
-        for (;;) {
-            int64_t piece;
-            {
-                std::unique_lock lock(mutex);
-                changed.wait(lock, [&] { return stop || next >= count || next < taken + slots; });
-                if (stop || next >= count) {
-                    return;
-                }
-                piece = next++;
-            }
-            if (!makeClaimed(piece)) {
-                return;
-            }
-        }
-    };
+    PieceSlots slots(count, threads, make);
     // The helpers end however this call does: stopped, woken and done.
-    HelperPool::Job job{work};
+    HelperPool::Job job{[&] { slots.Work(); }};
     struct Finish {
         HelperPool::Job& job;
-        std::mutex& mutex;
-        std::condition_variable& changed;
-        bool& stop;
+        PieceSlots& slots;
         ~Finish() {
-            {
-                const std::lock_guard lock(mutex);
-                stop = true;
-            }
-            changed.notify_all();
+            slots.Stop();
             HelperPool::Shared().Finish(job);
         }
-    } finish{job, mutex, changed, stop};
+    } finish{job, slots};
     // This thread is one of them: while the piece it takes next is not ready, it makes one.
     HelperPool::Shared().Start(job, threads - 1);
     for (int64_t piece = 0; piece < count; ++piece) {
-        const size_t slot = static_cast<size_t>(piece % slots);
-        {
-            std::unique_lock lock(mutex);
-            while (ready[slot] != piece) {
-                if (failure) {
-                    std::rethrow_exception(failure);
-                }
-                if (next < count && next < taken + slots) {
-                    const int64_t own = next++;
-                    lock.unlock();
-                    makeClaimed(own);
-                    lock.lock();
-                    continue;
-                }
-                changed.wait(lock);
-            }
-            if (failure) {
-                std::rethrow_exception(failure);
-            }
-        }
-        take(piece, buffers[slot]);
-        {
-            const std::lock_guard lock(mutex);
-            ready[slot] = -1;
-            taken = piece + 1;
-        }
-        changed.notify_all();
+        take(piece, slots.AwaitReady(piece));
+        slots.Taken(piece);
     }
 }
 
