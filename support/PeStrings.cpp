@@ -1,6 +1,7 @@
 #include "PeStrings.h"
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 namespace tervane {
@@ -61,14 +62,15 @@ uint64_t FileOffset(const std::vector<Section>& sections, uint32_t rva, uint32_t
     Fail("resource address in no section");
 }
 
-}  // namespace
+// Where the headers put the sections and the resources.
+struct Layout {
+    std::vector<Section> sections;
+    uint32_t resourceRva = 0;
+    uint32_t resourceSize = 0;
+};
 
-PeStrings PeStrings::Parse(std::string_view data) {
-    if (data.size() > kMaxSize) {
-        Fail("larger than a language library can be");
-    }
-    const Bytes bytes(data);
-    if (data.size() < 64 || bytes.U16(0) != 0x5A4D) {  // "MZ"
+Layout ReadHeaders(const Bytes& bytes) {
+    if (bytes.Size() < 64 || bytes.U16(0) != 0x5A4D) {  // "MZ"
         Fail("not a PE file");
     }
     const uint32_t pe = bytes.U32(0x3C);
@@ -95,42 +97,47 @@ PeStrings PeStrings::Parse(std::string_view data) {
         directories + 8 * (kResourceDirectory + 1) > optional + optionalSize) {
         Fail("no resource directory");
     }
-    const uint32_t resourceRva = bytes.U32(directories + 8 * kResourceDirectory);
-    const uint32_t resourceSize = bytes.U32(directories + 8 * kResourceDirectory + 4);
-
-    std::vector<Section> sections;
+    Layout layout;
+    layout.resourceRva = bytes.U32(directories + 8 * kResourceDirectory);
+    layout.resourceSize = bytes.U32(directories + 8 * kResourceDirectory + 4);
     const uint64_t sectionTable = optional + optionalSize;
     for (uint32_t i = 0; i < sectionCount; ++i) {
         const uint64_t at = sectionTable + 40 * uint64_t{i};
-        sections.push_back(
+        layout.sections.push_back(
             {bytes.U32(at + 12), bytes.U32(at + 8), bytes.U32(at + 20), bytes.U32(at + 16)});
     }
-    PeStrings result;
-    if (resourceRva == 0 || resourceSize == 0) {
-        return result;  // a library without resources holds no texts
-    }
-    const uint64_t root = FileOffset(sections, resourceRva, 16, bytes);
-    const uint64_t rootEnd = FileOffset(sections, resourceRva, 1, bytes) + resourceSize;
+    return layout;
+}
+
+// The resource tree: directories of (id, value) entries, three levels of type, name and
+// language, then data entries.
+class ResourceTree {
+public:
+    ResourceTree(const Bytes& bytes, const Layout& layout)
+        : bytes_(bytes),
+          sections_(layout.sections),
+          root_(FileOffset(layout.sections, layout.resourceRva, 16, bytes)),
+          end_(FileOffset(layout.sections, layout.resourceRva, 1, bytes) + layout.resourceSize) {}
 
     // Entries of the directory at `dir` (offset from the root): each (id, value).
-    auto entries = [&](uint32_t dir) {
-        const uint64_t at = root + dir;
-        if (at + 16 > rootEnd) {
+    std::vector<std::pair<uint32_t, uint32_t>> Entries(uint32_t dir) const {
+        const uint64_t at = root_ + dir;
+        if (at + 16 > end_) {
             Fail("resource directory outside the resources");
         }
-        const uint32_t count = uint32_t{bytes.U16(at + 12)} + bytes.U16(at + 14);
-        if (at + 16 + 8 * uint64_t{count} > rootEnd) {
+        const uint32_t count = uint32_t{bytes_.U16(at + 12)} + bytes_.U16(at + 14);
+        if (at + 16 + 8 * uint64_t{count} > end_) {
             Fail("resource directory outside the resources");
         }
         std::vector<std::pair<uint32_t, uint32_t>> list;
         for (uint32_t i = 0; i < count; ++i) {
-            list.emplace_back(bytes.U32(at + 16 + 8 * i), bytes.U32(at + 20 + 8 * i));
+            list.emplace_back(bytes_.U32(at + 16 + 8 * i), bytes_.U32(at + 20 + 8 * i));
         }
         return list;
-    };
-    // The three levels are type, name, language; a subdirectory must lie after its parent,
-    // so that no table can lead back to itself.
-    auto subdirectory = [&](uint32_t value, uint32_t parent) {
+    }
+
+    // A subdirectory must lie after its parent, so that no table can lead back to itself.
+    static uint32_t Subdirectory(uint32_t value, uint32_t parent) {
         if (!(value & kSubdirectory)) {
             Fail("resource directory entry where a table was expected");
         }
@@ -139,49 +146,79 @@ PeStrings PeStrings::Parse(std::string_view data) {
             Fail("resource directory loops");
         }
         return offset;
-    };
-    for (const auto& [type, typeValue] : entries(0)) {
+    }
+
+    // The file offset and size of the data a data entry names.
+    std::pair<uint64_t, uint32_t> Data(uint32_t leafValue) const {
+        if (leafValue & kSubdirectory) {
+            Fail("resource table where data was expected");
+        }
+        const uint64_t leaf = root_ + leafValue;
+        if (leaf + 16 > end_) {
+            Fail("resource data entry outside the resources");
+        }
+        const uint32_t dataRva = bytes_.U32(leaf);
+        const uint32_t dataSize = bytes_.U32(leaf + 4);
+        return {FileOffset(sections_, dataRva, dataSize, bytes_), dataSize};
+    }
+
+private:
+    const Bytes& bytes_;
+    const std::vector<Section>& sections_;
+    const uint64_t root_;
+    const uint64_t end_;
+};
+
+// The 16 strings of bundle `bundle`, each a 16-bit length and that many UTF-16 units.
+void ReadBundle(const Bytes& bytes, uint64_t at, uint32_t size, uint32_t bundle,
+                std::map<uint32_t, std::u16string>& strings) {
+    const uint64_t end = at + size;
+    for (uint32_t i = 0; i < 16 && at + 2 <= end; ++i) {
+        const uint16_t length = bytes.U16(at);
+        at += 2;
+        if (at + 2 * uint64_t{length} > end) {
+            Fail("string longer than its bundle");
+        }
+        if (length > 0) {
+            std::u16string text(length, u'\0');
+            for (uint16_t k = 0; k < length; ++k) {
+                text[k] = static_cast<char16_t>(bytes.U16(at + 2 * k));
+            }
+            strings[(bundle - 1) * 16 + i] = std::move(text);
+        }
+        at += 2 * uint64_t{length};
+    }
+}
+
+}  // namespace
+
+PeStrings PeStrings::Parse(std::string_view data) {
+    if (data.size() > kMaxSize) {
+        Fail("larger than a language library can be");
+    }
+    const Bytes bytes(data);
+    const Layout layout = ReadHeaders(bytes);
+    PeStrings result;
+    if (layout.resourceRva == 0 || layout.resourceSize == 0) {
+        return result;  // a library without resources holds no texts
+    }
+    const ResourceTree tree(bytes, layout);
+    for (const auto& [type, typeValue] : tree.Entries(0)) {
         if (type != kStringType) {
             continue;
         }
-        const uint32_t names = subdirectory(typeValue, 0);
-        for (const auto& [bundle, bundleValue] : entries(names)) {
+        const uint32_t names = ResourceTree::Subdirectory(typeValue, 0);
+        for (const auto& [bundle, bundleValue] : tree.Entries(names)) {
             if (bundle & kSubdirectory || bundle == 0 || bundle > (1u << 27)) {
                 Fail("string bundle without a number");
             }
-            const uint32_t languages = subdirectory(bundleValue, names);
-            const auto languageEntries = entries(languages);
+            const auto languageEntries =
+                tree.Entries(ResourceTree::Subdirectory(bundleValue, names));
             if (languageEntries.empty()) {
                 continue;
             }
-            const uint32_t leafValue = languageEntries.front().second;
-            if (leafValue & kSubdirectory) {
-                Fail("resource table where data was expected");
-            }
-            const uint64_t leaf = root + leafValue;
-            if (leaf + 16 > rootEnd) {
-                Fail("resource data entry outside the resources");
-            }
-            const uint32_t dataRva = bytes.U32(leaf);
-            const uint32_t dataSize = bytes.U32(leaf + 4);
-            uint64_t at = FileOffset(sections, dataRva, dataSize, bytes);
-            const uint64_t end = at + dataSize;
-            // 16 strings, each a 16-bit length and that many UTF-16 units.
-            for (uint32_t i = 0; i < 16 && at + 2 <= end; ++i) {
-                const uint16_t length = bytes.U16(at);
-                at += 2;
-                if (at + 2 * uint64_t{length} > end) {
-                    Fail("string longer than its bundle");
-                }
-                if (length > 0) {
-                    std::u16string text(length, u'\0');
-                    for (uint16_t k = 0; k < length; ++k) {
-                        text[k] = static_cast<char16_t>(bytes.U16(at + 2 * k));
-                    }
-                    result.strings_[(bundle - 1) * 16 + i] = std::move(text);
-                }
-                at += 2 * uint64_t{length};
-            }
+            const auto [at, size] = tree.Data(languageEntries.front().second);
+            ReadBundle(bytes, at, size, bundle, result.strings_);
         }
     }
     return result;
