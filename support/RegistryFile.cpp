@@ -204,17 +204,8 @@ bool IsHexValue(std::string_view line) {
     return data.starts_with("hex:") || data.starts_with("hex(");
 }
 
-}  // namespace
-
-bool CaseInsensitiveLess::operator()(std::string_view a, std::string_view b) const {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [](char x, char y) { return Lower(x) < Lower(y); });
-}
-
-RegistryFile RegistryFile::Parse(std::string_view bytes) {
-    if (bytes.size() > kMaxSize) {
-        Fail(0, "larger than " + std::to_string(kMaxSize) + " bytes");
-    }
+// The export as UTF-8 text: UTF-16LE after its byte-order mark decoded, a UTF-8 one dropped.
+std::string DecodedText(std::string_view bytes) {
     std::string text;
     if (bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == 0xFF &&
         static_cast<uint8_t>(bytes[1]) == 0xFE) {
@@ -228,7 +219,66 @@ RegistryFile RegistryFile::Parse(std::string_view bytes) {
     if (text.find('\0') != std::string::npos) {
         Fail(0, "not text");
     }
+    return text;
+}
 
+// The next logical line of `rest`, trimmed: a trailing backslash continues hex data on the
+// next physical line. Anywhere else it is a character of the line: a comment "; from D:\"
+// must not swallow the value after it. `lineNumber` counts the physical lines taken.
+std::string NextLogicalLine(std::string_view& rest, int64_t& lineNumber) {
+    std::string logical;
+    for (;;) {
+        const auto end = rest.find('\n');
+        std::string_view physical = rest.substr(0, end);
+        rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+        ++lineNumber;
+        physical = Trim(physical);
+        if (!physical.empty() && physical.back() == '\\' && !rest.empty() &&
+            IsHexValue(logical.empty() ? physical : std::string_view(logical))) {
+            logical += physical.substr(0, physical.size() - 1);
+            continue;
+        }
+        logical += physical;
+        return std::string(Trim(logical));
+    }
+}
+
+// A line "name"=data or @=data into the key's values; "name"=- deletes the value.
+template <class Values>
+void TakeValue(std::string_view line, bool wide, int64_t lineNumber, Values* current) {
+    std::string name;
+    if (line.front() == '@') {
+        line.remove_prefix(1);
+    } else {
+        name = QuotedString(line, lineNumber);
+    }
+    line = Trim(line);
+    if (line.empty() || line.front() != '=') {
+        Fail(lineNumber, "expected \"=\" after the value name");
+    }
+    line.remove_prefix(1);
+    if (!current) {
+        Fail(lineNumber, "a value outside any key");
+    }
+    if (Trim(line) == "-") {
+        current->erase(name);
+        return;
+    }
+    (*current)[name] = ValueText(line, wide, lineNumber);
+}
+
+}  // namespace
+
+bool CaseInsensitiveLess::operator()(std::string_view a, std::string_view b) const {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+                                        [](char x, char y) { return Lower(x) < Lower(y); });
+}
+
+RegistryFile RegistryFile::Parse(std::string_view bytes) {
+    if (bytes.size() > kMaxSize) {
+        Fail(0, "larger than " + std::to_string(kMaxSize) + " bytes");
+    }
+    const std::string text = DecodedText(bytes);
     RegistryFile file;
     bool wide = false;
     bool headerSeen = false;
@@ -236,26 +286,9 @@ RegistryFile RegistryFile::Parse(std::string_view bytes) {
     std::string_view rest = text;
     int64_t lineNumber = 0;
     while (!rest.empty()) {
-        // One logical line: a trailing backslash continues hex data on the next physical
-        // line. Anywhere else it is a character of the line: a comment "; from D:\" must not
-        // swallow the value after it.
-        std::string logical;
         const int64_t firstLine = lineNumber + 1;
-        for (;;) {
-            const auto end = rest.find('\n');
-            std::string_view physical = rest.substr(0, end);
-            rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
-            ++lineNumber;
-            physical = Trim(physical);
-            if (!physical.empty() && physical.back() == '\\' && !rest.empty() &&
-                IsHexValue(logical.empty() ? physical : std::string_view(logical))) {
-                logical += physical.substr(0, physical.size() - 1);
-                continue;
-            }
-            logical += physical;
-            break;
-        }
-        const std::string_view line = Trim(logical);
+        const std::string logical = NextLogicalLine(rest, lineNumber);
+        const std::string_view line = logical;
         if (line.empty() || line.front() == ';') {
             continue;
         }
@@ -270,39 +303,20 @@ RegistryFile RegistryFile::Parse(std::string_view bytes) {
             headerSeen = true;
             continue;
         }
-        if (line.front() == '[') {
-            if (line.back() != ']' || line.size() < 3) {
-                Fail(firstLine, "unterminated key");
-            }
-            std::string_view path = line.substr(1, line.size() - 2);
-            if (path.front() == '-') {
-                current = nullptr;  // a deleted key: its values are not read
-                file.keys_.erase(std::string(path.substr(1)));
-                continue;
-            }
-            current = &file.keys_[std::string(path)];
+        if (line.front() != '[') {
+            TakeValue(line, wide, firstLine, current);
             continue;
         }
-        std::string_view s = line;
-        std::string name;
-        if (s.front() == '@') {
-            s.remove_prefix(1);
-        } else {
-            name = QuotedString(s, firstLine);
+        if (line.back() != ']' || line.size() < 3) {
+            Fail(firstLine, "unterminated key");
         }
-        s = Trim(s);
-        if (s.empty() || s.front() != '=') {
-            Fail(firstLine, "expected \"=\" after the value name");
-        }
-        s.remove_prefix(1);
-        if (!current) {
-            Fail(firstLine, "a value outside any key");
-        }
-        if (Trim(s) == "-") {
-            current->erase(name);
+        const std::string_view path = line.substr(1, line.size() - 2);
+        if (path.front() == '-') {
+            current = nullptr;  // a deleted key: its values are not read
+            file.keys_.erase(std::string(path.substr(1)));
             continue;
         }
-        (*current)[name] = ValueText(s, wide, firstLine);
+        current = &file.keys_[std::string(path)];
     }
     if (!headerSeen) {
         Fail(0, "not a registry export");
