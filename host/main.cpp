@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "AgentClasses.h"
 #include "CmmHost.h"
@@ -142,11 +143,10 @@ int Play(CmmHost& host, const QString& path, bool operatorPresent, bool unattend
     return host.Errors() ? kExitErrorShown : kExitOk;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    HostOptions options;
-    // Parsed before the application exists: whether there is a display decides how it starts.
+// Reads the command line into `options` and `positional` ("play PROGRAM" or "run CLASS"):
+// the exit status when the program is done already (--help, --version, bad arguments).
+std::optional<int> ParseArguments(int argc, char** argv, HostOptions& options,
+                                  QStringList& positional) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i) {
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -205,10 +205,22 @@ int main(int argc, char** argv) {
     options.unattended = parser.isSet(unattended);
     options.log = parser.isSet(log);
     options.bus = parser.isSet(bus);
-    const QStringList positional = parser.positionalArguments();
+    positional = parser.positionalArguments();
     if (positional.size() != 2 ||
         (positional[0] != QLatin1String("play") && positional[0] != QLatin1String("run"))) {
         return BadArguments(QStringLiteral("expected \"play PROGRAM\" or \"run CLASS\""));
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    HostOptions options;
+    QStringList positional;
+    // Parsed before the application exists: whether there is a display decides how it starts.
+    if (const std::optional<int> status = ParseArguments(argc, argv, options, positional)) {
+        return *status;
     }
 
     // Without a display there is nothing to show windows on; unattended runs need none.
