@@ -59,6 +59,22 @@ size_t DefaultChoice(int style, size_t count) {
     return 0;
 }
 
+// The standard icon of a style's icon bits; SP_CustomBase for none.
+QStyle::StandardPixmap IconOf(int style) {
+    switch (style & kIconMask) {
+        case kCritical:
+            return QStyle::SP_MessageBoxCritical;
+        case kQuestion:
+            return QStyle::SP_MessageBoxQuestion;
+        case kExclamation:
+            return QStyle::SP_MessageBoxWarning;
+        case kInformation:
+            return QStyle::SP_MessageBoxInformation;
+        default:
+            return QStyle::SP_CustomBase;
+    }
+}
+
 }  // namespace
 
 frmMessageBox::frmMessageBox(const QString& text, int style, const QString& title)
@@ -76,7 +92,11 @@ frmMessageBox::frmMessageBox(const QString& text, int style, const QString& titl
     picIcon = new QLabel(this);
     picIcon->setObjectName(QStringLiteral("picIcon"));
     SetFormFonts(this);
+    AddButtons(style);
+    LayOut(text, IconOf(style));
+}
 
+void frmMessageBox::AddButtons(int style) {
     const auto choices = ButtonsOf(style);
     for (const ButtonChoice& choice : choices) {
         auto* button = new QPushButton(GetResString(choice.textId), this);
@@ -93,25 +113,9 @@ frmMessageBox::frmMessageBox(const QString& text, int style, const QString& titl
         cmdButton.append(button);
     }
     DefaultIndex = static_cast<int>(DefaultChoice(style, choices.size()));
+}
 
-    QStyle::StandardPixmap icon = QStyle::SP_CustomBase;
-    switch (style & kIconMask) {
-        case kCritical:
-            icon = QStyle::SP_MessageBoxCritical;
-            break;
-        case kQuestion:
-            icon = QStyle::SP_MessageBoxQuestion;
-            break;
-        case kExclamation:
-            icon = QStyle::SP_MessageBoxWarning;
-            break;
-        case kInformation:
-            icon = QStyle::SP_MessageBoxInformation;
-            break;
-        default:
-            break;
-    }
-
+void frmMessageBox::LayOut(const QString& text, QStyle::StandardPixmap icon) {
     // The arithmetic works in twips; the screen and the font give its pixel measures.
     const QScreen* screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QList>
 #include <QString>
+#include <QStyle>
 
 #include <functional>
 
@@ -42,6 +43,12 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // A button for each choice of `style`, and which is the default.
+    void AddButtons(int style);
+    // Sizes and places the window and its controls for `text` as the message box arithmetic
+    // does, and centres it on the screen.
+    void LayOut(const QString& text, QStyle::StandardPixmap icon);
+
     QPushButton* cancel_ = nullptr;
 };
 

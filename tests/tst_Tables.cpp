@@ -211,9 +211,9 @@ void tst_Tables::everyListOfFormatsListsTheTable() {
     }
     // The host's page lists the extensions in parentheses; the converter's in bold.
     const QRegularExpression hostList(QStringLiteral(R"(\(((?:[a-z]+, )+[a-z]+)\)\.)"));
-    const QRegularExpressionMatch host = hostList.match(read("docs/tervane-host.1"));
-    QVERIFY(host.hasMatch());
-    QCOMPARE(host.captured(1).split(QStringLiteral(", ")), extensions);
+    const QRegularExpressionMatch hostPage = hostList.match(read("docs/tervane-host.1"));
+    QVERIFY(hostPage.hasMatch());
+    QCOMPARE(hostPage.captured(1).split(QStringLiteral(", ")), extensions);
     QStringList bold;
     const QString convert = read("docs/tervane-convert.1");
     const qsizetype from = convert.indexOf(QStringLiteral("The formats follow"));
