@@ -52,6 +52,18 @@ frmFileViewer::frmFileViewer(const Services& services) : CommandForm(services) {
                    Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     setSizeGripEnabled(false);
 
+    AddMenus();
+    AddViews();
+    Connect();
+    // Load.
+    resize(TwipsToPixels(9600, this), TwipsToPixels(7200, this));
+    SetFormFonts(this);
+    RichTextBox1->setFont(ViewerFont());
+    CentreOnScreen(this);
+    PostClick(cmdPost);
+}
+
+void frmFileViewer::AddMenus() {
     menuBar = new QMenuBar(this);
     mnuFile = menuBar->addMenu(QStringLiteral("[&File]"));
     mnuFOpen = mnuFile->addAction(QStringLiteral("[&Open...]"));
@@ -77,7 +89,9 @@ frmFileViewer::frmFileViewer(const Services& services) : CommandForm(services) {
     for (QAction* action : {mnuSFind, mnuSFindNext}) {
         action->setShortcutContext(Qt::WindowShortcut);
     }
+}
 
+void frmFileViewer::AddViews() {
     RichTextBox1 = new TextView(this);
     RichTextBox1->setFont(ViewerFont());
     PointsView1 = new PointsView(this);
@@ -99,7 +113,9 @@ frmFileViewer::frmFileViewer(const Services& services) : CommandForm(services) {
     }
     cmdPost = new QPushButton(QStringLiteral("Post"), this);
     cmdPost->setVisible(false);
+}
 
+void frmFileViewer::Connect() {
     connect(cmdPost, &QPushButton::clicked, this, &frmFileViewer::cmdPost_Click);
     connect(mnuFOpen, &QAction::triggered, this, &frmFileViewer::mnuFOpen_Click);
     connect(mnuFPrint, &QAction::triggered, this, &frmFileViewer::mnuFPrint_Click);
@@ -125,13 +141,6 @@ frmFileViewer::frmFileViewer(const Services& services) : CommandForm(services) {
     connect(&keyStates_, &QTimer::timeout, this, &frmFileViewer::ShowKeyStates);
     keyStates_.start(250);
     ShowKeyStates();
-
-    // Load.
-    resize(TwipsToPixels(9600, this), TwipsToPixels(7200, this));
-    SetFormFonts(this);
-    RichTextBox1->setFont(ViewerFont());
-    CentreOnScreen(this);
-    PostClick(cmdPost);
 }
 
 frmFileViewer::~frmFileViewer() = default;

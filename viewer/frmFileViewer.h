@@ -87,6 +87,11 @@ protected:
     void reject() override {}
 
 private:
+    // The window's parts, made by the constructor: the menus, the text and points views with
+    // the status bar, and what each of them starts.
+    void AddMenus();
+    void AddViews();
+    void Connect();
     void cmdPost_Click();
     void ShowPosition();
     void ShowKeyStates();
