@@ -14,6 +14,7 @@ namespace tervane {
 namespace {
 
 std::atomic<int> workThreadCap{0};
+std::atomic<int> forcedWorkThreads{0};
 
 // Threads kept for the life of the process: a read hands them many small jobs, one a block of
 // lines, which threads started afresh each time would cost more than they save. The pool is
@@ -78,6 +79,9 @@ private:
 }  // namespace
 
 int WorkThreads() {
+    if (const int forced = forcedWorkThreads.load(std::memory_order_relaxed); forced > 0) {
+        return forced;
+    }
     const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
     const int cap = workThreadCap.load(std::memory_order_relaxed);
     return cap > 0 ? std::min(cap, cores) : cores;
@@ -85,6 +89,10 @@ int WorkThreads() {
 
 void SetWorkThreads(int threads) {
     workThreadCap.store(std::max(0, threads), std::memory_order_relaxed);
+}
+
+void ForceWorkThreads(int threads) {
+    forcedWorkThreads.store(std::max(0, threads), std::memory_order_relaxed);
 }
 
 void PieceBuffer::Grow(size_t n) {

@@ -15,6 +15,9 @@ namespace tervane {
 int WorkThreads();
 // Caps the work threads at `threads`; 0 (or less) lets them use every core.
 void SetWorkThreads(int threads);
+// For tests: exactly `threads` work threads, however many cores the machine has, so that a test
+// of several threads tests several on a one-core machine too; 0 ends it.
+void ForceWorkThreads(int threads);
 
 // A growing buffer a piece is written into.
 class PieceBuffer {

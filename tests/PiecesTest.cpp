@@ -25,10 +25,11 @@
 namespace tervane {
 namespace {
 
-// Restores the work threads a test changed.
+// Exactly `threads` work threads while it lasts, even on a machine of fewer cores: a test of
+// one thread against several must not compare one with one.
 struct ThreadsScope {
-    explicit ThreadsScope(int threads) { SetWorkThreads(threads); }
-    ~ThreadsScope() { SetWorkThreads(0); }
+    explicit ThreadsScope(int threads) { ForceWorkThreads(threads); }
+    ~ThreadsScope() { ForceWorkThreads(0); }
 };
 
 TEST(Pieces, AreTakenInOrderWhateverTheThreads) {
@@ -108,7 +109,7 @@ TEST(Pieces, WritersWriteTheSameFileOnEveryNumberOfThreads) {
     };
     test::ScratchDir scratch;
     for (const std::string extension :
-         {"csv", "cdl", "dxf", "nc", "ncc", "trg", "dat", "igs", "stp"}) {
+         {"csv", "cdl", "dxf", "nc", "ncc", "trg", "dat", "igs", "stp", "xyz"}) {
         std::string files[2];
         std::vector<int> progress[2];
         for (const int threads : {1, 4}) {
@@ -231,6 +232,13 @@ TEST(Pieces, LineReadersReadAlikeOnEveryNumberOfThreads) {
                     ",1.5e-3, 1, 1, 0, 0, 1\r\n";
          },
          "POINT 1, abc ,3", "POINT 1,2,3,4,5,6,7,8,9,10"},
+        // Lines of more values than a thread keeps now and then, which are read again.
+        {"xyz", "//X Y Z Nx Ny Nz\r\n",
+         [](int i) {
+             return std::to_string(i * 0.25) + " " + std::to_string(-i) + " 1.5e-3 0 0 1" +
+                    (i % 1000 == 7 ? "\r\n\r\n" : "\r\n");
+         },
+         "1 x 3 0 0 1", "1 2 3 4 5 6 7 8 9 10 11 12 13"},
         {"nc", "(a probe path)\r\n",
          [](int i) {
              return (i % 500 == 3 ? "G1 (move) X" : "X") + std::to_string(i * 0.25) + "Y" +

@@ -301,7 +301,7 @@ void tst_AgentEnds::endedInsideEachCallToTheHost() {
         QTRY_VERIFY(host.context->completed || host.ended);
         host.context->hook = nullptr;
         if (!host.ended) {
-            QSKIP(qPrintable(QStringLiteral("the command made only %1 calls to its host: %2")
+            QFAIL(qPrintable(QStringLiteral("the command made only %1 calls to its host: %2")
                                  .arg(count)
                                  .arg(host.context->calls.join(u' '))));
         }
