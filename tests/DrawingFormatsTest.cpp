@@ -5,6 +5,7 @@
 #include <clocale>
 #include <span>
 
+#include "BadInput.h"
 #include "Cadl.h"
 #include "Dxf.h"
 #include "Ncc.h"
@@ -17,11 +18,7 @@ namespace {
 
 using Xyz = std::array<double, 3>;
 
-struct BadCase {
-    const char* name;
-    std::string file;
-    std::string report;  // FILE stands for the path
-};
+using BadCase = test::BadFile;  // reports with the reader's name
 
 using Reader = ReaderFunction;
 
@@ -40,12 +37,7 @@ protected:
     void ExpectFaults(Reader read, const std::string& name, std::span<const BadCase> cases) {
         for (const BadCase& c : cases) {
             SCOPED_TRACE(c.name);
-            ui = {};
-            const std::string path = scratch.WriteFile(name, c.file);
-            EXPECT_EQ(read({.path = path}, FileContext{points, ui}), -1);
-            std::string report = c.report;
-            report.replace(report.find("FILE"), 4, path);
-            EXPECT_EQ(ui.errors, std::vector<std::string>{report});
+            test::ExpectRefused(read, "", name, c, &points);
         }
     }
 

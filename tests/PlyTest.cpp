@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "BadInput.h"
 #include "FormatTable.h"
 #include "Ply.h"
 #include "PointSet.h"
@@ -265,15 +266,8 @@ TEST_F(Writes, NormalsFromATargetFileTravelThroughPly) {
     EXPECT_EQ(Written(false).find("nx"), std::string::npos);
 }
 
-struct BadRow {
-    std::string name;
-    std::string file;
-    std::string report;  // after "ReadPLY: ", FILE for the path
-};
-
-void PrintTo(const BadRow& row, std::ostream* os) {
-    *os << row.name;
-}
+// Reports after "ReadPLY: ".
+using BadRow = test::BadFile;
 
 const std::string kXyz = "property float x\nproperty float y\nproperty float z\n";
 
@@ -342,15 +336,7 @@ const BadRow kBadRows[] = {
 class Refuses : public testing::TestWithParam<BadRow> {};
 
 TEST_P(Refuses, WithTheFileAndThePlace) {
-    const BadRow& row = GetParam();
-    test::ScratchDir scratch;
-    const std::string path = scratch.WriteFile("bad.ply", row.file);
-    ScanPointSet points;
-    test::RecordingFileUi ui;
-    EXPECT_EQ(ReadPLY({.path = path}, FileContext{points, ui}), -1);
-    std::string expected = "ReadPLY: " + row.report;
-    expected.replace(expected.find("FILE"), 4, path);
-    EXPECT_EQ(ui.errors, std::vector<std::string>{expected});
+    test::ExpectRefused(ReadPLY, "ReadPLY: ", "bad.ply", GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, Refuses, testing::ValuesIn(kBadRows), test::RowName());

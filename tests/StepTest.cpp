@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "BadInput.h"
 #include "Peers.h"
 #include "PointSet.h"
 #include "RecordingFileUi.h"
@@ -114,15 +115,8 @@ TEST_P(Reads, ThePlacedPointsInTheFilesUnit) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, Reads, testing::ValuesIn(kReadRows), test::RowName());
 
-struct BadRow {
-    std::string name;
-    std::string file;
-    std::string report;  // after "ReadSTEP: ", FILE for the path
-};
-
-void PrintTo(const BadRow& row, std::ostream* os) {
-    *os << row.name;
-}
+// Reports after "ReadSTEP: ".
+using BadRow = test::BadFile;
 
 const std::string kPlaced = "#10=SHAPE_REPRESENTATION('',(#100),#20);\n" + kMillimetreContext;
 
@@ -254,15 +248,7 @@ const BadRow kBadRows[] = {
 class Refuses : public testing::TestWithParam<BadRow> {};
 
 TEST_P(Refuses, WithTheFileAndTheLine) {
-    const BadRow& row = GetParam();
-    test::ScratchDir scratch;
-    const std::string path = scratch.WriteFile("bad.stp", row.file);
-    ScanPointSet points;
-    test::RecordingFileUi ui;
-    EXPECT_EQ(ReadSTEP({.path = path}, FileContext{points, ui}), -1);
-    std::string expected = "ReadSTEP: " + row.report;
-    expected.replace(expected.find("FILE"), 4, path);
-    EXPECT_EQ(ui.errors, std::vector<std::string>{expected});
+    test::ExpectRefused(ReadSTEP, "ReadSTEP: ", "bad.stp", GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, Refuses, testing::ValuesIn(kBadRows), test::RowName());

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+#include "BadInput.h"
 #include "PointSet.h"
 #include "RecordingFileUi.h"
 #include "RowName.h"
@@ -94,15 +95,8 @@ TEST_P(Reads, ThePointsTheirDirectionsAndWhatIsLeftOut) {
 
 INSTANTIATE_TEST_SUITE_P(Rows, Reads, testing::ValuesIn(kReadRows), test::RowName());
 
-struct BadRow {
-    std::string name;
-    std::string file;
-    std::string report;  // FILE stands for the path
-};
-
-void PrintTo(const BadRow& row, std::ostream* os) {
-    *os << row.name;
-}
+// Reports after "ReadXYZ: ".
+using BadRow = test::BadFile;
 
 const BadRow kBadRows[] = {
     // Six values without names could be colours: refused, not read as normals.
@@ -138,15 +132,7 @@ const BadRow kBadRows[] = {
 class Refuses : public testing::TestWithParam<BadRow> {};
 
 TEST_P(Refuses, WithTheFileAndTheLine) {
-    const BadRow& row = GetParam();
-    test::ScratchDir scratch;
-    const std::string path = scratch.WriteFile("bad.xyz", row.file);
-    ScanPointSet points;
-    test::RecordingFileUi ui;
-    EXPECT_EQ(ReadXYZ({.path = path}, FileContext{points, ui}), -1);
-    std::string expected = "ReadXYZ: " + row.report;
-    expected.replace(expected.find("FILE"), 4, path);
-    EXPECT_EQ(ui.errors, std::vector<std::string>{expected});
+    test::ExpectRefused(ReadXYZ, "ReadXYZ: ", "bad.xyz", GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, Refuses, testing::ValuesIn(kBadRows), test::RowName());
