@@ -46,16 +46,12 @@ class CommandLines : public test::RunFixture<ImportRun>,
 TEST_P(CommandLines, DecideTheModeFileAndArray) {
     const CommandLineRow& row = GetParam();
     dialogue.hostInches = row.hostInches;
-    run.LoadTexts();
-    EXPECT_EQ(run.FromCommandLine(QString::fromStdString(row.commandLine)), row.mode);
+    ExpectDecided(row.commandLine, row.mode, row.calls);
     if (row.mode == Mode::Playback) {
         EXPECT_EQ(run.ImportFile.toStdString(), row.file);
         EXPECT_EQ(run.FileInches, row.fileInches);
         EXPECT_EQ(run.InternalArray, row.internal);
     }
-    EXPECT_EQ(run.Interactive, row.mode == Mode::Operator);
-    EXPECT_EQ(run.ShowsStatus(), row.commandLine.empty());
-    EXPECT_EQ(dialogue.calls, row.calls);
 }
 
 INSTANTIATE_TEST_SUITE_P(

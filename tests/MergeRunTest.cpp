@@ -45,8 +45,7 @@ TEST_P(CommandLines, DecideTheModeFilesAndUnits) {
     const CommandLineRow& row = GetParam();
     dialogue.hostInches = true;
     dialogue.answerInches = false;
-    run.LoadTexts();
-    EXPECT_EQ(run.FromCommandLine(QString::fromStdString(row.commandLine)), row.mode);
+    ExpectDecided(row.commandLine, row.mode, row.calls);
     if (row.mode == Mode::Playback) {
         EXPECT_EQ(run.FileA.toStdString(), row.a);
         EXPECT_EQ(run.FileB.toStdString(), row.b);
@@ -54,9 +53,6 @@ TEST_P(CommandLines, DecideTheModeFilesAndUnits) {
         EXPECT_EQ(run.FileAInches, row.aInches);
         EXPECT_EQ(run.FileBInches, row.bInches);
     }
-    EXPECT_EQ(run.Interactive, row.mode == Mode::Operator);
-    EXPECT_EQ(run.ShowsStatus(), row.commandLine.empty());
-    EXPECT_EQ(dialogue.calls, row.calls);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -79,14 +79,11 @@ class CommandLines : public RunFixture, public testing::TestWithParam<CommandLin
 TEST_P(CommandLines, DecideTheModeAndTheFiles) {
     const CommandLineRow& row = GetParam();
     dialogue.hostInches = row.hostInches;
-    EXPECT_EQ(run.FromCommandLine(QString::fromStdString(row.commandLine)), row.mode);
+    ExpectDecided(row.commandLine, row.mode, row.calls);
     EXPECT_EQ(run.InputFile.toStdString(), row.input);
     EXPECT_EQ(run.OutputFile.toStdString(), row.output);
     EXPECT_EQ(run.FileInches, row.fileInches);
     EXPECT_EQ(run.ProbeRadius, row.probeRadius);
-    EXPECT_EQ(run.Interactive, row.mode == Mode::Operator);
-    EXPECT_EQ(run.ShowsStatus(), row.commandLine.empty());
-    EXPECT_EQ(dialogue.calls, row.calls);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -4,6 +4,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "CommandRun.h"
 #include "PointSet.h"
@@ -59,6 +60,18 @@ protected:
     Ui ui;
     ScriptedDialogue dialogue;
     Run run{dialogue, FileContext{points, ui, kShowStatus}};
+
+    // Hands `commandLine` to the run and checks what every command decides alike from it: the
+    // mode, that the operator drives exactly an empty line's run, which alone shows the status
+    // window, and the questions asked of the dialogue meanwhile.
+    void ExpectDecided(const std::string& commandLine, CommandMode mode,
+                       const std::vector<std::string>& calls) {
+        run.LoadTexts();
+        EXPECT_EQ(run.FromCommandLine(QString::fromStdString(commandLine)), mode);
+        EXPECT_EQ(run.Interactive, mode == CommandMode::Operator);
+        EXPECT_EQ(run.ShowsStatus(), commandLine.empty());
+        EXPECT_EQ(dialogue.calls, calls);
+    }
 };
 
 }  // namespace test
