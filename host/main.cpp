@@ -43,8 +43,8 @@ play PROGRAM   Plays a part program: a text file with one instruction per line. 
                with "#" are skipped; any other line stops the play. PROGRAM "-" reads
                the program from standard input; a program without any instruction is an
                error.
-run CLASS      Operator mode: starts the agent of CLASS (OutputTo, Merge, Import,
-               FileViewer, Explore) with an empty command line; ends when it completes.
+run CLASS      Operator mode: starts the agent of CLASS with an empty command line; ends
+               when it completes. The classes: %1.
 
 Options:
   --inches, --mm         the host's units (default millimetres)
@@ -167,7 +167,12 @@ std::optional<int> ParseArguments(int argc, char** argv, HostOptions& options,
         return BadArguments(parser.errorText());
     }
     if (parser.isSet(help)) {
-        std::fputs(kUsage, stdout);
+        QStringList classes;
+        for (const AgentClass& c : AgentClasses()) {
+            classes << c.className;
+        }
+        std::fputs(qPrintable(QString::fromLatin1(kUsage).arg(classes.join(QStringLiteral(", ")))),
+                   stdout);
         return kExitOk;
     }
     if (parser.isSet(version)) {

@@ -1,6 +1,6 @@
-// tervane-server: the Tervane agents on the session bus. It owns the names "Tervane.OutputTo",
-// "Tervane.Import", "Tervane.Merge", "Tervane.FileViewer" and "Tervane.Explore"; a host
-// creates an agent through the name's factory and drives it as in process. D-Bus activation
+// tervane-server: the Tervane agents on the session bus. It owns a name for each agent class
+// ("Tervane.OutputTo" ...); a host creates an agent through the name's factory and drives it
+// as in process. D-Bus activation
 // starts it on the first call; it exits once no agent has lived for a while.
 #include <QApplication>
 #include <QDBusConnection>
@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "Agent.h"
+#include "AgentClasses.h"
 #include "AgentServer.h"
 #include "CommandForm.h"
 #include "Help.h"
@@ -26,15 +27,24 @@ namespace {
 
 const char* kUsage = R"(Usage: tervane-server [--idle-exit SECONDS]
 
-Serves the Tervane agents on the session bus under the names Tervane.OutputTo,
-Tervane.Import, Tervane.Merge, Tervane.FileViewer and Tervane.Explore. D-Bus activation
-starts it when a host first calls one of them; tervane-host --bus starts it itself where
-activation is not set up.
+Serves the Tervane agents on the session bus, under a name for each class:
+%1.
+D-Bus activation starts it when a host first calls one of them; tervane-host --bus starts
+it itself where activation is not set up.
 
   --idle-exit SECONDS  exit once no agent has lived for SECONDS (default: the setting
                        "ServerIdleSeconds", else 60)
   --help               show this text
 )";
+
+// The usage, with the bus names of the class table.
+QByteArray Usage() {
+    QStringList names;
+    for (const AgentClass& c : AgentClasses()) {
+        names << c.progId;
+    }
+    return QString::fromLatin1(kUsage).arg(names.join(QStringLiteral(", "))).toLocal8Bit();
+}
 
 }  // namespace
 
@@ -43,7 +53,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const QByteArray arg(argv[i]);
         if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
+            std::fputs(Usage().constData(), stdout);
             return 0;
         }
         bool ok = false;
@@ -51,7 +61,8 @@ int main(int argc, char** argv) {
             idleSeconds = QByteArray(argv[++i]).toInt(&ok);
         }
         if (!ok || idleSeconds < 1) {
-            std::fprintf(stderr, "tervane-server: bad argument %s\n\n%s", argv[i], kUsage);
+            std::fprintf(stderr, "tervane-server: bad argument %s\n\n%s", argv[i],
+                         Usage().constData());
             return 2;
         }
     }

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "AgentClassTable.h"
 #include "AgentServer.h"
 #include "agentadaptors.h"
 #include "agentproxies.h"
@@ -43,13 +44,10 @@ constexpr BusClass Row(const char* className) {
     return {className, AddAdaptor<Adaptor>, MakeCalls<ClassProxy>};
 }
 
-const std::array kBusClasses = {
-    Row<_ExploreAdaptor, Tervane_ExploreInterface>("Explore"),
-    Row<_OutputToAdaptor, Tervane_OutputToInterface>("OutputTo"),
-    Row<_FileViewerAdaptor, Tervane_FileViewerInterface>("FileViewer"),
-    Row<_MergeAdaptor, Tervane_MergeInterface>("Merge"),
-    Row<_ImportAdaptor, Tervane_ImportInterface>("Import"),
-};
+// Each class of the table with the adaptor and proxy generated from its interface.
+#define TERVANE_BUS_CLASS_ROW(cls, ...) Row<_##cls##Adaptor, Tervane_##cls##Interface>(#cls),
+const std::array kBusClasses = {TERVANE_AGENT_CLASSES(TERVANE_BUS_CLASS_ROW)};
+#undef TERVANE_BUS_CLASS_ROW
 
 }  // namespace
 
