@@ -10,6 +10,9 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
+#include <vector>
+
 #include "BusCall.h"
 #include "HostInterfaces.h"
 #include "WorkGate.h"
@@ -18,38 +21,57 @@ namespace tervane {
 namespace {
 
 // libdbus's watches and timeouts as socket notifiers and timers of the message loop. After a
-// watch has been handled, `after` runs (the lane reads and serves what came).
-// libdbus may let go of a watch from inside its handler: the notifiers are switched off at
-// once (their socket may be closed already) and deleted from the loop.
-struct Later {
-    void operator()(QSocketNotifier* notifier) const {
+// watch or timeout has been handled, `after` runs (the lane reads and serves what came).
+//
+// Both are let go of in one way. libdbus may let go of one from inside its own handler, or of
+// a handler that a nested loop interrupted: such a hook is switched off at once (its socket may
+// be closed already) and deleted from the loop. Any other is deleted at once: every call comes
+// with a timeout of its own, and a deletion from the loop would wake it for each call.
+std::vector<QObject*> handling;  // the hooks whose handlers run, innermost last
+
+// Runs `handle` as the handler of `hook`.
+template <typename Handle>
+void Handling(QObject* hook, Handle&& handle) {
+    handling.push_back(hook);
+    handle();
+    handling.pop_back();
+}
+
+void Release(QObject* hook) {
+    if (auto* notifier = qobject_cast<QSocketNotifier*>(hook)) {
         notifier->setEnabled(false);
-        notifier->blockSignals(true);
-        notifier->deleteLater();
+    } else if (auto* timer = qobject_cast<QTimer*>(hook)) {
+        timer->stop();
     }
+    if (std::find(handling.begin(), handling.end(), hook) != handling.end()) {
+        hook->blockSignals(true);
+        hook->deleteLater();
+    } else {
+        delete hook;
+    }
+}
+
+struct Released {
+    void operator()(QObject* hook) const { Release(hook); }
 };
 
 struct Watch {
-    std::unique_ptr<QSocketNotifier, Later> read;
-    std::unique_ptr<QSocketNotifier, Later> write;
+    std::unique_ptr<QSocketNotifier, Released> read;
+    std::unique_ptr<QSocketNotifier, Released> write;
 };
-
-// The timer whose timeout is being handled. Every call comes with a timeout of its own, so
-// the others are deleted at once: a deletion from the loop would wake it for each call.
-QTimer* firing = nullptr;
 
 struct LoopHooks {
     QObject* owner;
     std::function<void()> before;
     std::function<void()> after;
 
-    // Handles a watch or a timeout between the two.
+    // Handles a watch or a timeout of `hook` between the two.
     template <typename Handle>
-    void Around(Handle&& handle) const {
+    void Around(QObject* hook, Handle&& handle) const {
         if (before) {
             before();
         }
-        handle();
+        Handling(hook, std::forward<Handle>(handle));
         if (after) {
             after();
         }
@@ -76,10 +98,11 @@ dbus_bool_t AddWatch(DBusWatch* watch, void* data) {
     const int fd = dbus_watch_get_unix_fd(watch);
     const unsigned flags = dbus_watch_get_flags(watch);
     auto notifier = [&](QSocketNotifier::Type type, unsigned flag) {
-        std::unique_ptr<QSocketNotifier, Later> n(new QSocketNotifier(fd, type));
-        QObject::connect(n.get(), &QSocketNotifier::activated, hooks->owner, [watch, flag, hooks] {
-            hooks->Around([&] { dbus_watch_handle(watch, flag); });
-        });
+        std::unique_ptr<QSocketNotifier, Released> n(new QSocketNotifier(fd, type));
+        QObject::connect(n.get(), &QSocketNotifier::activated, hooks->owner,
+                         [watch, flag, hooks, self = n.get()] {
+                             hooks->Around(self, [&] { dbus_watch_handle(watch, flag); });
+                         });
         return n;
     };
     if (flags & DBUS_WATCH_READABLE) {
@@ -106,25 +129,12 @@ dbus_bool_t AddTimeout(DBusTimeout* timeout, void* data) {
     auto* timer = new QTimer;
     timer->setSingleShot(false);
     QObject::connect(timer, &QTimer::timeout, hooks->owner, [timer, timeout, hooks] {
-        hooks->Around([&] {
-            firing = timer;
-            dbus_timeout_handle(timeout);
-            firing = nullptr;
-        });
+        hooks->Around(timer, [&] { dbus_timeout_handle(timeout); });
     });
     if (dbus_timeout_get_enabled(timeout)) {
         timer->start(dbus_timeout_get_interval(timeout));
     }
-    dbus_timeout_set_data(timeout, timer, [](void* p) {
-        auto* gone = static_cast<QTimer*>(p);
-        if (gone == firing) {
-            gone->stop();
-            gone->blockSignals(true);
-            gone->deleteLater();
-        } else {
-            delete gone;
-        }
-    });
+    dbus_timeout_set_data(timeout, timer, [](void* p) { Release(static_cast<QTimer*>(p)); });
     return true;
 }
 
