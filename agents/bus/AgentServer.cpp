@@ -473,8 +473,8 @@ QVariantList PeerDoor::ServeLane(BusLane* lane, const BusLane::Call& call) {
     }
     if (end->peer.isEmpty()) {
         // Only Meet until it has met, and a wrong ticket closes it.
-        const bool meet = call.path == kPeerPath && call.member == QLatin1String("Meet") &&
-                          call.arguments.size() == 1;
+        const bool meet =
+            call.path == kPeerPath && BusLane::MemberOf(call) == BusLane::Member::Meet;
         Asker farEnd;
         const std::optional<Ticket> shown =
             meet ? Redeem(
@@ -493,8 +493,7 @@ QVariantList PeerDoor::ServeLane(BusLane* lane, const BusLane::Call& call) {
         end->creator = shown->creator;
         return {};
     }
-    if (call.member == QLatin1String("CommandComplete") && call.arguments.size() == 1 &&
-        call.arguments.front().typeId() == QMetaType::Int) {
+    if (BusLane::MemberOf(call) == BusLane::Member::CommandComplete) {
         // A copy: the agent's handler may run a loop in which lanes come and go.
         const QString creator = end->creator;
         server_->CompleteOverLane(creator, call.path, call.arguments.front().toInt());

@@ -31,9 +31,10 @@ QVariant BusHostContext::CommonDataHandle() {
 
 int32_t BusHostContext::CommandPost(const QString& command, bool flag1, bool flag2) {
     if (lane_ && lane_->IsConnected()) {
-        const QVariantList answer = lane_->Invoke(
-            {Path(), proxy_.interface(), QStringLiteral("CommandPost"), {command, flag1, flag2}},
-            kContextSource);
+        const QVariantList answer =
+            lane_->Invoke(BusLane::MakeCall(BusLane::Member::CommandPost, Path(),
+                                            proxy_.interface(), {command, flag1, flag2}),
+                          kContextSource);
         if (answer.size() != 1 || answer.front().typeId() != QMetaType::Int) {
             throw FromBusError(QDBusError(QDBusError::InvalidSignature,
                                           QStringLiteral("CommandPost answered no command id")),

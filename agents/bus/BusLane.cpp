@@ -152,6 +152,22 @@ void ToggleTimeout(DBusTimeout* timeout, void*) {
     }
 }
 
+// What each member of a lane is called and takes.
+struct MemberRow {
+    BusLane::Member member;
+    const char* name;
+    int count;
+    QMetaType::Type arguments[3];
+};
+constexpr MemberRow kMembers[] = {
+    {BusLane::Member::Meet, "Meet", 1, {QMetaType::QString}},
+    {BusLane::Member::CommandComplete, "CommandComplete", 1, {QMetaType::Int}},
+    {BusLane::Member::CommandPost,
+     "CommandPost",
+     3,
+     {QMetaType::QString, QMetaType::Bool, QMetaType::Bool}},
+};
+
 // An error answer's name and message as Qt gives them, so that FromBusError reads both alike.
 QDBusError ErrorOf(DBusMessage* reply) {
     const char* text = nullptr;
@@ -408,6 +424,31 @@ void BusLane::Answer(DBusMessage* call) {
         dbus_message_unref(reply);
     }
     dbus_connection_unref(connection);
+}
+
+BusLane::Call BusLane::MakeCall(Member member, const QString& path, const QString& interface,
+                                QVariantList arguments) {
+    for (const MemberRow& row : kMembers) {
+        if (row.member == member) {
+            return {path, interface, QString::fromLatin1(row.name), std::move(arguments)};
+        }
+    }
+    return {path, interface, QString(), std::move(arguments)};
+}
+
+std::optional<BusLane::Member> BusLane::MemberOf(const Call& call) {
+    for (const MemberRow& row : kMembers) {
+        if (call.member != QLatin1String(row.name) || call.arguments.size() != row.count) {
+            continue;
+        }
+        for (int k = 0; k < row.count; ++k) {
+            if (call.arguments[k].typeId() != row.arguments[k]) {
+                return std::nullopt;
+            }
+        }
+        return row.member;
+    }
+    return std::nullopt;
 }
 
 QVariantList BusLane::Invoke(const Call& call, const QString& source) {

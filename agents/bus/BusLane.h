@@ -13,6 +13,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 
 struct DBusConnection;
 struct DBusServer;
@@ -29,6 +30,16 @@ public:
         QString member;
         QVariantList arguments;
     };
+    // The members a lane carries, declared once: callers make their calls with MakeCall,
+    // servers tell them apart with MemberOf.
+    enum class Member { Meet, CommandComplete, CommandPost };
+    // The call of `member` on the object `path`, of its `interface`.
+    static Call MakeCall(Member member, const QString& path, const QString& interface,
+                         QVariantList arguments);
+    // Which member `call` is: its name and the types of its arguments are the member's.
+    // Nothing for a call that is no member of a lane.
+    static std::optional<Member> MemberOf(const Call& call);
+
     // Serves one call that arrived: the arguments of its answer. A HostError it throws is
     // answered as on the bus; so is a QDBusError.
     using Server = std::function<QVariantList(const Call&)>;

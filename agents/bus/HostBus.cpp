@@ -239,7 +239,8 @@ BusLane* HostBusExports::OpenLane(const QDBusConnection& peer) {
     lane->setParent(this);
     lane->Serve([this](const BusLane::Call& call) { return ServeLane(call); });
     try {
-        lane->Invoke({kPeerPath, QStringLiteral("Tervane.Peer"), QStringLiteral("Meet"), {ticket}},
+        lane->Invoke(BusLane::MakeCall(BusLane::Member::Meet, kPeerPath,
+                                       QStringLiteral("Tervane.Peer"), {ticket}),
                      kPeerPath);
     } catch (const HostError&) {
         lane->Close();
@@ -255,9 +256,7 @@ QVariantList HostBusExports::ServeLane(const BusLane::Call& call) {
                          QStringLiteral("No such object: %1").arg(call.path));
     }
     const QVariantList& a = call.arguments;
-    if (call.member != QLatin1String("CommandPost") || a.size() != 3 ||
-        a[0].typeId() != QMetaType::QString || a[1].typeId() != QMetaType::Bool ||
-        a[2].typeId() != QMetaType::Bool) {
+    if (BusLane::MemberOf(call) != BusLane::Member::CommandPost) {
         throw QDBusError(QDBusError::UnknownMethod,
                          QStringLiteral("A lane carries no %1 to %2").arg(call.member, call.path));
     }
@@ -371,9 +370,9 @@ void RemoteAgent::Terminate() {
 
 void RemoteAgent::CommandComplete(int32_t commandId) {
     if (lane_ && lane_->IsConnected()) {
-        lane_->Invoke(
-            {Path(), calls_->Proxy().interface(), QStringLiteral("CommandComplete"), {commandId}},
-            Path());
+        lane_->Invoke(BusLane::MakeCall(BusLane::Member::CommandComplete, Path(),
+                                        calls_->Proxy().interface(), {commandId}),
+                      Path());
         return;
     }
     Await(calls_->CommandComplete(commandId), Path());
