@@ -224,6 +224,18 @@ void tst_Tables::everyListOfFormatsListsTheTable() {
         bold << m.captured(1);
     }
     QCOMPARE(bold, extensions);
+    // The package's description names every format, in one sentence.
+    std::ifstream in(TERVANE_BUILD_DIR "/CPackConfig.cmake");
+    std::stringstream cpack;
+    cpack << in.rdbuf();
+    const QRegularExpressionMatch description =
+        QRegularExpression(QStringLiteral("set\\(CPACK_PACKAGE_DESCRIPTION \"([^\"]*)\"\\)"))
+            .match(QString::fromStdString(cpack.str()));
+    QVERIFY(description.hasMatch());
+    QVERIFY2(!description.captured(1).contains(u';'), qPrintable(description.captured(1)));
+    for (const FileFormat* format : Formats()) {
+        QVERIFY2(description.captured(1).contains(Label(*format)), qPrintable(Label(*format)));
+    }
 }
 
 void tst_Tables::everyAgentClassHasItsWindowServiceAndHelp() {
