@@ -181,36 +181,6 @@ bool HasSemicolon(std::string_view line) {
     return false;
 }
 
-// Which value of a point a column holds: x, y, z, then a direction's i, j, k.
-constexpr int kLeftOut = -1;
-
-// The role of a column a header names ("X", "x_mm", "\"nz\""), or kLeftOut.
-int RoleOf(std::string_view name) {
-    std::string key;
-    for (const char c : name) {
-        if (c != '"') {
-            key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        }
-    }
-    for (const std::string_view unit : {"_mm", "_in", "_inch", "_m"}) {
-        if (key.size() > unit.size() && key.ends_with(unit)) {
-            key.resize(key.size() - unit.size());
-            break;
-        }
-    }
-    static constexpr std::string_view kNames[][2] = {
-        {"x", ""}, {"y", ""}, {"z", ""}, {"i", "nx"}, {"j", "ny"}, {"k", "nz"},
-    };
-    for (int role = 0; role < 6; ++role) {
-        for (const std::string_view n : kNames[role]) {
-            if (!n.empty() && key == n) {
-                return role;
-            }
-        }
-    }
-    return kLeftOut;
-}
-
 // How the lines of a file hold their points, as its first line (a header, or the first point)
 // shows: the field separator, the count of fields, and which value each field holds.
 class CsvLayout {
@@ -236,9 +206,9 @@ public:
         int seen[6] = {0, 0, 0, 0, 0, 0};
         std::vector<std::string> leftOut;
         for (const std::string_view name : names) {
-            const int role = RoleOf(name);
+            const int role = PointColumnRole(name);
             roles.push_back(role);
-            if (role == kLeftOut) {
+            if (role == kColumnLeftOut) {
                 std::string buffer;
                 leftOut.emplace_back(Unquoted(name, buffer));
             } else if (++seen[role] > 1) {
@@ -385,7 +355,7 @@ private:
 
     void Place(const double* numbers, double* values) const {
         for (size_t k = 0; k < roles_.size(); ++k) {
-            if (roles_[k] != kLeftOut) {
+            if (roles_[k] != kColumnLeftOut) {
                 values[roles_[k]] = numbers[k];
             }
         }
@@ -422,7 +392,7 @@ private:
     bool separated_ = false;  // whether fields are apart by ";"
     bool semicolons_ = false;
     bool directions_ = false;
-    std::vector<int> roles_;  // by field: the value it holds, or kLeftOut
+    std::vector<int> roles_;  // by field: the value it holds, or kColumnLeftOut
 };
 
 // The quick path's verdict on one line: the values of a line of plain numbers, or none.
@@ -498,25 +468,7 @@ int16_t ReadCSV(const ReadRequest& request, FileContext ctx) {
                     layout.TakeQuick(parsed.values, parsed.count, lineNumber, values);
                 }
                 firstLine = false;
-                const int32_t point =
-                    layout.Directions() ? points.AddVectorPoint() : points.AddPoint();
-                double* row = points.ScanPoints.Row(point);
-                for (int k = 0; k < 3; ++k) {
-                    // A value near the largest double can overflow when converted to other
-                    // units.
-                    const double scaled = values[k] * factor;
-                    if (!std::isfinite(scaled)) {
-                        throw FieldError(kErrNumberOutOfRange, GeneralText(values[k]), lineNumber,
-                                         request.path);
-                    }
-                    row[k] = scaled;
-                }
-                if (layout.Directions()) {
-                    // As a Target file's: the point, then its direction as it stands.
-                    double* vector = points.ScanVectors->Row(point);
-                    std::copy_n(row, 3, vector);
-                    std::copy_n(values + 3, 3, vector + 3);
-                }
+                AddTextPoint(points, values, layout.Directions(), factor, lineNumber, request.path);
                 progress.Read(consumed, in.Length());
             });
     });

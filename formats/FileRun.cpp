@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cctype>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 #include "NumberText.h"
@@ -95,6 +97,51 @@ char* WriteSignedBlankLine(char* p, const double* row, int count) {
     *p++ = '\r';
     *p++ = '\n';
     return p;
+}
+
+int PointColumnRole(std::string_view name) {
+    std::string key;
+    for (const char c : name) {
+        if (c != '"') {
+            key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+    }
+    for (const std::string_view unit : {"_mm", "_in", "_inch", "_m"}) {
+        if (key.size() > unit.size() && key.ends_with(unit)) {
+            key.resize(key.size() - unit.size());
+            break;
+        }
+    }
+    static constexpr std::string_view kNames[][2] = {
+        {"x", ""}, {"y", ""}, {"z", ""}, {"i", "nx"}, {"j", "ny"}, {"k", "nz"},
+    };
+    for (int role = 0; role < 6; ++role) {
+        for (const std::string_view n : kNames[role]) {
+            if (!n.empty() && key == n) {
+                return role;
+            }
+        }
+    }
+    return kColumnLeftOut;
+}
+
+void AddTextPoint(ScanPointSet& points, const double* values, bool direction, double factor,
+                  int64_t line, const std::string& path) {
+    const int32_t point = direction ? points.AddVectorPoint() : points.AddPoint();
+    double* row = points.ScanPoints.Row(point);
+    for (int k = 0; k < 3; ++k) {
+        // A value near the largest double can overflow when converted to other units.
+        const double scaled = values[k] * factor;
+        if (!std::isfinite(scaled)) {
+            throw FieldError(kErrNumberOutOfRange, GeneralText(values[k]), line, path);
+        }
+        row[k] = scaled;
+    }
+    if (direction) {
+        double* vector = points.ScanVectors->Row(point);
+        std::copy_n(row, 3, vector);
+        std::copy_n(values + 3, 3, vector + 3);
+    }
 }
 
 std::string_view TrimBlanks(std::string_view text) {

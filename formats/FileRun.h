@@ -256,6 +256,18 @@ void ReadLinesInPieces(TextInput& in, Parse&& parse, Take&& take) {
     }
 }
 
+// Which value of a point a column of a text file holds, as a header names it ("X", "x_mm",
+// "\"nz\"", "I"): 0 to 2 for x, y and z, 3 to 5 for a direction's i, j and k (nx, ny, nz); -1
+// for a column no point keeps.
+constexpr int kColumnLeftOut = -1;
+int PointColumnRole(std::string_view name);
+
+// Adds a point of x, y, z (`values` 0 to 2, in the file's units, times `factor` into those
+// wanted) and, with `direction`, its direction i, j, k (`values` 3 to 5, as they stand), as a
+// Target file's are kept. Throws FileError 1003 for a coordinate the units make too large.
+void AddTextPoint(ScanPointSet& points, const double* values, bool direction, double factor,
+                  int64_t line, const std::string& path);
+
 // `text` without blanks and tabs at both ends.
 std::string_view TrimBlanks(std::string_view text);
 

@@ -94,29 +94,6 @@ void ParseLine(std::string_view raw, XyzLine& parsed) {
     parsed.kind = XyzLine::Kind::Numbers;
 }
 
-// Which value of a point a column holds: x, y, z, then a direction's nx, ny, nz.
-constexpr int kLeftOut = -1;
-
-int RoleOf(std::string_view name) {
-    std::string key;
-    for (const char c : name) {
-        if (c != '"') {
-            key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        }
-    }
-    static constexpr std::string_view kNames[][2] = {
-        {"x", ""}, {"y", ""}, {"z", ""}, {"nx", "i"}, {"ny", "j"}, {"nz", "k"},
-    };
-    for (int role = 0; role < 6; ++role) {
-        for (const std::string_view n : kNames[role]) {
-            if (!n.empty() && key == n) {
-                return role;
-            }
-        }
-    }
-    return kLeftOut;
-}
-
 // A first line of column names: "//" before them (as CloudCompare writes them), or every field
 // starting with a letter.
 std::optional<std::string_view> HeaderNames(std::string_view line) {
@@ -164,9 +141,9 @@ public:
         std::vector<std::string> leftOut;
         roles_.clear();
         for (const std::string_view name : fields) {
-            const int role = RoleOf(name);
+            const int role = PointColumnRole(name);
             roles_.push_back(role);
-            if (role == kLeftOut) {
+            if (role == kColumnLeftOut) {
                 leftOut.emplace_back(name);
             } else if (++seen[role] > 1) {
                 throw LineError(kErrDamagedFile,
@@ -200,8 +177,8 @@ public:
         std::vector<std::string> leftOut;
         for (size_t k = 0; k < count; ++k) {
             const bool direction = count == 6 && k >= 3;
-            roles_.push_back(k < 3 || direction ? static_cast<int>(k) : kLeftOut);
-            if (roles_.back() == kLeftOut) {
+            roles_.push_back(k < 3 || direction ? static_cast<int>(k) : kColumnLeftOut);
+            if (roles_.back() == kColumnLeftOut) {
                 leftOut.push_back(std::to_string(k + 1));  // the column by its place
             }
         }
@@ -222,7 +199,7 @@ public:
 
     void Place(const double* numbers, double* values) const {
         for (size_t k = 0; k < roles_.size(); ++k) {
-            if (roles_[k] != kLeftOut) {
+            if (roles_[k] != kColumnLeftOut) {
                 values[roles_[k]] = numbers[k];
             }
         }
@@ -252,7 +229,7 @@ private:
     bool named_ = false;
     bool directions_ = false;
     Separator separator_ = Separator::Blanks;
-    std::vector<int> roles_;  // by column: the value it holds, or kLeftOut
+    std::vector<int> roles_;  // by column: the value it holds, or kColumnLeftOut
 };
 
 // The values of a line the work threads could not take: each a number, or the error naming
@@ -372,23 +349,7 @@ private:
         if (layout_.DirectionsUnnamed()) {
             RequireDirection(values + 3, lineNumber, request_.path);
         }
-        ScanPointSet& points = ctx_.points;
-        const int32_t point = layout_.Directions() ? points.AddVectorPoint() : points.AddPoint();
-        double* row = points.ScanPoints.Row(point);
-        for (int k = 0; k < 3; ++k) {
-            // A value near the largest double can overflow when converted to other units.
-            const double scaled = values[k] * factor_;
-            if (!std::isfinite(scaled)) {
-                throw FieldError(kErrNumberOutOfRange, GeneralText(values[k]), lineNumber,
-                                 request_.path);
-            }
-            row[k] = scaled;
-        }
-        if (layout_.Directions()) {
-            double* vector = points.ScanVectors->Row(point);
-            std::copy_n(row, 3, vector);
-            std::copy_n(values + 3, 3, vector + 3);
-        }
+        AddTextPoint(ctx_.points, values, layout_.Directions(), factor_, lineNumber, request_.path);
     }
 
     const ReadRequest& request_;
