@@ -17,7 +17,7 @@ import tempfile
 import time
 
 RUNS = 3
-FORMATS = ["igs", "dxf", "cdl", "nc", "ply", "stp"]
+FORMATS = ["igs", "dxf", "cdl", "nc", "ply", "stp", "xyz"]
 PEER_PYTHON = "/usr/bin/python3"  # Debian's, where its numpy and pandas live
 
 

@@ -382,12 +382,11 @@ int16_t WriteXYZ(const WriteRequest& request, FileContext ctx) {
         if (FileExtension(request.path) == "pts") {
             out.Write(std::to_string(n) + "\n");  // a PTS reader takes the count first
         }
-        for (int32_t i = 1; i <= n; ++i) {
+        // Formatted in pieces on the work threads: the shortest text that reads back as the
+        // same double; what no reader takes back (an infinity) is not written.
+        WriteRows(out, progress, n, 6 * 32, [&](char* p, int32_t i) {
             const double* xyz = points.ScanPoints.Row(i);
             const double* ijk = directions ? points.ScanVectors->Row(i) + 3 : nullptr;
-            // The shortest text that reads back as the same double; what no reader takes back
-            // (an infinity) is not written.
-            char* p = out.Reserve(6 * 32);
             for (int k = 0; k < (directions ? 6 : 3); ++k) {
                 const double value = k < 3 ? xyz[k] : ijk[k - 3];
                 if (!std::isfinite(value)) {
@@ -403,9 +402,8 @@ int16_t WriteXYZ(const WriteRequest& request, FileContext ctx) {
                 p = std::to_chars(p, p + 32, value).ptr;
             }
             *p++ = '\n';
-            out.Advance(p);
-            progress.Wrote(i, n);
-        }
+            return p;
+        });
     });
 }
 
