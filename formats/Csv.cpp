@@ -454,6 +454,9 @@ int16_t ReadCSV(const ReadRequest& request, FileContext ctx) {
                 }
                 double values[6] = {0, 0, 0, 0, 0, 0};
                 if (parsed.kind == LineKind::General) {
+                    // A spreadsheet's own file renamed .csv is binary, not a column of bad
+                    // numbers.
+                    RequireText(line, lineNumber, request.path);
                     // A byte-order mark before the first line is gone already.
                     const std::string_view text = TrimBlanks(line);
                     if (firstLine && IsHeader(text)) {

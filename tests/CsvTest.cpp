@@ -350,8 +350,14 @@ TEST_F(Csv, BadInputIsReportedExactlyAndKeepsPointsReadSoFar) {
         {"names only: a header, and nothing more", "hello world\n",
          "ReadCSV: 1012 - No point found in FILE: is it a CSV file?", 0},
         {"lone line end", "\n", "ReadCSV: 1012 - No point found in FILE: is it a CSV file?", 0},
+        // As every reader says it: a spreadsheet renamed .csv is binary, not bad numbers.
         {"binary", std::string("1,2,\x01\x02\xff\0z", 9) + "\n",
-         "ReadCSV: 1001 - Not a number: \"\\x01\\x02\\xFF\\x00z\" (line 1) in FILE", 0},
+         "ReadCSV: 1008 - Binary data, not text: \"1,2,\\x01\\x02\\xFF\\x00z\" (line 1) in FILE",
+         0},
+        {"a spreadsheet renamed", std::string("PK\x03\x04\x14\x00\x06\x00", 8),
+         "ReadCSV: 1008 - Binary data, not text: \"PK\\x03\\x04\\x14\\x00\\x06\\x00\" (line 1) in "
+         "FILE",
+         0},
         {"huge garbage line", "1,2,3\n" + std::string(10 << 20, 'x') + "\n",
          "ReadCSV: 1006 - Line 2 is longer than 1048576 bytes in FILE", 1},
     };

@@ -111,6 +111,9 @@ void frmFileViewer::AddViews() {
         panel->setMinimumWidth(TwipsToPixels(600, this));
         StatusBar1->addPermanentWidget(panel);
     }
+    // Nothing is ever typed into the text: whether typing would insert or overwrite is no
+    // state an operator can use.
+    InsPanel->hide();
     cmdPost = new QPushButton(QStringLiteral("Post"), this);
     cmdPost->setVisible(false);
 }

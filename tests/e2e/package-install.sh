@@ -65,7 +65,7 @@ for file in /usr/bin/tervane-host /usr/bin/tervane-server /usr/bin/tervane-conve
     /usr/share/doc/tervane/examples/demo.prg /usr/share/doc/tervane/examples/bus-convert.py \
     /usr/lib/x86_64-linux-gnu/tervane/Bin/ENU124000.DLL /usr/share/man/man1/tervane-host.1.gz /usr/share/man/man1/tervane-server.1.gz \
     /usr/share/man/man5/tervane-settings.5.gz /usr/share/bash-completion/completions/tervane-convert \
-    /usr/share/bash-completion/completions/tervane-host \
+    /usr/share/bash-completion/completions/tervane-host /usr/share/doc/tervane/README \
     /usr/share/dbus-1/services/Tervane.OutputTo.service; do
     [ -e "$file" ] || fail "not installed: $file"
 done
@@ -133,6 +133,14 @@ status=0
 (cd "$home" && "${clean[@]}" LANG=de_DE.UTF-8 tervane-convert none.csv none.ply 2>"$work/convert.err") || status=$?
 [ $status -eq 1 ] && grep -qF "Datei oder Verzeichnis nicht gefunden" "$work/convert.err" ||
     { cat "$work/convert.err" >&2; fail "tervane-convert in German: exit $status"; }
+# A settings file of broken syntax is told, with its line, and takes no text with it.
+printf 'Windows Registry Editor Version 5.00\n[broken\n' >"$home/broken.reg"
+(cd "$home" && "${clean[@]}" TERVANE_REGISTRY="$home/broken.reg" tervane-convert none.csv none.ply \
+    2>"$work/convert.err") || true
+grep -q "broken.reg, line 2: unterminated key" "$work/convert.err" &&
+    grep -qF "No such file or directory" "$work/convert.err" &&
+    ! grep -q "Resource File Not Found" "$work/convert.err" ||
+    { cat "$work/convert.err" >&2; fail "tervane-convert with a broken settings file"; }
 full="$work/full"
 mkdir "$full"
 if "${sudo[@]}" mount -t tmpfs -o size=16k,mode=1777 tervane-full "$full" 2>/dev/null; then
