@@ -134,6 +134,7 @@ private slots:
 
     void exploreStartsTheBrowserOnTheTemporaryFolder_data();
     void exploreStartsTheBrowserOnTheTemporaryFolder();
+    void exploreSaysWhenTheBrowserCannotOpenTheFolder();
 
 private:
     frmFileViewer* StartViewer(const QString& commandLine = QString());
@@ -769,6 +770,35 @@ void tst_Viewer::exploreStartsTheBrowserOnTheTemporaryFolder() {
         QCOMPARE(::stat(folder.toLocal8Bit().constData(), &made), 0);
         QCOMPARE(made.st_mode & 07777, mode_t(01777));  // sticky, as /tmp
     }
+}
+
+// A desktop without a file manager: xdg-open ends at once, saying so. The operator learns that
+// nothing opened and where the folder is, and the command counts it as an error.
+void tst_Viewer::exploreSaysWhenTheBrowserCannotOpenTheFolder() {
+    const QString folder = dir.filePath(QStringLiteral("temp"));
+    QDir(dir.path()).mkpath(QStringLiteral("temp"));
+    const QString browser = WriteFile(
+        QStringLiteral("no-browser.sh"),
+        "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n");
+    ::chmod(browser.toLocal8Bit().constData(), 0755);
+    qputenv("TERVANE_FILE_BROWSER", browser.toLocal8Bit());
+    qputenv("TERVANE_REGISTRY",
+            WriteFile(QStringLiteral("s.reg"),
+                      "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvath\\Mensaro\\Settings]\n"
+                      "\"TempDirectory\"=\"" +
+                          folder.toStdString() + "\"\n")
+                .toLocal8Bit());
+    agent = CreateAgent(QStringLiteral("Tervane.Explore"));
+    host->CompleteLater(agent);
+    agent->Initialize(host, QString());
+    QVERIFY(QTest::qWaitFor([&] { return host->completions > 0; }, 10000));
+    QCOMPARE(messages,
+             QStringList{
+                 QStringLiteral("16 frmExplore: 53 - The folder \"%1\" could not be opened: the "
+                                "file browser \"%2\" ended with status 3 (xdg-open: no method "
+                                "available for opening 'file://%1'). Open the folder yourself, or "
+                                "name another program as \"FileBrowser\" in the settings")
+                     .arg(folder, browser)});
 }
 
 QTEST_MAIN(tst_Viewer)

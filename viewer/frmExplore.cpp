@@ -1,14 +1,17 @@
 #include "frmExplore.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QPushButton>
+#include <QTimer>
 #include <QUrl>
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 #include <sys/stat.h>
 
@@ -25,6 +28,9 @@ const QString kSource = QStringLiteral("frmExplore");
 // The numbers of a missing path and of a program that cannot be found.
 constexpr int32_t kErrPathNotFound = 76;
 constexpr int32_t kErrFileNotFound = 53;
+
+// How long the browser may take to say whether it could open the folder.
+constexpr int kBrowserVerdictMs = 3000;
 
 // The temporary folder is the machine's, shared by every operator who runs a command: nothing
 // creates it but its first use, and then everybody may put files there while only their
@@ -90,12 +96,46 @@ void frmExplore::OpenFolder(const QString& folder) {
     }
     const QString browser = GetFileBrowser();
     // Blanks and reserved characters encoded: strict URL parsers refuse "file:///t dir;x".
-    if (!QProcess::startDetached(browser,
-                                 {QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded)})) {
+    const QString url = QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded);
+    auto process = std::make_unique<QProcess>();
+    // Its error output says why it could not.
+    process->setProcessChannelMode(QProcess::ForwardedOutputChannel);
+    process->start(browser, {url});
+    if (!process->waitForStarted()) {
         throw HostError{
             kErrFileNotFound, kSource,
             QStringLiteral("File not found: the file browser \"%1\" cannot start").arg(browser)};
     }
+    // xdg-open hands the folder on and ends, with a status that says whether anything could
+    // open it; a browser still running after a while shows the folder itself.
+    QEventLoop wait;
+    QTimer::singleShot(kBrowserVerdictMs, &wait, &QEventLoop::quit);
+    QObject::connect(process.get(), &QProcess::finished, &wait, &QEventLoop::quit);
+    wait.exec(QEventLoop::ExcludeUserInputEvents);
+    if (process->state() != QProcess::NotRunning) {
+        // Never deleted while the browser runs, which would end it; what it writes later is
+        // passed over.
+        QProcess* running = process.release();
+        QObject::connect(running, &QProcess::finished, running, &QObject::deleteLater);
+        QObject::connect(running, &QProcess::readyReadStandardError, running,
+                         [running] { running->readAllStandardError(); });
+        return;
+    }
+    if (process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0) {
+        return;
+    }
+    const QString said =
+        QString::fromLocal8Bit(process->readAllStandardError()).trimmed().section(u'\n', 0, 0);
+    throw HostError{
+        kErrFileNotFound, kSource,
+        QStringLiteral("The folder \"%1\" could not be opened: the file browser \"%2\" ended "
+                       "with status %3%4. Open the folder yourself, or name another program as "
+                       "\"FileBrowser\" in the settings")
+            .arg(folder, browser,
+                 process->exitStatus() == QProcess::NormalExit
+                     ? QString::number(process->exitCode())
+                     : QStringLiteral("of a crash"),
+                 said.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(said))};
 }
 
 void frmExplore::cmdPost_Click() {
@@ -105,6 +145,9 @@ void frmExplore::cmdPost_Click() {
     }
     try {
         OpenFolder(GetTempDirectory());
+        if (IsUnloaded()) {
+            return;  // the command ended while the browser was starting
+        }
     } catch (const HostError& e) {
         ShowMessage(e.Text(), kCritical, e.source);
         if (IsUnloaded()) {
