@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -45,6 +46,33 @@ QString Symbol(double millimetres) {
 
 double OutputMillimetres(const Receipt& receipt) {
     return receipt.inches ? 25.4 : 1;
+}
+
+// The largest change the written numbers made, as an operator reads it: none where they read
+// back exactly, a nanometre's worth as less than that rather than as noise ("5e-14 mm"), else
+// two digits.
+QString ChangeLine(const PointSummary& summary, bool inches, const QString& units) {
+    if (summary.largestChange == 0 && !summary.changeIsBound) {
+        return GetResString(ids::kReceiptNoChange);
+    }
+    const double nanometre = inches ? 1e-6 / 25.4 : 1e-6;
+    if (summary.largestChange < nanometre) {
+        return FormatResString(ids::kReceiptChangeTiny, {Number(summary.largestChange, 1), units});
+    }
+    // Two significant digits as a decimal ("0.00005", not "5e-05"), as a caliper is read.
+    const double change = summary.largestChange;
+    const int decimals = std::max(0, 1 - static_cast<int>(std::floor(std::log10(change))));
+    QString text = QString::number(change, 'f', decimals);
+    if (text.contains(u'.')) {
+        while (text.endsWith(u'0')) {
+            text.chop(1);
+        }
+        if (text.endsWith(u'.')) {
+            text.chop(1);
+        }
+    }
+    return FormatResString(summary.changeIsBound ? ids::kReceiptChangeBound : ids::kReceiptChange,
+                           {text, units});
 }
 
 }  // namespace
@@ -92,8 +120,7 @@ QString ReceiptText(const Receipt& receipt) {
     lines << FormatResString(ids::kReceiptBox,
                              {outputUnits, Triple(summary.box->min), Triple(summary.box->max),
                               Triple(Size(*summary.box))});
-    lines << FormatResString(summary.changeIsBound ? ids::kReceiptChangeBound : ids::kReceiptChange,
-                             {Number(summary.largestChange, 3), outputUnits});
+    lines << ChangeLine(summary, receipt.inches, outputUnits);
     if (receipt.UnitsSuspect()) {
         lines << FormatResString(ids::kReceiptUnitsSuspect,
                                  {Number(summary.box->Across(), 6), outputUnits});

@@ -211,7 +211,9 @@ namespace tervane::ids {
     X(kFormatsSignificant, 124448)            \
     X(kFormatsDecimals, 124449)               \
     X(kConvertReceiptNeedsFile, 124450)       \
-    X(kFormatXyzHelp, 124451)
+    X(kFormatXyzHelp, 124451)                 \
+    X(kReceiptNoChange, 124452)               \
+    X(kReceiptChangeTiny, 124453)
 
 #define TERVANE_TEXT_ID_CONSTANT(name, id) inline constexpr int32_t name = id;
 TERVANE_TEXT_IDS(TERVANE_TEXT_ID_CONSTANT)

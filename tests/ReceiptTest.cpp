@@ -79,6 +79,40 @@ TEST(Receipt, EmptySetHasNoBoxAndNoWarning) {
     EXPECT_TRUE(ReceiptObject(receipt)[QStringLiteral("boundingBox")].isNull());
 }
 
+// The largest change reads as an operator measures: none for an exact write, less than a
+// nanometre rather than noise, else two digits as a decimal.
+TEST(Receipt, LargestChangeReadsAsAMeasure) {
+    const test::LanguageScope english;
+    const struct {
+        double change;
+        bool bound;
+        bool inches;
+        const char* line;
+    } rows[] = {
+        {0, false, false,
+         "Largest change made by the written numbers: none, every coordinate reads back exactly."},
+        {5e-14, true, false,
+         "Largest change made by the written numbers: less than a nanometre (at most 5e-14 mm)."},
+        {5e-9, true, true,
+         "Largest change made by the written numbers: less than a nanometre (at most 5e-09 in)."},
+        {4.9999e-5, false, false, "Largest change made by the written numbers: 0.00005 mm."},
+        {5e-5, true, false, "Largest change made by the written numbers: at most 0.00005 mm."},
+        {0.0123, false, true, "Largest change made by the written numbers: 0.012 in."},
+    };
+    for (const auto& row : rows) {
+        Receipt receipt;
+        receipt.command = QStringLiteral("Import");
+        receipt.outputFormat = QStringLiteral("USER");
+        receipt.inches = row.inches;
+        receipt.summary.count = 1;
+        receipt.summary.box = PointBox{{0, 0, 0}, {1, 1, 1}};
+        receipt.summary.largestChange = row.change;
+        receipt.summary.changeIsBound = row.bound;
+        const QStringList lines = ReceiptText(receipt).split(u'\n');
+        EXPECT_TRUE(lines.contains(QString::fromUtf8(row.line))) << lines.join(u'\n').toStdString();
+    }
+}
+
 TEST(Receipt, DecimalsChangeIsTheDistanceToTheWrittenDecimals) {
     EXPECT_NEAR(DecimalsChange(1.23456, 4), 4e-5, 1e-15);
     EXPECT_EQ(DecimalsChange(0.5, 4), 0);
