@@ -17,6 +17,8 @@
 #include <QSet>
 #include <QtTest>
 
+#include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <sstream>
@@ -26,6 +28,7 @@
 #include "CommandWindowFixture.h"
 #include "FormatTable.h"
 #include "HelpIds.h"
+#include "StringRes.h"
 #include "ViewerForms.h"
 #include "frmAppend.h"
 #include "frmFileViewer.h"
@@ -69,6 +72,7 @@ private slots:
     void windowsOfferExactlyTheTable();
     void readmeTableListsTheTable();
     void everyListOfFormatsListsTheTable();
+    void theErrorPagesListEveryErrorNumberTheCodeRaises();
     void everyAgentClassHasItsWindowServiceAndHelp();
     void commandWindowsGrowWithTheirPaths();
     void windowTextsFromTheLibrariesUnclippedWithOwnMnemonics_data();
@@ -235,6 +239,56 @@ void tst_Tables::everyListOfFormatsListsTheTable() {
     QVERIFY2(!description.captured(1).contains(u';'), qPrintable(description.captured(1)));
     for (const FileFormat* format : Formats()) {
         QVERIFY2(description.captured(1).contains(Label(*format)), qPrintable(Label(*format)));
+    }
+}
+
+// The help's table of error numbers in both languages holds exactly the numbers the code can
+// raise: its named error numbers, the numbers it raises as they stand, the system errors it
+// names, and those it has a text for.
+void tst_Tables::theErrorPagesListEveryErrorNumberTheCodeRaises() {
+    QSet<int> raised;
+    const QRegularExpression named(QStringLiteral(R"(kErr\w+\s*=\s*(\d+)[,;])"));
+    const QRegularExpression literal(QStringLiteral(R"((?:RaisedError|HostError)\{(\d+),)"));
+    const QRegularExpression system(QStringLiteral(R"(FileError\{(E[A-Z]+),)"));
+    const QHash<QString, int> errnos = {{QStringLiteral("EBUSY"), EBUSY},
+                                        {QStringLiteral("ENOMEM"), ENOMEM}};
+    for (const char* folder : {"formats", "support", "agents", "commands", "viewer", "host"}) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(
+                 std::filesystem::path(TERVANE_SOURCE_DIR) / folder)) {
+            std::ifstream in(entry.path());
+            std::stringstream text;
+            text << in.rdbuf();
+            const QString code = QString::fromStdString(text.str());
+            for (const QRegularExpression* re : {&named, &literal}) {
+                for (const auto& m : re->globalMatch(code)) {
+                    raised << m.captured(1).toInt();
+                }
+            }
+            for (const auto& m : system.globalMatch(code)) {
+                QVERIFY2(errnos.contains(m.captured(1)), qPrintable(m.captured(1)));
+                raised << errnos.value(m.captured(1));
+            }
+        }
+    }
+    const test::LanguageScope english;  // the system errors with a text of their own
+    for (int e = 1; e < 256; ++e) {
+        if (!SystemErrorText(e).isNull()) {
+            raised << e;
+        }
+    }
+    QVERIFY(raised.contains(1001) && raised.contains(5001) && raised.contains(28));
+    QList<int> expected = raised.values();
+    std::sort(expected.begin(), expected.end());
+    for (const char* page : {"help/ENU/errors.html", "help/DEU/errors.html"}) {
+        std::ifstream in(std::string(TERVANE_SOURCE_DIR) + "/" + page);
+        std::stringstream text;
+        text << in.rdbuf();
+        QList<int> rows;
+        for (const auto& m : QRegularExpression(QStringLiteral("<tr><td>(\\d+)</td>"))
+                                 .globalMatch(QString::fromStdString(text.str()))) {
+            rows << m.captured(1).toInt();
+        }
+        QCOMPARE(rows, expected);
     }
 }
 
