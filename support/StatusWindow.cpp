@@ -86,6 +86,7 @@ void frmStatus::ShowReceipt(const QString& text, bool warning) {
     }
     lblStatus->setWordWrap(false);
     lblStatus->setText(text);
+    lblStatus->setToolTip(QString());  // the status line's, were it cut
     const QSize label = lblStatus->sizeHint();
     lblStatus->setGeometry(left, margin, label.width(), label.height());
     const QSize button(TwipsToPixels(1095, this), TwipsToPixels(375, this));
@@ -145,7 +146,12 @@ std::string QtFileUi::Text(int id) {
 void QtFileUi::ShowStatus(const std::string& line) {
     frmStatus* form = StatusForm();
     form->show();
-    form->lblStatus->setText(QString::fromStdString(line));
+    // A line wider than the label loses its middle, not its end: the file's name shows.
+    const QString text = QString::fromStdString(line);
+    QLabel* label = form->lblStatus;
+    const QString shown = label->fontMetrics().elidedText(text, Qt::ElideMiddle, label->width());
+    label->setText(shown);
+    label->setToolTip(shown == text ? QString() : text);
 }
 
 void QtFileUi::SetStatusCaption(const std::string& caption) {

@@ -26,6 +26,7 @@ private slots:
     void failedReadHidesWindowAndReportsError();
     void hiddenStatusShowsNoWindow();
     void statusLineComesFromTheLibraries();
+    void longStatusLineKeepsTheFileName();
     void systemErrorsSpeakTheLanguage();
     void cancelOfferedBesideTheBarAnswersClickAndEscape();
 
@@ -49,7 +50,7 @@ private:
     QList<Shown> messages;
     // Status window state seen while the read ran, from inside the message loop it serves.
     bool sawVisibleWindow = false;
-    QString seenStatus, seenCaption;
+    QString seenStatus, seenWhole, seenCaption;
 };
 
 void tst_StatusWindow::initTestCase() {
@@ -99,6 +100,7 @@ void tst_StatusWindow::readShowsStatusThenDestroysWindow() {
             if (form->isVisible()) {
                 sawVisibleWindow = true;
                 seenStatus = form->lblStatus->text();
+                seenWhole = form->lblStatus->toolTip();
                 seenCaption = form->windowTitle();
             }
         }
@@ -108,8 +110,17 @@ void tst_StatusWindow::readShowsStatusThenDestroysWindow() {
     QCOMPARE(ReadCSV({.path = path.toStdString()}, Files()), int16_t{0});
     probe.stop();
     QVERIFY(sawVisibleWindow);
-    QCOMPARE(seenStatus, QStringLiteral("Reading ") +
-                             QString::fromStdString(ShortenPath(path.toStdString(), 43)));
+    // The line as the reader put it, its middle left out where the label is too narrow: the
+    // file's name stays, and the whole line is the label's tip.
+    const QString line =
+        QStringLiteral("Reading ") + QString::fromStdString(ShortenPath(path.toStdString(), 43));
+    if (seenWhole.isEmpty()) {
+        QCOMPARE(seenStatus, line);
+    } else {
+        QCOMPARE(seenWhole, line);
+        QVERIFY2(seenStatus.endsWith(QStringLiteral("a.csv")) && seenStatus.contains(QChar(0x2026)),
+                 qPrintable(seenStatus));
+    }
     QCOMPARE(seenCaption, QStringLiteral("Converting"));
     QCOMPARE(points.PointCount, 5000);
     QVERIFY(ExistingStatusForm() == nullptr);
@@ -161,6 +172,24 @@ void tst_StatusWindow::statusLineComesFromTheLibraries() {
     language = 1033;
     SetLanguage(language);
     QVERIFY2(seen.startsWith(QStringLiteral("[Wrítíng ~~~] ")), qPrintable(seen));
+}
+
+// A line wider than the window loses its middle: the name of the file read stays in sight, and
+// the whole line is the tip.
+void tst_StatusWindow::longStatusLineKeepsTheFileName() {
+    const QString line = QStringLiteral("Reading /") +
+                         QStringLiteral("a-long-folder-name/").repeated(8) +
+                         QStringLiteral("part-123.csv");
+    fileUi.ShowStatus(line.toStdString());
+    frmStatus* form = ExistingStatusForm();
+    QVERIFY(form);
+    const QString shown = form->lblStatus->text();
+    QVERIFY2(shown.startsWith(QStringLiteral("Reading")) &&
+                 shown.endsWith(QStringLiteral("part-123.csv")) && shown.contains(QChar(0x2026)),
+             qPrintable(shown));
+    QVERIFY(form->lblStatus->fontMetrics().horizontalAdvance(shown) <= form->lblStatus->width());
+    QCOMPARE(form->lblStatus->toolTip(), line);
+    fileUi.DestroyStatus();
 }
 
 // A system error reads in the operator's language; one the libraries do not name keeps the
