@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <memory>
+
 #include "RaisedError.h"
 #include "RegEntry.h"
 #include "StringRes.h"
@@ -91,10 +93,29 @@ int ShowHelp(QWidget*, int32_t context) {
     if (!HelpIsCompiled()) {
         return 0;  // no help, or the older format, which has no viewer here
     }
-    return QProcess::startDetached(HelpViewer(),
-                                   {QStringLiteral("-c"), QString::number(context), ChosenFile()})
-               ? 1
-               : 0;
+    // One help window: F1 again shows the new topic in place of the open one rather than in a
+    // window more. The viewer is never deleted while it runs, which would end it with the
+    // command that opened it.
+    static QProcess* open = nullptr;
+    if (open) {
+        if (open->state() != QProcess::NotRunning) {
+            open->terminate();
+            if (!open->waitForFinished(2000)) {
+                open->kill();
+                open->waitForFinished(2000);
+            }
+        }
+        delete open;
+        open = nullptr;
+    }
+    auto viewer = std::make_unique<QProcess>();
+    viewer->setProcessChannelMode(QProcess::ForwardedChannels);
+    viewer->start(HelpViewer(), {QStringLiteral("-c"), QString::number(context), ChosenFile()});
+    if (!viewer->waitForStarted()) {
+        return 0;
+    }
+    open = viewer.release();
+    return 1;
 }
 
 QString HelpViewer() {

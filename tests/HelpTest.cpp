@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 
@@ -126,6 +127,39 @@ TEST_F(Help, CompiledHelpOpensInTheViewerAtItsContext) {
 
     qputenv("TERVANE_HELP_VIEWER", "/nonexistent/viewer");
     EXPECT_EQ(ShowHelp(nullptr, help::kOutputTo), 0);
+}
+
+// F1 pressed again shows the new topic in place of the help window that is open, not in a
+// window more: the viewer that stays open is ended before the next starts.
+TEST_F(Help, AgainTheNewTopicReplacesTheOpenWindow) {
+    Install({"DEUHelp.chm"});
+    const std::string pids = scratch.PathOf("viewers");
+    const std::string viewer =
+        scratch.WriteFile("viewer", "#!/bin/sh\necho $$ >> '" + pids + "'\nexec sleep 30\n");
+    std::filesystem::permissions(viewer, std::filesystem::perms::owner_all);
+    qputenv("TERVANE_HELP_VIEWER", QByteArray::fromStdString(viewer));
+    ASSERT_TRUE(SetupHelp(1031, QStringLiteral("Help")));
+    const auto started = [&](size_t count) {
+        std::vector<pid_t> seen;
+        for (int i = 0; i < 300 && seen.size() < count; ++i) {
+            QThread::msleep(10);
+            seen.clear();
+            std::ifstream in(pids);
+            for (pid_t pid; in >> pid;) {
+                seen.push_back(pid);
+            }
+        }
+        return seen;
+    };
+    ASSERT_EQ(ShowHelp(nullptr, help::kOutputTo), 1);
+    const std::vector<pid_t> first = started(1);
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(ShowHelp(nullptr, help::kMerge), 1);
+    const std::vector<pid_t> both = started(2);
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_NE(::kill(first[0], 0), 0) << "the first help window is still open";
+    EXPECT_EQ(::kill(both[1], 0), 0) << "the second is not";
+    ::kill(both[1], SIGTERM);
 }
 
 struct JoinCase {

@@ -551,6 +551,11 @@ void tst_OutputTo::helpButtonAndF1OpenTheTopic() {
     frmOutputTo* form = StartAgent(QString());
     QVERIFY(QTest::qWaitFor([&] { return form->isVisible(); }));
     QTest::mouseClick(form->cmdHelp, Qt::LeftButton);
+    // The next topic replaces the viewer that is open: this one writes what it was given first.
+    QVERIFY(QTest::qWaitFor([&] {
+        const std::string lines = ReadAll(recorded);
+        return std::count(lines.begin(), lines.end(), '\n') == 1;
+    }));
     form->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form));
     QTest::keyClick(form, Qt::Key_F1);

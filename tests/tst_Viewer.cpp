@@ -653,22 +653,30 @@ void tst_Viewer::helpMenuOpensBothTopics() {
                   "#!/bin/sh\necho \"$@\" >> '" + recorded.toStdString() + "'\n");
     ::chmod(viewer.toLocal8Bit().constData(), 0755);
     qputenv("TERVANE_HELP_VIEWER", viewer.toLocal8Bit());
+    // A topic opened in place of the window before replaces it: each is waited for, so that
+    // no viewer is ended before it has written what it was given.
+    const auto opened = [&](int count) {
+        return QTest::qWaitFor([&] {
+            QFile file(recorded);
+            return file.open(QIODevice::ReadOnly) && file.readAll().count('\n') == count;
+        });
+    };
     frmFileViewer* form = StartViewer();
     form->mnuHFileViewer->trigger();
+    QVERIFY(opened(1));
     form->mnuHTervane->trigger();
+    QVERIFY(opened(2));
     // F1 in the viewer and in its Find dialog opens the viewer's topic.
     QApplication::setActiveWindow(form);
     QVERIFY(QTest::qWaitForWindowActive(form));
     QTest::keyClick(form->RichTextBox1, Qt::Key_F1);
+    QVERIFY(opened(3));
     form->mnuSFind->trigger();
     QVERIFY(QTest::qWaitFor([] { return frmFind::Current() && frmFind::Current()->isVisible(); }));
     QApplication::setActiveWindow(frmFind::Current());
     QVERIFY(QTest::qWaitForWindowActive(frmFind::Current()));
     QTest::keyClick(frmFind::Current()->txtFindWhat, Qt::Key_F1);
-    const bool all = QTest::qWaitFor([&] {
-        QFile file(recorded);
-        return file.open(QIODevice::ReadOnly) && file.readAll().count('\n') == 4;
-    });
+    const bool all = opened(4);
     QFile file(recorded);
     QVERIFY(all);
     QVERIFY(file.open(QIODevice::ReadOnly));
