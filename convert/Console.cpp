@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Arguments.h"
 #include "PathBytes.h"
 #include "Receipt.h"
 #include "StringRes.h"
@@ -33,6 +34,11 @@ void Warn(const QString& subject, const QString& text) {
     Say(subject + QStringLiteral(": ") + FormatResString(ids::kConvertWarning, {text}));
 }
 
+QString SystemText(int errnoValue) {
+    const QString text = SystemErrorText(errnoValue);
+    return text.isNull() ? QString::fromLocal8Bit(std::strerror(errnoValue)) : text;
+}
+
 void Print(const QString& text) {
     Line(stdout, text);
 }
@@ -44,17 +50,16 @@ int WriteReceipts(const QString& path, const QJsonArray& receipts) {
         if (std::fwrite(json.constData(), 1, static_cast<size_t>(json.size()), stdout) !=
                 static_cast<size_t>(json.size()) ||
             std::fflush(stdout) != 0) {
-            why = SystemErrorText(errno);
-            why = why.isNull() ? QString::fromLocal8Bit(std::strerror(errno)) : why;
+            why = SystemText(errno);
         }
     } else {
         why = WriteReceiptFile(path, json, {});
     }
     if (why.isEmpty()) {
-        return 0;
+        return kExitOk;
     }
     Say(FormatResString(ids::kConvertReceiptUnwritable, {path, why}));
-    return 1;
+    return kExitFailed;
 }
 
 QString MiddleShortened(const QString& text, int width) {

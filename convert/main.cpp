@@ -49,11 +49,6 @@ struct Converted {
     QStringList errors;              // what standard error said of it
 };
 
-QString SystemText(int errnoValue) {
-    const QString text = SystemErrorText(errnoValue);
-    return text.isNull() ? QString::fromLocal8Bit(std::strerror(errnoValue)) : text;
-}
-
 // Converts as Output To plays a conversion, from the values of the command line.
 Converted Convert(const Job& job, const Options& options) {
     Converted result;
