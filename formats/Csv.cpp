@@ -15,10 +15,6 @@ namespace tervane {
 
 namespace {
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
 // The fields of a line as CSV files have always been cut: blanks and tabs around each, one
 // comma or blanks between two; two commas in a row hold an empty field, and a comma that ends
 // the line ends it.
@@ -354,11 +350,7 @@ private:
     }
 
     void Place(const double* numbers, double* values) const {
-        for (size_t k = 0; k < roles_.size(); ++k) {
-            if (roles_[k] != kColumnLeftOut) {
-                values[roles_[k]] = numbers[k];
-            }
-        }
+        PlaceColumns(roles_, numbers, values);
     }
 
     FileError CountError(size_t count, int64_t lineNumber) const {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -125,6 +125,14 @@ int PointColumnRole(std::string_view name) {
     return kColumnLeftOut;
 }
 
+void PlaceColumns(const std::vector<int>& roles, const double* numbers, double* values) {
+    for (size_t k = 0; k < roles.size(); ++k) {
+        if (roles[k] != kColumnLeftOut) {
+            values[roles[k]] = numbers[k];
+        }
+    }
+}
+
 void AddTextPoint(ScanPointSet& points, const double* values, bool direction, double factor,
                   int64_t line, const std::string& path) {
     const int32_t point = direction ? points.AddVectorPoint() : points.AddPoint();
@@ -145,10 +153,10 @@ void AddTextPoint(ScanPointSet& points, const double* values, bool direction, do
 }
 
 std::string_view TrimBlanks(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
+    while (!text.empty() && IsBlank(text.front())) {
         text.remove_prefix(1);
     }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
+    while (!text.empty() && IsBlank(text.back())) {
         text.remove_suffix(1);
     }
     return text;

@@ -261,12 +261,20 @@ void ReadLinesInPieces(TextInput& in, Parse&& parse, Take&& take) {
 // for a column no point keeps.
 constexpr int kColumnLeftOut = -1;
 int PointColumnRole(std::string_view name);
+// Puts each of a line's `numbers` where its column's role says (`roles`, one a column) into
+// `values` (x, y, z, i, j, k); a column left out is passed over.
+void PlaceColumns(const std::vector<int>& roles, const double* numbers, double* values);
 
 // Adds a point of x, y, z (`values` 0 to 2, in the file's units, times `factor` into those
 // wanted) and, with `direction`, its direction i, j, k (`values` 3 to 5, as they stand), as a
 // Target file's are kept. Throws FileError 1003 for a coordinate the units make too large.
 void AddTextPoint(ScanPointSet& points, const double* values, bool direction, double factor,
                   int64_t line, const std::string& path);
+
+// A blank or a tab: what stands between the values of a text line.
+inline bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 // `text` without blanks and tabs at both ends.
 std::string_view TrimBlanks(std::string_view text);

@@ -36,10 +36,6 @@ constexpr uint64_t kMostSetVisits = 200'000'000;
 constexpr int kDeepestAssembly = 32;
 constexpr uint64_t kMostInstances = 1'000'000;
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
 // The position after the string that starts at text[i] ("'...'", quotes doubled inside).
 size_t PastString(std::string_view text, size_t i) {
     for (++i; i < text.size(); ++i) {
@@ -1694,6 +1690,5 @@ int16_t ReadSTEP(const ReadRequest& request, FileContext ctx) {
         StepReader(request, ctx, in, progress).Read();
     });
 }
-
 
 }  // namespace tervane

@@ -23,10 +23,6 @@ constexpr size_t kMaxFields = 64;
 // The values a work thread keeps of a line; a line of more is parsed again when taken.
 constexpr size_t kKept = 12;
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t';
-}
-
 Separator SeparatorOf(std::string_view line) {
     if (line.find(';') != std::string_view::npos) {
         return Separator::Semicolon;
@@ -198,11 +194,7 @@ public:
     }
 
     void Place(const double* numbers, double* values) const {
-        for (size_t k = 0; k < roles_.size(); ++k) {
-            if (roles_[k] != kColumnLeftOut) {
-                values[roles_[k]] = numbers[k];
-            }
-        }
+        PlaceColumns(roles_, numbers, values);
     }
 
     FileError CountError(size_t count, int64_t lineNumber) const {
