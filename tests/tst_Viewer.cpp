@@ -137,6 +137,7 @@ private slots:
     void exploreSaysWhenTheBrowserCannotOpenTheFolder();
 
 private:
+    QString StartExplore(const QString& folder, const std::string& script);
     frmFileViewer* StartViewer(const QString& commandLine = QString());
     QString WriteFile(const QString& name, const std::string& content) const {
         const QString path = dir.filePath(name);
@@ -703,6 +704,24 @@ void tst_Viewer::helpMenuOpensBothTopics() {
              qPrintable(messages[0]));
 }
 
+// Starts Explore on `folder` as the settings' temporary folder, with a file browser that runs
+// `script`: the browser's path.
+QString tst_Viewer::StartExplore(const QString& folder, const std::string& script) {
+    const QString browser = WriteFile(QStringLiteral("browser.sh"), "#!/bin/sh\n" + script + "\n");
+    ::chmod(browser.toLocal8Bit().constData(), 0755);
+    qputenv("TERVANE_FILE_BROWSER", browser.toLocal8Bit());
+    qputenv("TERVANE_REGISTRY",
+            WriteFile(QStringLiteral("s.reg"),
+                      "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvath\\Mensaro\\Settings]\n"
+                      "\"TempDirectory\"=\"" +
+                          folder.toStdString() + "\"\n")
+                .toLocal8Bit());
+    agent = CreateAgent(QStringLiteral("Tervane.Explore"));
+    host->CompleteLater(agent);
+    agent->Initialize(host, QStringLiteral("ignored"));
+    return browser;
+}
+
 void tst_Viewer::exploreStartsTheBrowserOnTheTemporaryFolder_data() {
     QTest::addColumn<QString>("folder");  // "DIR" stands for the test's folder
     QTest::addColumn<QString>("opened");  // the browser's arguments; "" for no launch
@@ -747,20 +766,7 @@ void tst_Viewer::exploreStartsTheBrowserOnTheTemporaryFolder() {
     WriteFile(QStringLiteral("afile"), "not a folder");
     const QString record = dir.filePath(QStringLiteral("opened.txt"));
     QFile::remove(record);
-    const QString browser = WriteFile(
-        QStringLiteral("browser.sh"),
-        "#!/bin/sh\nfor a; do printf '%s\\n' \"$a\"; done > '" + record.toStdString() + "'\n");
-    ::chmod(browser.toLocal8Bit().constData(), 0755);
-    qputenv("TERVANE_FILE_BROWSER", browser.toLocal8Bit());
-    qputenv("TERVANE_REGISTRY",
-            WriteFile(QStringLiteral("s.reg"),
-                      "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvath\\Mensaro\\Settings]\n"
-                      "\"TempDirectory\"=\"" +
-                          folder.toStdString() + "\"\n")
-                .toLocal8Bit());
-    agent = CreateAgent(QStringLiteral("Tervane.Explore"));
-    host->CompleteLater(agent);
-    agent->Initialize(host, QStringLiteral("ignored"));
+    StartExplore(folder, "for a; do printf '%s\\n' \"$a\"; done > '" + record.toStdString() + "'");
     QVERIFY(!agent->Form()->isVisible());
     QVERIFY(QTest::qWaitFor([&] { return host->completions > 0; }));
     QCOMPARE(messages, message.isEmpty() ? QStringList() : QStringList{message});
@@ -785,20 +791,8 @@ void tst_Viewer::exploreStartsTheBrowserOnTheTemporaryFolder() {
 void tst_Viewer::exploreSaysWhenTheBrowserCannotOpenTheFolder() {
     const QString folder = dir.filePath(QStringLiteral("temp"));
     QDir(dir.path()).mkpath(QStringLiteral("temp"));
-    const QString browser = WriteFile(
-        QStringLiteral("no-browser.sh"),
-        "#!/bin/sh\necho \"xdg-open: no method available for opening '$1'\" >&2\nexit 3\n");
-    ::chmod(browser.toLocal8Bit().constData(), 0755);
-    qputenv("TERVANE_FILE_BROWSER", browser.toLocal8Bit());
-    qputenv("TERVANE_REGISTRY",
-            WriteFile(QStringLiteral("s.reg"),
-                      "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvath\\Mensaro\\Settings]\n"
-                      "\"TempDirectory\"=\"" +
-                          folder.toStdString() + "\"\n")
-                .toLocal8Bit());
-    agent = CreateAgent(QStringLiteral("Tervane.Explore"));
-    host->CompleteLater(agent);
-    agent->Initialize(host, QString());
+    const QString browser =
+        StartExplore(folder, "echo \"xdg-open: no method available for opening '$1'\" >&2\nexit 3");
     QVERIFY(QTest::qWaitFor([&] { return host->completions > 0; }, 10000));
     QCOMPARE(messages,
              QStringList{
