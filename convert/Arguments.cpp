@@ -70,27 +70,15 @@ terminal.
 QString Extensions(bool (*take)(const FileFormat&)) {
     QStringList names;
     for (const FileFormat* format : Formats()) {
-        if (!take(*format)) {
-            continue;
-        }
-        for (std::string_view extension : format->extensions) {
-            names << QString::fromUtf8(extension.data(), static_cast<qsizetype>(extension.size()));
-        }
-        for (std::string_view alias : format->aliases) {
-            names << QString::fromUtf8(alias.data(), static_cast<qsizetype>(alias.size()));
+        if (take(*format)) {
+            names << ExtensionsOf(*format);
         }
     }
     return names.join(QStringLiteral(", "));
 }
 
-bool Read(const FileFormat& format) {
-    return format.Readable() && format.reader != nullptr;
-}
-bool Written(const FileFormat& format) {
-    return format.writer != nullptr;
-}
 bool Any(const FileFormat& format) {
-    return Read(format) || Written(format);
+    return IsRead(format) || IsWritten(format);
 }
 
 // The language named by --language, before the options are parsed: the parser's own messages
@@ -202,7 +190,7 @@ QString TakeFormat(const QCommandLineParser& parser, const QString& name, QStrin
     const QString value = parser.value(name);
     const std::string lower = value.trimmed().toLower().toStdString();
     const FileFormat* format = FindFormat(lower);
-    if (!format || !(name == QLatin1String("to") ? Written(*format) : Read(*format))) {
+    if (!format || !(name == QLatin1String("to") ? IsWritten(*format) : IsRead(*format))) {
         why =
             FormatResString(ids::kConvertUnknownFormat,
                             {QStringLiteral("--") + name, value,
@@ -242,12 +230,30 @@ QString TakeValues(const QCommandLineParser& parser, Options& options) {
 
 }  // namespace
 
+bool IsRead(const FileFormat& format) {
+    return format.Readable() && format.reader != nullptr;
+}
+
+bool IsWritten(const FileFormat& format) {
+    return format.writer != nullptr;
+}
+
+QStringList ExtensionsOf(const FileFormat& format) {
+    QStringList names;
+    for (const auto& list : {format.extensions, format.aliases}) {
+        for (std::string_view name : list) {
+            names << QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+        }
+    }
+    return names;
+}
+
 QString ReadExtensions() {
-    return Extensions(Read);
+    return Extensions(IsRead);
 }
 
 QString WrittenExtensions() {
-    return Extensions(Written);
+    return Extensions(IsWritten);
 }
 
 QString AbsolutePath(const QString& path) {

@@ -10,6 +10,8 @@
 
 namespace tervane {
 
+struct FileFormat;
+
 enum Exit : int {
     kExitOk = 0,        // every file converted
     kExitFailed = 1,    // a file could not be read or written; each is named on stderr
@@ -40,6 +42,11 @@ std::optional<int> ParseArguments(int argc, char** argv, Options& options);
 // Reports bad arguments: the message, then where to look. Gives kExitBadInput.
 int BadArguments(const QString& message);
 
+// Whether this build reads, or writes, files of `format`.
+bool IsRead(const FileFormat& format);
+bool IsWritten(const FileFormat& format);
+// A format's extensions, then its aliases.
+QStringList ExtensionsOf(const FileFormat& format);
 // The extensions, with their aliases, of the formats that are read or written, in table
 // order: "csv, cdl, dxf ...".
 QString ReadExtensions();

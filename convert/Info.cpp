@@ -59,6 +59,17 @@ int SignificantDigits(double value) {
     return std::max(integer ? digits - zerosAfter : digits, 1);
 }
 
+// The coordinate of the box farthest from zero, with its sign.
+double LargestCoordinate(const PointBox& box) {
+    double largest = 0;
+    for (size_t i = 0; i < 3; ++i) {
+        for (const double v : {box.min[i], box.max[i]}) {
+            largest = std::fabs(v) > std::fabs(largest) ? v : largest;
+        }
+    }
+    return largest;
+}
+
 QString UnitsText(double millimetres) {
     return QString::fromStdString(UnitSymbol(millimetres));
 }
@@ -80,13 +91,10 @@ QStringList InfoLines(const Receipt& receipt, const Options& options) {
     const QString boxUnits = receipt.inches ? QStringLiteral("in") : QStringLiteral("mm");
     if (const auto& box = receipt.summary.box) {
         std::array<double, 3> size{};
-        double largest = 0;
-        for (int i = 0; i < 3; ++i) {
-            size[static_cast<size_t>(i)] = box->max[i] - box->min[i];
-            for (double v : {box->min[i], box->max[i]}) {
-                largest = std::fabs(v) > std::fabs(largest) ? v : largest;
-            }
+        for (size_t i = 0; i < 3; ++i) {
+            size[i] = box->max[i] - box->min[i];
         }
+        const double largest = LargestCoordinate(*box);
         lines << FormatResString(ids::kInfoBox,
                                  {boxUnits, Triple(box->min), Triple(box->max), Triple(size)})
               << FormatResString(ids::kInfoLargest, {Number(largest), boxUnits,
@@ -106,8 +114,8 @@ QStringList InfoLines(const Receipt& receipt, const Options& options) {
 }
 
 QJsonObject InfoObject(const Receipt& receipt, const Options& options) {
-    QJsonObject object = ReceiptObject(receipt)[QStringLiteral("sources")].toArray()[0].toObject();
     const QJsonObject whole = ReceiptObject(receipt);
+    QJsonObject object = whole[QStringLiteral("sources")].toArray()[0].toObject();
     object.insert(QStringLiteral("unitsAssumedFrom"), receipt.sources.front().stated
                                                           ? QJsonValue()
                                                           : QJsonValue(options.inputUnitsFrom));
@@ -115,12 +123,7 @@ QJsonObject InfoObject(const Receipt& receipt, const Options& options) {
                   receipt.inches ? QStringLiteral("in") : QStringLiteral("mm"));
     object.insert(QStringLiteral("boundingBox"), whole[QStringLiteral("boundingBox")]);
     if (const auto& box = receipt.summary.box) {
-        double largest = 0;
-        for (int i = 0; i < 3; ++i) {
-            for (double v : {box->min[i], box->max[i]}) {
-                largest = std::fabs(v) > std::fabs(largest) ? v : largest;
-            }
-        }
+        const double largest = LargestCoordinate(*box);
         object.insert(QStringLiteral("largestCoordinate"), largest);
         object.insert(QStringLiteral("largestCoordinateDigits"), SignificantDigits(largest));
     }
@@ -149,7 +152,7 @@ std::optional<Receipt> Inspect(const QString& path, const QString& shown, const 
 }
 
 QString NumbersText(const FileFormat& format) {
-    if (format.writer == nullptr) {
+    if (!IsWritten(format)) {
         return QStringLiteral("-");
     }
     switch (format.written.kind) {
@@ -169,7 +172,7 @@ QString NumbersText(const FileFormat& format) {
 QString FormatsProblem(const QString& input, const QString& output) {
     const QString inputExtension = QString::fromStdString(FileExtension(PathBytes(input)));
     const FileFormat* in = FormatOfPath(PathBytes(input));
-    if (!in || !in->Readable() || in->reader == nullptr) {
+    if (!in || !IsRead(*in)) {
         return inputExtension.isEmpty()
                    ? FormatResString(ids::kConvertNoExtensionRead, {input, ReadExtensions()})
                    : FormatResString(ids::kConvertNotRead,
@@ -180,7 +183,7 @@ QString FormatsProblem(const QString& input, const QString& output) {
     }
     const QString outputExtension = QString::fromStdString(FileExtension(PathBytes(output)));
     const FileFormat* out = FormatOfPath(PathBytes(output));
-    if (!out || out->writer == nullptr) {
+    if (!out || !IsWritten(*out)) {
         return outputExtension.isEmpty()
                    ? FormatResString(ids::kConvertNoExtensionWrite, {output, WrittenExtensions()})
                    : FormatResString(ids::kConvertNotWritten,
@@ -197,22 +200,12 @@ int ListFormats() {
     const QString yes = GetResString(ids::kInfoYes);
     const QString no = GetResString(ids::kInfoNo);
     for (const FileFormat* format : Formats()) {
-        QStringList extensions;
-        for (std::string_view e : format->extensions) {
-            extensions << Latin(e);
-        }
-        for (std::string_view e : format->aliases) {
-            extensions << Latin(e);
-        }
         const int units = format->statesUnits   ? ids::kFormatsUnitsRecorded
                           : format->unitsInFile ? ids::kFormatsUnitsSome
                                                 : ids::kFormatsUnitsAssumed;
-        rows << QStringList{Latin(format->label),
-                            extensions.join(u','),
-                            format->Readable() && format->reader ? yes : no,
-                            format->writer ? yes : no,
-                            GetResString(units),
-                            NumbersText(*format)};
+        rows << QStringList{Latin(format->label),       ExtensionsOf(*format).join(u','),
+                            IsRead(*format) ? yes : no, IsWritten(*format) ? yes : no,
+                            GetResString(units),        NumbersText(*format)};
     }
     QList<qsizetype> widths(rows.front().size(), 0);
     for (const QStringList& row : rows) {
