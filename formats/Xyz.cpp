@@ -198,7 +198,11 @@ public:
     }
 
     FileError CountError(size_t count, int64_t lineNumber) const {
-        const std::string holds = "The line holds " + std::to_string(count) + " values; ";
+        // Fields are cut no further than one past the most a line may hold.
+        const std::string holds =
+            count > kMaxFields
+                ? "The line holds more than " + std::to_string(kMaxFields) + " values; "
+                : "The line holds " + std::to_string(count) + " values; ";
         if (!roles_.empty()) {
             return LineError(kErrValueCount,
                              holds + "the lines of this file hold " + std::to_string(roles_.size()),

@@ -115,6 +115,16 @@ const BadRow kBadRows[] = {
     {"TwoValues", "1 2\n",
      "1011 - The line holds 2 values; a point cloud's line holds x y z, then maybe more values "
      "(line 1) in FILE"},
+    {"MoreValuesThanALineHolds",
+     [] {
+         std::string line;
+         for (int i = 0; i < 70; ++i) {
+             line += "1 ";
+         }
+         return line + "\n";
+     }(),
+     "1011 - The line holds more than 64 values; a point cloud's line holds x y z, then maybe "
+     "more values (line 1) in FILE"},
     {"AShorterLine", "1 2 3 4\n5 6 7\n",
      "1011 - The line holds 3 values; the lines of this file hold 4 (line 2) in FILE"},
     {"HeaderWithoutZ", "x y intensity\n1 2 3\n",
