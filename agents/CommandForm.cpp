@@ -1,6 +1,7 @@
 #include "CommandForm.h"
 
 #include <QCloseEvent>
+#include <QDir>
 
 #include "Agent.h"
 
@@ -15,6 +16,11 @@ void CommandForm::KeepAgent(tervane::Agent* agent, const QString& commandLine) {
     CommonData = agent->Common();
     CommandLine = commandLine;
     HelpContextID = agent->Class().helpTopic;
+}
+
+QString CommandForm::HostFolder() const {
+    const QString folder = Agent ? Agent->HostFolder() : QString();
+    return folder.isEmpty() ? QDir::currentPath() : folder;
 }
 
 void CommandForm::StartCommand(tervane::Agent* agent, const QString& commandLine) {

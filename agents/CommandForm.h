@@ -37,6 +37,8 @@ public:
     QString CommandLine;
     int HelpContextID = 0;  // the help topic of the agent's class
     const tervane::Services& FormServices() const { return services_; }
+    // The folder a name the operator types is taken in: the host's, else this process's.
+    QString HostFolder() const;
 
     // Unloads the form: its unload handler runs once, the window closes, and the form is
     // deleted once none of its handlers is on the stack any more. Host calls and operator

@@ -100,7 +100,7 @@ void CommandWindow::PutOutOfSight() {
 std::optional<QString> CommandWindow::BrowseInto(QLineEdit* box, FileDialogRequest request) {
     HandlerScope scope(this);
     request.fileName = box->text();
-    request.folder = lastFolder_;
+    request.folder = lastFolder_.isEmpty() ? HostFolder() : lastFolder_;
     const std::optional<QString> chosen = FormServices().Files().Show(this, request);
     if (IsUnloaded() || !chosen || chosen->isEmpty()) {
         return std::nullopt;  // cancelled: the box keeps its text
@@ -115,7 +115,7 @@ QString CommandWindow::AbsolutePath(const QString& text) const {
     if (text.trimmed().isEmpty() || QDir::isAbsolutePath(text.trimmed())) {
         return text;
     }
-    return QDir(lastFolder_.isEmpty() ? QDir::homePath() : lastFolder_).absoluteFilePath(text);
+    return QDir(HostFolder()).absoluteFilePath(text);
 }
 
 void CommandWindow::MakeAbsolute(const QList<QLineEdit*>& boxes) {

@@ -76,9 +76,9 @@ protected:
     // Shows the file dialog of `request` preset with `box`'s name; the file chosen fills the
     // box and is returned. Nothing when the operator cancelled or the window went meanwhile.
     std::optional<QString> BrowseInto(QLineEdit* box, FileDialogRequest request);
-    // `text` as an absolute path: a name without a folder is taken in the folder last browsed,
-    // else the home folder, so that the run and the instruction name the file the operator
-    // means wherever they run.
+    // `text` as an absolute path: a name without a folder is taken in the host's folder, so
+    // that the run and the instruction name the file the operator means wherever they run.
+    // The file dialog opens in the folder last browsed, else the host's.
     QString AbsolutePath(const QString& text) const;
     // Cancel unloads the window; Help and F1 open its help topic.
     void ConnectCancelAndHelp(QAbstractButton* cancel, QAbstractButton* help);

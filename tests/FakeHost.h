@@ -64,6 +64,7 @@ public:
         instructions << instruction.value(1).toString();
         lastInstruction = instruction;
     }
+    QString WorkingDirectory() override { return workingDirectory; }
     QString MachineKey() override { return QStringLiteral("machine"); }
     QString UserKey() override { return QStringLiteral("user"); }
 
@@ -96,6 +97,7 @@ public:
     QStringList instructions;
     QVariantList lastInstruction;
     int completions = 0;
+    QString workingDirectory;  // "": this process's
     int32_t lastId = 0;
 };
 

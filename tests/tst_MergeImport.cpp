@@ -1,6 +1,7 @@
 // The Merge and Import windows with their agents and a fake host: the operator's dialogs,
 // playback, and the host's calls that arrive while a point waits.
 #include <QCheckBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -39,7 +40,7 @@ private slots:
     void importPlaybackTakesTheCommandLine();
     void importBrowseFillsTheBox();
     void importTabEntersTheArrayAtItsChoice();
-    void importTypedNameRunsInTheFolderLastBrowsed();
+    void importTypedNameRunsInTheHostsFolder();
     void importHostEndsTheCommandDuringAPoint_data();
     void importHostEndsTheCommandDuringAPoint();
     void importCancelledPointLetsTheRestGo();
@@ -180,8 +181,11 @@ void tst_MergeImport::importBrowseFillsTheBox() {
     QCOMPARE(request.filter, ScanFormatFilter() + QStringLiteral("|All files (*)|*"));
 }
 
-void tst_MergeImport::importTypedNameRunsInTheFolderLastBrowsed() {
-    const QString chosen = WriteFile(QStringLiteral("first.csv"), "1,1,1\r\n");
+void tst_MergeImport::importTypedNameRunsInTheHostsFolder() {
+    // The host works in the scratch folder; the first file is browsed for in another one.
+    host->workingDirectory = Path(QString());
+    QVERIFY(QDir().mkpath(Path(QStringLiteral("elsewhere"))));
+    const QString chosen = WriteFile(QStringLiteral("elsewhere/first.csv"), "1,1,1\r\n");
     const QString typed = WriteFile(QStringLiteral("second.csv"), "2,2,2\r\n");
     units.inches = false;
     auto* form = StartAgent<frmImport>("Tervane.Import", QString());

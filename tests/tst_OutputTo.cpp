@@ -1,4 +1,5 @@
 #include <QCheckBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -63,7 +64,8 @@ private slots:
     void formatCompletesTheOutputName_data();
     void formatCompletesTheOutputName();
     void browseFollowsClicksAndKeepsBoxesOnCancel();
-    void typedNamesRunInTheFolderLastBrowsed();
+    void typedNamesRunInTheHostsFolder();
+    void aDerivedOutputNameFollowsTheInput();
     void okWaitsForTheProbe();
 
 private:
@@ -701,26 +703,63 @@ void tst_OutputTo::browseFollowsClicksAndKeepsBoxesOnCancel() {
     EndAgent();
 }
 
-void tst_OutputTo::typedNamesRunInTheFolderLastBrowsed() {
+void tst_OutputTo::typedNamesRunInTheHostsFolder() {
+    // The host works in the scratch folder; the output is browsed for in another one.
+    host->workingDirectory = Path(QString());
+    QVERIFY(QDir().mkpath(Path(QStringLiteral("elsewhere"))));
     WriteFile(QStringLiteral("typed.csv"), "1,2,3\r\n");
     frmOutputTo* form = OperatorDialog();
     QVERIFY(form);
-    fileDialogs.answers = {Path(QStringLiteral("out,1.csv"))};
+    fileDialogs.answers = {Path(QStringLiteral("elsewhere/out,1.csv"))};
     QTest::mouseDClick(form->txtOutput, Qt::LeftButton);
+    QCOMPARE(fileDialogs.requests.back().folder, host->workingDirectory);
     form->txtInput->setFocus();
     QTest::keyClicks(form->txtInput, QStringLiteral("typed"));
     form->chkInsertPartProg->setChecked(true);
     form->chkInsertPartProg->setFocus();
     QVERIFY(form->cmdOk->isEnabled());
+    // The next dialog opens where the last one left.
+    fileDialogs.answers = {std::nullopt};
+    QTest::mouseDClick(form->txtInput, Qt::LeftButton);
+    QCOMPARE(fileDialogs.requests.back().folder, Path(QStringLiteral("elsewhere")));
     units.inches = false;
     QTest::mouseClick(form->cmdOk, Qt::LeftButton);
     QVERIFY(QTest::qWaitFor([&] { return host->completions > 0; }));
     QCOMPARE(form->txtInput->text(), Path(QStringLiteral("typed.csv")));
-    QCOMPARE(ReadAll(Path(QStringLiteral("out,1.csv"))), std::string(" 1, 2, 3\r\n"));
+    QCOMPARE(ReadAll(Path(QStringLiteral("elsewhere/out,1.csv"))), std::string(" 1, 2, 3\r\n"));
     // The comma cannot be played back: said, and not recorded.
     QCOMPARE(messages, QStringList{Text(ids::kOutputToCaption) + QStringLiteral(": ") +
                                    Text(ids::kNotRecordable)});
     QVERIFY(host->instructions.isEmpty());
+}
+
+void tst_OutputTo::aDerivedOutputNameFollowsTheInput() {
+    frmOutputTo* form = OperatorDialog();
+    QVERIFY(form);
+    form->txtInput->setText(QStringLiteral("/data/big2m.csv"));
+    form->lstFormat->setFocus();
+    form->lstFormat->setCurrentRow(3);
+    QTest::keyClick(form->lstFormat, Qt::Key_Return);
+    QCOMPARE(form->txtOutput->text(), QStringLiteral("/data/big2m.igs"));
+    // The operator corrects the input: the output follows, also through another format.
+    form->txtInput->setFocus();
+    form->txtInput->selectAll();
+    QTest::keyClicks(form->txtInput, QStringLiteral("/data/big3m"));
+    QCOMPARE(form->txtOutput->text(), QStringLiteral("/data/big2m.igs"));  // no stem yet
+    QTest::keyClick(form->txtInput, Qt::Key_Tab);
+    QCOMPARE(form->txtOutput->text(), QStringLiteral("/data/big3m.igs"));
+    form->lstFormat->setFocus();
+    form->lstFormat->setCurrentRow(2);
+    QTest::keyClick(form->lstFormat, Qt::Key_Return);
+    form->txtInput->setText(QStringLiteral("/data/p1.ply"));
+    QCOMPARE(form->txtOutput->text(), QStringLiteral("/data/p1.dxf"));
+    // Once the operator types into the output, it is the operator's.
+    form->txtOutput->setFocus();
+    QTest::keyClick(form->txtOutput, Qt::Key_Backspace);
+    QTest::keyClicks(form->txtOutput, QStringLiteral("x"));
+    form->txtInput->setText(QStringLiteral("/data/p2.ply"));
+    QCOMPARE(form->txtOutput->text(), QStringLiteral("/data/p1.dxx"));
+    EndAgent();
 }
 
 void tst_OutputTo::okWaitsForTheProbe() {

@@ -209,6 +209,7 @@ void tst_Viewer::opensEmptyWhateverTheCommandLine() {
 
 void tst_Viewer::openShowsTheFileReadOnly() {
     const QString path = WriteFile(QStringLiteral("SCAN1.CSV"), "1,2,3\r\n4,5,6\r\n");
+    host->workingDirectory = dir.path();
     frmFileViewer* viewer = StartViewer();
     TheFindState().lastFound = 40;
     fileDialogs.answers = {path};
@@ -216,6 +217,8 @@ void tst_Viewer::openShowsTheFileReadOnly() {
     QCOMPARE(viewer->windowTitle(), QStringLiteral("FileView - SCAN1.CSV (Read Only)"));
     QCOMPARE(fileDialogs.requests.size(), 1);
     QCOMPARE(fileDialogs.requests[0].flags, 4100);
+    // A name typed into the dialog is taken in the host's folder.
+    QCOMPARE(fileDialogs.requests[0].folder, host->workingDirectory);
     // Every format of the table.
     // Any text file first: the viewer shows them all.
     QCOMPARE(fileDialogs.requests[0].filter,

@@ -298,6 +298,7 @@ void frmFileViewer::mnuFOpen_Click() {
     request.filter = WithAllFiles(QString::fromStdString(FormatFilter()), true);
     request.flags = kFileMustExist | kHideReadOnly;
     request.fileName = FileName;
+    request.folder = HostFolder();
     const std::optional<QString> chosen = FormServices().Files().Show(this, request);
     if (IsUnloaded() || !chosen || chosen->isEmpty()) {
         return;  // cancelled: the viewer keeps what it showed

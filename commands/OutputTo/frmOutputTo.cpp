@@ -71,7 +71,10 @@ frmOutputTo::frmOutputTo(const Services& services)
         if (!text.isEmpty()) {
             run_.InputFile = text;
         }
+        FollowInput();
     });
+    // A name the operator types, or chooses, is the operator's: it no longer follows the input.
+    connect(txtOutput, &QLineEdit::textEdited, this, [this] { outputFollows_ = false; });
     connect(txtOutput, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (!text.isEmpty()) {
             run_.OutputFile = text;
@@ -206,12 +209,31 @@ void frmOutputTo::ApplyFormat() {
         const qsizetype dot = output.lastIndexOf(u'.');
         base = dot >= NameStart(output) ? output.left(dot + 1) : output + u'.';
     } else if (!input.isEmpty()) {
-        const qsizetype dot = input.indexOf(u'.', NameStart(input));
-        base = dot >= 0 ? input.left(dot + 1) : QString();
+        base = InputStem(input);
+        outputFollows_ = true;
     } else {
         return;
     }
     txtOutput->setText(base + extension);
+}
+
+QString frmOutputTo::InputStem(const QString& input) {
+    const qsizetype dot = input.indexOf(u'.', NameStart(input));
+    return dot >= 0 ? input.left(dot + 1) : QString();
+}
+
+void frmOutputTo::FollowInput() {
+    const QString output = txtOutput->text();
+    const QString stem = InputStem(txtInput->text());
+    // An input without a dot yet (being typed) has no stem to follow.
+    if (!outputFollows_ || output.isEmpty() || stem.isEmpty()) {
+        return;
+    }
+    const qsizetype dot = output.lastIndexOf(u'.');
+    const QString extension = dot >= NameStart(output) ? output.mid(dot + 1) : QString();
+    if (const QString followed = stem + extension; followed != output) {
+        txtOutput->setText(followed);
+    }
 }
 
 void frmOutputTo::cmdBrowse_Click() {
@@ -242,7 +264,9 @@ void frmOutputTo::BrowseOutput() {
         request.filterIndex = index;
     }
     request.flags = kOverwritePrompt | kHideReadOnly;
-    BrowseInto(txtOutput, request);
+    if (BrowseInto(txtOutput, request)) {
+        outputFollows_ = false;
+    }
 }
 
 CommandMode frmOutputTo::ShowDialog() {

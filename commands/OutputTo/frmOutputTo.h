@@ -48,6 +48,10 @@ private:
     void TakeBoxes() override;
     void UpdateOkButton() override;
     void ApplyFormat();
+    // The input's text up to and with the first dot of its file name; "" when it has none.
+    static QString InputStem(const QString& input);
+    // An output name derived from the input takes the input's new stem.
+    void FollowInput();
     void BrowseInput();
     void BrowseOutput();
     void cmdBrowse_Click();
@@ -56,7 +60,8 @@ private:
     void txtOutput_LostFocus();
 
     OutputToRun run_;
-    bool probePending_ = false;  // the host has not yet answered the probe question
+    bool probePending_ = false;   // the host has not yet answered the probe question
+    bool outputFollows_ = false;  // the output name was derived from the input's
 };
 
 }  // namespace tervane
