@@ -1,9 +1,11 @@
 #include "StatusWindow.h"
 
+#include <QGuiApplication>
 #include <QHash>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyle>
 
 #include <cerrno>
@@ -20,6 +22,43 @@ namespace {
 QPointer<frmStatus>& Instance() {
     static QPointer<frmStatus> form;
     return form;
+}
+
+// `line` cut into lines no wider than `width`, each after its last "/" or blank that fits, else
+// at the last character that fits; the lines after the first are indented, so that they read as
+// the rest of one line.
+QStringList WrapLine(const QString& line, const QFontMetrics& metrics, int width) {
+    static const QString kIndent = QStringLiteral("    ");
+    QStringList lines;
+    QString rest = line;
+    QString lead;
+    while (metrics.horizontalAdvance(lead + rest) > width && rest.size() > 1) {
+        qsizetype fits = 1;
+        while (fits < rest.size() &&
+               metrics.horizontalAdvance(lead + rest.left(fits + 1)) <= width) {
+            ++fits;
+        }
+        qsizetype cut = fits;
+        for (qsizetype k = fits; k > 1; --k) {
+            if (rest[k - 1] == u'/' || rest[k - 1] == u' ') {
+                cut = k;
+                break;
+            }
+        }
+        lines << lead + rest.left(cut);
+        rest = rest.mid(cut);
+        lead = kIndent;
+    }
+    lines << lead + rest;
+    return lines;
+}
+
+QString WrapText(const QString& text, const QFontMetrics& metrics, int width) {
+    QStringList lines;
+    for (const QString& line : text.split(u'\n')) {
+        lines << WrapLine(line, metrics, width);
+    }
+    return lines.join(u'\n');
 }
 
 }  // namespace
@@ -84,8 +123,14 @@ void frmStatus::ShowReceipt(const QString& text, bool warning) {
         imgWarning->show();
         left += side + margin;
     }
+    // Long paths wrap, so that the window stays within the screen and no wider than a
+    // readable line.
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    const int screenWidth = screen ? screen->availableGeometry().width() : 1024;
+    const int widest =
+        std::min(TwipsToPixels(9000, this), screenWidth - 2 * margin) - left - margin;
     lblStatus->setWordWrap(false);
-    lblStatus->setText(text);
+    lblStatus->setText(WrapText(text, lblStatus->fontMetrics(), std::max(widest, 1)));
     lblStatus->setToolTip(QString());  // the status line's, were it cut
     const QSize label = lblStatus->sizeHint();
     lblStatus->setGeometry(left, margin, label.width(), label.height());

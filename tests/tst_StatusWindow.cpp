@@ -1,6 +1,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QtTest>
 
 #include <fstream>
@@ -27,6 +28,7 @@ private slots:
     void hiddenStatusShowsNoWindow();
     void statusLineComesFromTheLibraries();
     void longStatusLineKeepsTheFileName();
+    void receiptWrapsLongPathsWithinTheScreen();
     void systemErrorsSpeakTheLanguage();
     void cancelOfferedBesideTheBarAnswersClickAndEscape();
 
@@ -190,6 +192,44 @@ void tst_StatusWindow::longStatusLineKeepsTheFileName() {
     QVERIFY(form->lblStatus->fontMetrics().horizontalAdvance(shown) <= form->lblStatus->width());
     QCOMPARE(form->lblStatus->toolTip(), line);
     fileUi.DestroyStatus();
+}
+
+void tst_StatusWindow::receiptWrapsLongPathsWithinTheScreen() {
+    const QString path = QStringLiteral("/") + QStringLiteral("scans-of-2026/").repeated(13) +
+                         QStringLiteral("part-123.csv");
+    QVERIFY(path.size() > 190);
+    const QString text = QStringLiteral("Read 12 points from ") + path +
+                         QStringLiteral(" (mm, as chosen).\nWrote 12 points.");
+    frmStatus* form = StatusForm();
+    form->ShowReceipt(text, true);
+    const QString shown = form->lblStatus->text();
+    // Cut after a folder's "/" or a blank, and nothing lost: the lines read as the text once
+    // joined.
+    QVERIFY2(shown.count(u'\n') > 1, qPrintable(shown));
+    QString joined = shown;
+    joined.replace(QStringLiteral("\n    "), QString());
+    QCOMPARE(joined, text);
+    const QStringList lines = shown.split(u'\n');
+    for (qsizetype k = 0; k + 1 < lines.size(); ++k) {
+        if (lines[k + 1].startsWith(QStringLiteral("    "))) {
+            QVERIFY2(lines[k].endsWith(u'/') || lines[k].endsWith(u' '), qPrintable(lines[k]));
+        }
+    }
+    const QFontMetrics metrics = form->lblStatus->fontMetrics();
+    for (QString line : lines) {
+        while (line.endsWith(u' ')) {
+            line.chop(1);  // a blank at the end of a line takes no room
+        }
+        QVERIFY2(metrics.horizontalAdvance(line) <= form->lblStatus->width(), qPrintable(line));
+    }
+    const QRect screen = form->screen()->availableGeometry();
+    QVERIFY2(form->width() <= std::min(screen.width(), 1000),
+             qPrintable(QString::number(form->width())));
+    QVERIFY(screen.contains(form->frameGeometry()));
+    QVERIFY(form->rect().contains(form->cmdOK->geometry()));
+    // A short receipt keeps its lines as they are.
+    form->ShowReceipt(QStringLiteral("Read 1 points."), false);
+    QCOMPARE(form->lblStatus->text(), QStringLiteral("Read 1 points."));
 }
 
 // A system error reads in the operator's language; one the libraries do not name keeps the
