@@ -213,7 +213,10 @@ namespace tervane::ids {
     X(kConvertReceiptNeedsFile, 124450)       \
     X(kFormatXyzHelp, 124451)                 \
     X(kReceiptNoChange, 124452)               \
-    X(kReceiptChangeTiny, 124453)
+    X(kReceiptChangeTiny, 124453)             \
+    X(kPrintCaption, 124454)                  \
+    X(kPrintManyPages, 124455)                \
+    X(kPrintPage, 124456)
 
 #define TERVANE_TEXT_ID_CONSTANT(name, id) inline constexpr int32_t name = id;
 TERVANE_TEXT_IDS(TERVANE_TEXT_ID_CONSTANT)

@@ -8,6 +8,7 @@
 #include <QMenuBar>
 #include <QPrinter>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QtTest>
 
@@ -29,7 +30,9 @@
 #include "PrintDialogs.h"
 #include "ScriptedFileDialogs.h"
 #include "Services.h"
+#include "TextDocument.h"
 #include "TextIds.h"
+#include "TextPrinting.h"
 #include "TextView.h"
 #include "Texts.h"
 #include "ViewerForms.h"
@@ -123,6 +126,7 @@ private slots:
     void findDialogEnterMovesFocusOnlyForLaterLines();
     void findDialogRebindsAndClosesWithItsViewer();
     void printsTheWholeTextOrTheSelection();
+    void aLongPrintAsksFirstAndStopsOnCancel();
     void smallWindowKeepsTheTextHeight();
     void controlCharactersShowApartInTheirColumns();
     void keysMoveTheCaret_data();
@@ -151,19 +155,21 @@ private:
     QPointer<Agent> agent;
     test::ScriptedFileDialogs fileDialogs;
     PdfPrintDialogs printDialogs;
+    int answer = kOk;  // what the operator answers a message with
     std::optional<ScopedServices> services;
 };
 
 void tst_Viewer::init() {
     host = std::make_shared<FakeHost>();
     messages.clear();
+    answer = kOk;
     fileDialogs = test::ScriptedFileDialogs();
     printDialogs = PdfPrintDialogs();
     Services s;
     s.forms = ViewerForms();
     s.messages = [this](const QString& text, int style, const QString& title) {
         messages << QStringLiteral("%1 %2: %3").arg(style).arg(title, text);
-        return 1;
+        return answer;
     };
     s.fileDialogs = &fileDialogs;
     s.printDialogs = &printDialogs;
@@ -468,9 +474,73 @@ void tst_Viewer::printsTheWholeTextOrTheSelection() {
     QVERIFY2(selection.contains(QLatin1String("bravo,2")), qPrintable(selection));
     QVERIFY2(!selection.contains(QLatin1String("alpha")), qPrintable(selection));
 
+    // The dialog's choice decides: all, though there is a selection.
+    printDialogs.chooseSelection = false;
+    printDialogs.file = dir.filePath(QStringLiteral("all.pdf"));
+    viewer->mnuFPrint_Click();
+    QVERIFY(printDialogs.offeredSelection);
+    QVERIFY(PdfText(printDialogs.file).contains(QLatin1String("alpha,1")));
+
     printDialogs.file.clear();  // cancelled: nothing, silently
     viewer->mnuFPrint_Click();
     QVERIFY(messages.isEmpty());
+}
+
+void tst_Viewer::aLongPrintAsksFirstAndStopsOnCancel() {
+    std::string text;
+    for (int line = 1; line <= 40000; ++line) {
+        text += "line " + std::to_string(line) + "\r\n";
+    }
+    frmFileViewer* viewer = StartViewer();
+    QVERIFY(viewer->OpenFile(WriteFile(QStringLiteral("long.txt"), text)));
+    viewer->RichTextBox1->Document()->WaitComplete();
+    const QString pdf = dir.filePath(QStringLiteral("long.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    const int64_t pages = TextPages(printer, *viewer->RichTextBox1->Document(), 0, text.size(),
+                                    viewer->RichTextBox1->font())
+                              .Count();
+    QVERIFY2(pages > frmFileViewer::kAskAbovePages, qPrintable(QString::number(pages)));
+    const QString question = QStringLiteral("%1 Print: The text fills %2 pages. Print them all?")
+                                 .arg(kYesNo | kQuestion)
+                                 .arg(pages);
+
+    // Declined: asked with the count, and nothing printed.
+    answer = kNo;
+    printDialogs.file = pdf;
+    viewer->mnuFPrint_Click();
+    QCOMPARE(messages, QStringList{question});
+    QVERIFY(!QFileInfo::exists(pdf));
+
+    // Agreed, then Cancel on the progress window once it shows a page past the second: the
+    // print stops there, and leaves no half-printed file behind.
+    answer = kYes;
+    messages.clear();
+    QPointer<QProgressDialog> seen;
+    int64_t shownPage = 0;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto* progress = viewer->findChild<QProgressDialog*>();
+        if (progress && progress->value() >= 2) {
+            seen = progress;
+            shownPage = progress->value() + 1;
+            QCOMPARE(progress->labelText(),
+                     QStringLiteral("Printing page %1 of %2").arg(shownPage).arg(pages));
+            progress->cancel();
+        }
+    });
+    poll.start(0);
+    QPrinter cancelled(QPrinter::HighResolution);
+    cancelled.setOutputFormat(QPrinter::PdfFormat);
+    cancelled.setOutputFileName(pdf);
+    QVERIFY(!viewer->PrintTo(cancelled, false));
+    poll.stop();
+    QVERIFY2(shownPage >= 3 && shownPage < pages, qPrintable(QString::number(shownPage)));
+    QVERIFY(!QFileInfo::exists(pdf));
+    QCOMPARE(messages, QStringList{question});
+    QVERIFY(!seen);  // gone with the print
+    QVERIFY(viewer->isVisible());
 }
 
 void tst_Viewer::smallWindowKeepsTheTextHeight() {

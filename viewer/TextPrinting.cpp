@@ -1,5 +1,6 @@
 #include "TextPrinting.h"
 
+#include <QFile>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPrinter>
@@ -11,45 +12,86 @@
 
 namespace tervane {
 
-bool PrintText(QPrinter& printer, const TextDocument& document, int64_t from, int64_t to,
-               const QFont& font) {
-    QPainter painter;
-    if (!painter.begin(&printer)) {
-        return false;
-    }
-    painter.setFont(QFont(font, &printer));
-    const QFontMetrics metrics = painter.fontMetrics();
+TextPages::TextPages(QPrinter& printer, const TextDocument& document, int64_t from, int64_t to,
+                     const QFont& font)
+    : printer_(printer), document_(document), font_(font, &printer) {
+    // The printer's own metrics: counting and printing lay the text out alike.
+    const QFontMetrics metrics(font_, &printer);
     const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
-    const int lineHeight = std::max(1, metrics.lineSpacing());
-    const int64_t columns =
-        std::max(1, page.width() / std::max(1, metrics.horizontalAdvance(u'M')));
-    const int rows = std::max(1, page.height() / lineHeight);
-    const std::string_view text = document.Bytes();
-    to = std::min<int64_t>(to, static_cast<int64_t>(text.size()));
-    from = std::clamp<int64_t>(from, 0, to);
+    lineHeight_ = std::max(1, metrics.lineSpacing());
+    ascent_ = metrics.ascent();
+    columns_ = std::max(1, page.width() / std::max(1, metrics.horizontalAdvance(u'M')));
+    rows_ = std::max(1, page.height() / lineHeight_);
+    to_ = std::min<int64_t>(to, static_cast<int64_t>(document.Bytes().size()));
+    from_ = std::clamp<int64_t>(from, 0, to_);
+}
 
-    int row = 0;
-    auto printRow = [&](const QString& shown) {
-        if (row == rows) {
-            printer.newPage();
-            row = 0;
-        }
-        painter.drawText(0, row * lineHeight + metrics.ascent(), shown);
-        ++row;
-    };
-    const int64_t lastLine = document.LineOf(to);
-    for (int64_t line = document.LineOf(from); line <= lastLine; ++line) {
-        const int64_t start = std::max(document.LineStart(line), from);
-        const int64_t end = std::min(document.LineEnd(line), to);
-        if (line == lastLine && start == end && line > document.LineOf(from)) {
+template <typename Row>
+void TextPages::ForEachRow(Row&& row) const {
+    const std::string_view text = document_.Bytes();
+    const int64_t firstLine = document_.LineOf(from_);
+    const int64_t lastLine = document_.LineOf(to_);
+    for (int64_t line = firstLine; line <= lastLine; ++line) {
+        const int64_t start = std::max(document_.LineStart(line), from_);
+        const int64_t end = std::min(document_.LineEnd(line), to_);
+        if (line == lastLine && start == end && line > firstLine) {
             break;  // the text ends with a line end: no empty line after it
         }
         const int64_t width = ColumnOf(text, start, end);
-        for (int64_t first = 0; first == 0 || first < width; first += columns) {
-            printRow(ShownText(text, start, end, first, columns));
+        for (int64_t first = 0; first == 0 || first < width; first += columns_) {
+            if (!row(start, end, first)) {
+                return;
+            }
         }
     }
-    return painter.end();
+}
+
+int64_t TextPages::Count() const {
+    int64_t rows = 0;
+    ForEachRow([&](int64_t, int64_t, int64_t) {
+        ++rows;
+        return true;
+    });
+    return std::max<int64_t>(1, (rows + rows_ - 1) / rows_);
+}
+
+bool TextPages::Print(const std::function<bool(int64_t page)>& next) {
+    if (!next(1)) {
+        return false;
+    }
+    QPainter painter;
+    if (!painter.begin(&printer_)) {
+        return false;
+    }
+    painter.setFont(font_);
+    const std::string_view text = document_.Bytes();
+    int64_t page = 1;
+    int row = 0;
+    bool stopped = false;
+    ForEachRow([&](int64_t start, int64_t end, int64_t first) {
+        if (row == rows_) {
+            if (!next(++page)) {
+                stopped = true;
+                return false;
+            }
+            printer_.newPage();
+            row = 0;
+        }
+        painter.drawText(0, row * lineHeight_ + ascent_,
+                         ShownText(text, start, end, first, columns_));
+        ++row;
+        return true;
+    });
+    if (!stopped) {
+        return painter.end();
+    }
+    printer_.abort();
+    painter.end();
+    // A print to a file leaves no half of it behind.
+    if (const QString file = printer_.outputFileName(); !file.isEmpty()) {
+        QFile::remove(file);
+    }
+    return false;
 }
 
 }  // namespace tervane

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPrinter>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
@@ -19,6 +20,7 @@
 #include "HelpKeys.h"
 #include "KeyStates.h"
 #include "MessageBox.h"
+#include "MessageLoop.h"
 #include "PathBytes.h"
 #include "PointsView.h"
 #include "PrintDialogs.h"
@@ -310,9 +312,37 @@ bool frmFileViewer::PrintTo(QPrinter& printer, bool selectionOnly) {
     const TextDocument& document = *RichTextBox1->Document();
     document.WaitComplete();
     const bool selection = selectionOnly && RichTextBox1->HasSelection();
-    return PrintText(printer, document, selection ? RichTextBox1->SelectionStart() : 0,
-                     selection ? RichTextBox1->SelectionEnd() : document.Loaded(),
-                     RichTextBox1->font());
+    TextPages pages(printer, document, selection ? RichTextBox1->SelectionStart() : 0,
+                    selection ? RichTextBox1->SelectionEnd() : document.Loaded(),
+                    RichTextBox1->font());
+    const int64_t count = pages.Count();
+    const QString total = QString::number(count);
+    if (count > kAskAbovePages &&
+        ShowMessage(FormatResString(ids::kPrintManyPages, {total}), kYesNo | kQuestion,
+                    GetResString(ids::kPrintCaption)) != kYes) {
+        return false;
+    }
+    if (IsUnloaded()) {
+        return false;
+    }
+    // The page being printed, with Cancel; the window stays painted and the host's calls go
+    // on meanwhile. Closing the viewer stops the print too.
+    QProgressDialog progress(this);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setWindowTitle(GetResString(ids::kPrintCaption));
+    progress.setCancelButtonText(GetResString(ids::kButtonCancel));
+    progress.setRange(0, static_cast<int>(std::min<int64_t>(count, INT_MAX)));
+    progress.setAutoReset(false);
+    progress.setAutoClose(false);
+    connect(this, &CommandForm::unloaded, &progress, &QProgressDialog::cancel);
+    // Shown at once: it keeps the operator from opening another text while this one prints.
+    progress.show();
+    return pages.Print([&](int64_t page) {
+        progress.setLabelText(FormatResString(ids::kPrintPage, {QString::number(page), total}));
+        progress.setValue(static_cast<int>(std::min<int64_t>(page - 1, INT_MAX)));
+        ServeMessageLoop();
+        return !progress.wasCanceled() && !IsUnloaded();
+    });
 }
 
 void frmFileViewer::mnuFPrint_Click() {

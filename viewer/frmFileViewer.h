@@ -37,8 +37,11 @@ public:
 
     // Shows `path`. False, and the viewer keeps what it showed, when it cannot be opened.
     bool OpenFile(const QString& path);
-    // Prints the selection, or the whole text. False when the printer cannot start.
+    // Prints the selection, or the whole text, showing the page being printed with Cancel;
+    // a text of more than kAskAbovePages pages is printed only once the operator agrees.
+    // False when the operator declined or cancelled, or the printer could not print.
     bool PrintTo(QPrinter& printer, bool selectionOnly);
+    static constexpr int64_t kAskAbovePages = 300;
     // Finds `text` from `start` with `options` (FindOption), once the whole file has been
     // read: selects the match and gives where it starts, or -1.
     int64_t Find(const QString& text, int64_t start, int options);
