@@ -72,6 +72,7 @@ public:
     std::optional<std::string> SystemText(int errnoValue) override {
         return ui_.SystemText(errnoValue);
     }
+    std::optional<std::string> LocalText(int id) override { return ui_.LocalText(id); }
 
 private:
     FileUi& ui_;

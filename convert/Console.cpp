@@ -125,6 +125,11 @@ std::optional<std::string> ConsoleUi::SystemText(int errnoValue) {
     return text.isNull() ? std::nullopt : std::optional<std::string>(text.toStdString());
 }
 
+std::optional<std::string> ConsoleUi::LocalText(int id) {
+    const QString text = LibraryText(id);
+    return text.isNull() ? std::nullopt : std::optional<std::string>(text.toStdString());
+}
+
 void ConsoleUi::EndLine() {
     if (shown_) {
         std::fputc('\n', stderr);

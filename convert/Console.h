@@ -49,6 +49,7 @@ public:
     void HideStatus() override { EndLine(); }
     void ShowError(const std::string& operation, const std::string& message) override;
     std::optional<std::string> SystemText(int errnoValue) override;
+    std::optional<std::string> LocalText(int id) override;
     // Ends the progress line, so that what follows starts on a line of its own.
     void EndLine();
 

@@ -103,8 +103,7 @@ int16_t ReadCADL(const ReadRequest& request, FileContext ctx) {
         ScanPointSet& points = ctx.points;
         const double factor = UnitsFactor(request.inchesWanted, request.fileInches);
         if (in.AtEnd()) {
-            throw LineError(kErrEndInsidePoint, "The file is empty: no declaration line", 1,
-                            request.path);
+            throw LineError(kErrEndInsidePoint, Say(ids::kMsgCadlEmpty), 1, request.path);
         }
         struct Parsed {
             bool text;
@@ -131,7 +130,7 @@ int16_t ReadCADL(const ReadRequest& request, FileContext ctx) {
                         // points; other commands are no points.
                         return;
                     case CadlResult::NotAList:
-                        throw LineError(kErrNotANumber, "Not a point: \"" + Excerpt(text) + "\"",
+                        throw LineError(kErrNotANumber, Say(ids::kMsgNotAPoint, Excerpt(text)),
                                         lineNumber, request.path);
                     case CadlResult::NotANumber:
                         throw FieldError(kErrNotANumber, parsed.fault, lineNumber, request.path);
@@ -143,8 +142,8 @@ int16_t ReadCADL(const ReadRequest& request, FileContext ctx) {
                     v *= factor;
                     if (!std::isfinite(v)) {
                         throw LineError(kErrNumberOutOfRange,
-                                        "Number out of range: \"" + Excerpt(text) + "\"",
-                                        lineNumber, request.path);
+                                        Say(ids::kMsgOutOfRange, Excerpt(text)), lineNumber,
+                                        request.path);
                     }
                 }
                 const int32_t p = points.AddPoint();

@@ -193,10 +193,8 @@ public:
             HasSemicolon(line) ? SemicolonFields(line) : Fields(line);
         if (names.size() > kMaxFields) {
             throw LineError(kErrValueCount,
-                            "The header names " + std::to_string(names.size()) +
-                                " columns; a CSV scan file holds at most " +
-                                std::to_string(kMaxFields),
-                            lineNumber, path_);
+                            Say(ids::kMsgCsvHeaderTooWide, names.size(), kMaxFields), lineNumber,
+                            path_);
         }
         std::vector<int> roles;
         int seen[6] = {0, 0, 0, 0, 0, 0};
@@ -208,8 +206,7 @@ public:
                 std::string buffer;
                 leftOut.emplace_back(Unquoted(name, buffer));
             } else if (++seen[role] > 1) {
-                throw LineError(kErrDamagedFile,
-                                "The header names the column \"" + Excerpt(name) + "\" twice",
+                throw LineError(kErrDamagedFile, Say(ids::kMsgColumnTwice, Excerpt(name)),
                                 lineNumber, path_);
             }
         }
@@ -219,10 +216,10 @@ public:
         }
         const bool direction = seen[3] || seen[4] || seen[5];
         if (!(seen[0] && seen[1] && seen[2]) || (direction && !(seen[3] && seen[4] && seen[5]))) {
-            throw LineError(kErrIncompleteEntity,
-                            direction ? "The header names some of x, y, z, i, j and k, not all"
-                                      : "The header names some of x, y and z, not all",
-                            lineNumber, path_);
+            throw LineError(
+                kErrIncompleteEntity,
+                Say(direction ? ids::kMsgCsvHeaderSomeDirection : ids::kMsgCsvHeaderSomePoint),
+                lineNumber, path_);
         }
         roles_ = std::move(roles);
         directions_ = direction;
@@ -280,10 +277,7 @@ public:
         // As CSV files have always been read: "," or blanks apart, decimal points.
         const std::vector<std::string_view> fields = Fields(line);
         if (LooksLikeDecimalCommas(line)) {
-            throw LineError(kErrValueCount,
-                            "The line holds " + std::to_string(fields.size()) +
-                                " values, numbers with decimal commas, it seems; a CSV scan "
-                                "file holds x,y,z with decimal points on each line",
+            throw LineError(kErrValueCount, Say(ids::kMsgCsvDecimalCommas, fields.size()),
                             lineNumber, path_);
         }
         double numbers[kMaxFields];
@@ -354,27 +348,21 @@ private:
     }
 
     FileError CountError(size_t count, int64_t lineNumber) const {
-        const std::string holds = "The line holds " + std::to_string(count) + " values; ";
         if (decided_ && roles_.size() != 3) {
+            const bool named = directions_ && roles_.size() == 6;
             return LineError(kErrValueCount,
-                             holds + "the lines of this file hold " +
-                                 std::to_string(roles_.size()) +
-                                 (directions_ && roles_.size() == 6 ? " (x,y,z,i,j,k)" : ""),
+                             Say(named ? ids::kMsgCsvCountOfFileDirections : ids::kMsgCountOfFile,
+                                 count, roles_.size()),
                              lineNumber, path_);
         }
         return LineError(kErrValueCount,
-                         holds + (decided_ ? "a CSV scan file holds x,y,z on each line"
-                                           : "a CSV scan file holds x,y,z (or x,y,z,i,j,k) on "
-                                             "each line"),
+                         Say(decided_ ? ids::kMsgCsvCountDecided : ids::kMsgCsvCount, count),
                          lineNumber, path_);
     }
 
     FileError Mixed(int64_t lineNumber) const {
         return LineError(kErrValueCount,
-                         semicolons_ ? "The line separates its values otherwise than with \";\", "
-                                       "as the lines before it do"
-                                     : "The line separates its values with \";\", the lines "
-                                       "before it otherwise",
+                         Say(semicolons_ ? ids::kMsgCsvNotSemicolons : ids::kMsgCsvSemicolons),
                          lineNumber, path_);
     }
 

@@ -130,8 +130,7 @@ int GridRows(const Insert& insert) {
 int GridCount(double value, std::string_view text, int64_t line, const std::string& path) {
     if (!(value >= -32768 && value <= 32767)) {
         throw LineError(kErrNumberOutOfRange,
-                        "A MINSERT count out of range: \"" + Excerpt(TrimBlanks(text)) + "\"", line,
-                        path);
+                        Say(ids::kMsgDxfMinsertCount, Excerpt(TrimBlanks(text))), line, path);
     }
     return static_cast<int>(value);
 }
@@ -194,7 +193,7 @@ public:
         pair.line = in_.Line() - 1;
         const std::string_view codeText = TrimBlanks(text);
         if (pair.line == 1 && text.starts_with("AutoCAD Binary DXF")) {
-            throw LineError(kErrUnreadableKind, "Binary DXF files are not read", 1, path_);
+            throw LineError(kErrUnreadableKind, Say(ids::kMsgDxfBinary), 1, path_);
         }
         const auto res =
             std::from_chars(codeText.data(), codeText.data() + codeText.size(), pair.code);
@@ -203,13 +202,11 @@ public:
             if (codeText.empty() && in_.AtEnd()) {
                 return false;
             }
-            throw LineError(kErrNotANumber, "Not a group code: \"" + Excerpt(text) + "\"",
+            throw LineError(kErrNotANumber, Say(ids::kMsgDxfNotAGroupCode, Excerpt(text)),
                             pair.line, path_);
         }
         if (!in_.NextLine(pair.value)) {
-            throw LineError(kErrEndInsidePoint,
-                            "Unexpected end of file: no value after the group code", pair.line,
-                            path_);
+            throw LineError(kErrEndInsidePoint, Say(ids::kMsgDxfNoValue), pair.line, path_);
         }
         return true;
     }
@@ -269,7 +266,7 @@ public:
             Expand(insert, Affine{}, 1);
         }
         if (points_.PointCount == first_ && in_.Length() > 0) {
-            throw FileError{kErrNoPoint, "No POINT entities in model space in " + request_.path};
+            throw ErrorOf(kErrNoPoint, Say(ids::kMsgDxfNoPoint, request_.path));
         }
     }
 
@@ -302,7 +299,8 @@ private:
         for (int k = 0; k < 3; ++k) {
             row[k] = xyz[k] * factor_;
             if (!std::isfinite(row[k])) {
-                throw LineError(kErrNumberOutOfRange, "A point out of range", line, request_.path);
+                throw LineError(kErrNumberOutOfRange, Say(ids::kMsgDxfPointOutOfRange), line,
+                                request_.path);
             }
         }
     }
@@ -310,16 +308,13 @@ private:
     const Block& BlockOf(const Insert& insert, int depth) const {
         const auto found = blocks_.find(BlockKey(insert.block));
         if (found == blocks_.end()) {
-            throw LineError(
-                kErrIncompleteEntity,
-                "INSERT of a block that is not defined: \"" + Excerpt(insert.block) + "\"",
-                insert.line, request_.path);
+            throw LineError(kErrIncompleteEntity,
+                            Say(ids::kMsgDxfUndefinedBlock, Excerpt(insert.block)), insert.line,
+                            request_.path);
         }
         if (depth > kMaxNesting) {
             throw LineError(kErrDamagedFile,
-                            "Blocks nested more than " + std::to_string(kMaxNesting) +
-                                " deep: a block that inserts itself, \"" + Excerpt(insert.block) +
-                                "\"",
+                            Say(ids::kMsgDxfNestedBlocks, kMaxNesting, Excerpt(insert.block)),
                             insert.line, request_.path);
         }
         return found->second;
@@ -355,9 +350,10 @@ private:
         if (depth == 1) {
             inserted_ += n * GridColumns(insert) * GridRows(insert);
             if (inserted_ > kMaxInsertedPoints) {
-                throw LineError(kErrTooManyPoints,
-                                "The block references place more than 50000000 points", insert.line,
-                                request_.path);
+                throw LineError(
+                    kErrTooManyPoints,
+                    Say(ids::kMsgDxfTooManyInserted, static_cast<int64_t>(kMaxInsertedPoints)),
+                    insert.line, request_.path);
             }
         }
         if (n == 0) {
@@ -404,7 +400,7 @@ private:
         insert.line = e.line;
         std::copy_n(e.xyz, 3, insert.at);
         if (insert.block.empty()) {
-            throw LineError(kErrIncompleteEntity, "INSERT without its block name", e.line,
+            throw LineError(kErrIncompleteEntity, Say(ids::kMsgDxfInsertWithoutBlock), e.line,
                             request_.path);
         }
         if (block_) {
@@ -419,7 +415,7 @@ private:
 
     void ClosePoint(const Entity& e) {
         if (!e.seen[0] || !e.seen[1]) {
-            throw LineError(kErrIncompleteEntity, "POINT without its X or Y", e.line,
+            throw LineError(kErrIncompleteEntity, Say(ids::kMsgDxfPointWithoutXY), e.line,
                             request_.path);
         }
         if (block_) {
@@ -479,14 +475,12 @@ private:
         const double millimetres =
             InsertUnitMillimetres(FieldNumber(text, valueLine, request_.path));
         if (millimetres < 0) {
-            throw LineError(
-                kErrUnreadableKind,
-                "A drawing unit ($INSUNITS) the reader does not know: " + Excerpt(TrimBlanks(text)),
-                valueLine, request_.path);
+            throw LineError(kErrUnreadableKind,
+                            Say(ids::kMsgDxfUnknownUnit, Excerpt(TrimBlanks(text))), valueLine,
+                            request_.path);
         }
         if (points_.PointCount != first_ || !blocks_.empty()) {
-            throw LineError(kErrDamagedFile, "The drawing's units ($INSUNITS) after its entities",
-                            valueLine, request_.path);
+            throw LineError(kErrDamagedFile, Say(ids::kMsgDxfLateUnits), valueLine, request_.path);
         }
         if (millimetres > 0) {
             // As IGES and STEP files are read in theirs: nobody was asked.

@@ -2,11 +2,94 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
-
 #include <cstring>
 
+#include "FileServices.h"
+
 namespace tervane {
+
+std::string FillText(std::string_view wording, const std::vector<std::string>& values) {
+    std::string out;
+    out.reserve(wording.size());
+    for (size_t i = 0; i < wording.size(); ++i) {
+        if (wording[i] == '%') {
+            const size_t close = wording.find('%', i + 1);
+            const std::string_view digits = close == std::string_view::npos
+                                                ? std::string_view()
+                                                : wording.substr(i + 1, close - i - 1);
+            if (!digits.empty() && digits.size() <= 2 &&
+                std::all_of(digits.begin(), digits.end(),
+                            [](char c) { return c >= '0' && c <= '9'; })) {
+                const size_t k = static_cast<size_t>(std::stoi(std::string(digits)));
+                if (k < values.size()) {
+                    out += values[k];
+                    i = close;
+                    continue;
+                }
+            }
+        }
+        out += wording[i];
+    }
+    return out;
+}
+
+namespace {
+
+std::string_view EnglishWording(int32_t id) {
+    for (const ids::ErrorTextEntry& entry : ids::kErrorTexts) {
+        if (entry.id == id) {
+            return entry.english;
+        }
+    }
+    return {};
+}
+
+// `text` in the language of `ui`; nothing when `ui` keeps the English.
+std::optional<std::string> Local(FileUi& ui, const ErrorText& text) {
+    if (text.id == 0) {
+        return text.values.empty() ? std::nullopt : std::optional<std::string>(text.values[0]);
+    }
+    const std::optional<std::string> wording = ui.LocalText(text.id);
+    if (!wording) {
+        return std::nullopt;
+    }
+    return FillText(*wording, text.values);
+}
+
+}  // namespace
+
+std::string English(const ErrorText& text) {
+    if (text.id == 0) {
+        return text.values.empty() ? std::string() : text.values[0];
+    }
+    return FillText(EnglishWording(text.id), text.values);
+}
+
+FileError ErrorOf(int number, ErrorText what) {
+    std::string description = English(what);
+    return {number, std::move(description), false, {}, std::move(what)};
+}
+
+std::string Describe(FileUi& ui, const FileError& error) {
+    if (error.system) {
+        if (const std::optional<std::string> text = ui.SystemText(error.number)) {
+            return *text + ": " + error.subject;
+        }
+        return error.description;
+    }
+    const std::optional<std::string> what = Local(ui, error.what);
+    if (!what) {
+        return error.description;
+    }
+    if (error.where.id == 0) {
+        return *what;
+    }
+    ErrorText where = error.where;
+    where.values.insert(where.values.begin(), *what);
+    return Local(ui, where).value_or(error.description);
+}
 
 FileError SystemError(int errnoValue, std::string_view path) {
     // strerrordesc_np gives the English text whatever the process locale.
@@ -21,13 +104,12 @@ FileError NotRegularFileError(unsigned mode, std::string_view path) {
     if (S_ISDIR(mode)) {
         return SystemError(EISDIR, path);
     }
-    const char* kind = S_ISFIFO(mode)   ? "a FIFO"
-                       : S_ISCHR(mode)  ? "a character device"
-                       : S_ISBLK(mode)  ? "a block device"
-                       : S_ISSOCK(mode) ? "a socket"
-                                        : "not a file";
-    return {kErrNotRegularFile,
-            std::string("Not a regular file (") + kind + "): " + std::string(path)};
+    const int32_t kind = S_ISFIFO(mode)   ? ids::kMsgNotRegularFifo
+                         : S_ISCHR(mode)  ? ids::kMsgNotRegularCharDevice
+                         : S_ISBLK(mode)  ? ids::kMsgNotRegularBlockDevice
+                         : S_ISSOCK(mode) ? ids::kMsgNotRegularSocket
+                                          : ids::kMsgNotRegularOther;
+    return ErrorOf(kErrNotRegularFile, Say(kind, path));
 }
 
 std::string Excerpt(std::string_view text) {
@@ -51,25 +133,32 @@ std::string Excerpt(std::string_view text) {
 }
 
 FileError FieldError(int number, std::string_view text, int64_t line, std::string_view path) {
-    const char* what = number == kErrNumberOutOfRange ? "Number out of range" : "Not a number";
-    std::string description = std::string(what) + ": \"" + Excerpt(text) + "\" (line " +
-                              std::to_string(line) + ") in " + std::string(path);
-    return {number, std::move(description)};
+    const int32_t what = number == kErrNumberOutOfRange ? ids::kMsgOutOfRange : ids::kMsgNotANumber;
+    return LineError(number, Say(what, Excerpt(text)), line, path);
 }
 
 FileError EndInsidePointError(int32_t point, int64_t line, std::string_view path) {
-    return {kErrEndInsidePoint, "Unexpected end of file inside point " + std::to_string(point) +
-                                    " (line " + std::to_string(line) + ") in " + std::string(path)};
+    return LineError(kErrEndInsidePoint, Say(ids::kMsgEndInsidePoint, point), line, path);
 }
 
-FileError LineError(int number, std::string_view what, int64_t line, std::string_view path) {
-    return {number,
-            std::string(what) + " (line " + std::to_string(line) + ") in " + std::string(path)};
+namespace {
+
+// An error of `what` where `where` says, with `what` as the first value of `where`.
+FileError Framed(int number, ErrorText what, ErrorText where) {
+    std::vector<std::string> values = where.values;
+    values.insert(values.begin(), English(what));
+    std::string description = FillText(EnglishWording(where.id), values);
+    return {number, std::move(description), false, {}, std::move(what), std::move(where)};
 }
 
-FileError ByteError(int number, std::string_view what, uint64_t offset, std::string_view path) {
-    return {number,
-            std::string(what) + " (byte " + std::to_string(offset) + ") in " + std::string(path)};
+}  // namespace
+
+FileError LineError(int number, ErrorText what, int64_t line, std::string_view path) {
+    return Framed(number, std::move(what), Say(ids::kMsgAtLine, line, path));
+}
+
+FileError ByteError(int number, ErrorText what, uint64_t offset, std::string_view path) {
+    return Framed(number, std::move(what), Say(ids::kMsgAtByte, offset, path));
 }
 
 }  // namespace tervane

@@ -53,8 +53,7 @@ FileError NoPointError(std::string_view operation, std::string_view path) {
     // "an IGES", "an NCC": the letters' names start with a vowel.
     const bool an =
         !kind.empty() && std::string_view("AEFHILMNORSX").find(kind[0]) != std::string_view::npos;
-    return {kErrNoPoint, "No point found in " + std::string(path) + ": is it " +
-                             (an ? "an " : "a ") + std::string(kind) + " file?"};
+    return ErrorOf(kErrNoPoint, Say(an ? ids::kMsgNoPointInAn : ids::kMsgNoPointInA, path, kind));
 }
 
 void BeginStatus(FileContext& ctx, int textId, std::string_view path, const Caption& caption) {
@@ -71,18 +70,12 @@ void BeginStatus(FileContext& ctx, int textId, std::string_view path, const Capt
 int16_t Fail(FileContext& ctx, std::string_view operation, const FileError& error) {
     // Hide first: the report is modal and must not sit behind a status window.
     ctx.ui.HideStatus();
-    std::string description = error.description;
-    if (error.system) {
-        if (const std::optional<std::string> text = ctx.ui.SystemText(error.number)) {
-            description = *text + ": " + error.subject;
-        }
-    }
-    ReportError(ctx.ui, operation, error.number, description);
+    ReportError(ctx.ui, operation, error.number, Describe(ctx.ui, error));
     return -1;
 }
 
 int16_t FailOutOfMemory(FileContext& ctx, std::string_view operation) {
-    return Fail(ctx, operation, FileError{ENOMEM, "Out of memory"});
+    return Fail(ctx, operation, ErrorOf(ENOMEM, Say(ids::kMsgOutOfMemory)));
 }
 
 }  // namespace detail
@@ -245,18 +238,15 @@ bool IsText(std::string_view line) {
 
 void RequireText(std::string_view line, int64_t lineNumber, const std::string& path) {
     if (!IsText(line)) {
-        throw LineError(kErrUnreadableKind, "Binary data, not text: \"" + Excerpt(line) + "\"",
-                        lineNumber, path);
+        throw LineError(kErrUnreadableKind, Say(ids::kMsgBinaryData, Excerpt(line)), lineNumber,
+                        path);
     }
 }
 
 void RequirePoints(const ScanPointSet& points, std::string_view path) {
     if (points.ScanPoints.Size() < points.PointCount) {
-        throw FileError{kErrPointsMissing, "The point set holds " +
-                                               std::to_string(points.PointCount) +
-                                               " points but coordinates for only " +
-                                               std::to_string(points.ScanPoints.Size()) +
-                                               "; nothing written to " + std::string(path)};
+        throw ErrorOf(kErrPointsMissing, Say(ids::kMsgPointsMissing, points.PointCount,
+                                             points.ScanPoints.Size(), path));
     }
 }
 

@@ -43,6 +43,12 @@ public:
         (void)errnoValue;
         return std::nullopt;
     }
+    // The wording of error text `id` (ErrorTexts.h) in the operator's language; nothing keeps
+    // the English the reader or writer wrote.
+    virtual std::optional<std::string> LocalText(int id) {
+        (void)id;
+        return std::nullopt;
+    }
 };
 
 // Does nothing but print errors to standard error: the default until a program installs its own.

@@ -35,9 +35,9 @@ std::string UpperCase(std::string_view text) {
     return upper;
 }
 
-int16_t Unavailable(FileContext& ctx, const char* operation, const std::string& what,
+int16_t Unavailable(FileContext& ctx, const char* operation, int32_t what,
                     const std::string& path) {
-    return detail::Fail(ctx, operation, FileError{kErrFormatUnavailable, what + ": " + path});
+    return detail::Fail(ctx, operation, ErrorOf(kErrFormatUnavailable, Say(what, path)));
 }
 
 }  // namespace
@@ -153,7 +153,7 @@ namespace {
 const FileFormat* ReaderOf(const ReadRequest& request, FileContext& ctx) {
     const FileFormat* format = FormatOfPath(request.path);
     if (!format || !format->Readable()) {
-        Unavailable(ctx, "Read", "No reader for this file's extension", request.path);
+        Unavailable(ctx, "Read", ids::kMsgNoReader, request.path);
         return nullptr;
     }
     return format;
@@ -167,8 +167,7 @@ int16_t ReadByExtension(const ReadRequest& request, FileContext ctx) {
         return -1;
     }
     if (!format->reader) {
-        return Unavailable(ctx, format->readerName,
-                           "Reading this format is not available in this build", request.path);
+        return Unavailable(ctx, format->readerName, ids::kMsgReaderUnavailable, request.path);
     }
     return format->reader(request, ctx);
 }
@@ -189,11 +188,10 @@ int16_t CheckReadable(const ReadRequest& request, FileContext ctx) {
 int16_t WriteByExtension(const WriteRequest& request, FileContext ctx) {
     const FileFormat* format = FormatOfPath(request.path);
     if (!format) {
-        return Unavailable(ctx, "Write", "No writer for this file's extension", request.path);
+        return Unavailable(ctx, "Write", ids::kMsgNoWriter, request.path);
     }
     if (!format->writer) {
-        return Unavailable(ctx, format->writerName,
-                           "Writing this format is not available in this build", request.path);
+        return Unavailable(ctx, format->writerName, ids::kMsgWriterUnavailable, request.path);
     }
     return format->writer(request, ctx);
 }

@@ -293,10 +293,8 @@ int16_t WriteIGES(const WriteRequest& request, FileContext ctx) {
         detail::BeginStatus(ctx, ids::kStatusWriting, request.path, request.caption);
         return detail::Fail(
             ctx, "WriteIGES",
-            FileError{kErrTooManyPoints, "An IGES file holds at most " +
-                                             std::to_string(kMaxIgesPoints) + " points, not " +
-                                             std::to_string(points.PointCount) +
-                                             "; nothing written to " + request.path});
+            ErrorOf(kErrTooManyPoints, Say(ids::kMsgIgesTooManyWritten, kMaxIgesPoints,
+                                           points.PointCount, request.path)));
     }
     return RunWriter(kIgesFormat, request, ctx, [&](TextOutput& out, PointProgress& progress) {
         RequirePoints(points, request.path);

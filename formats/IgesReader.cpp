@@ -269,8 +269,8 @@ private:
         int64_t line = 0;
     };
 
-    [[noreturn]] void Fault(std::string_view what, int64_t line) const {
-        throw LineError(kErrDamagedFile, what, line, path_);
+    [[noreturn]] void Fault(ErrorText what, int64_t line) const {
+        throw LineError(kErrDamagedFile, std::move(what), line, path_);
     }
     void Section(char section, int64_t lineNumber);
     void EndGlobal();
@@ -412,12 +412,10 @@ void IgesReader::Line(std::string_view raw, const IgesLine& cut, int64_t lineNum
             break;
         case 'C':
         case 'B':
-            throw LineError(kErrUnreadableKind, "Compressed and binary IGES files are not read",
-                            lineNumber, path_);
+            throw LineError(kErrUnreadableKind, Say(ids::kMsgIgesCompressed), lineNumber, path_);
         default:
-            throw LineError(kErrUnreadableKind,
-                            "Not a line of an IGES file: \"" + Excerpt(raw) + "\"", lineNumber,
-                            path_);
+            throw LineError(kErrUnreadableKind, Say(ids::kMsgIgesNotALine, Excerpt(raw)),
+                            lineNumber, path_);
     }
 }
 
@@ -427,11 +425,11 @@ void IgesReader::Section(char section, int64_t lineNumber) {
         return;
     }
     if (lastSection_ == 4) {
-        Fault("A line after the Terminate section", lineNumber);
+        Fault(Say(ids::kMsgIgesAfterTerminate), lineNumber);
     }
     if (rank < lastSection_) {
-        Fault(std::string("A line of section ") + section + " after section " +
-                  kSections[lastSection_],
+        Fault(Say(ids::kMsgIgesSectionOrder, std::string(1, section),
+                  std::string(1, kSections[lastSection_])),
               lineNumber);
     }
     lastSection_ = rank;
@@ -490,17 +488,15 @@ void IgesReader::DirectoryLine(const IgesLine& cut, int64_t lineNumber) {
         EndGlobal();
     }
     if (cut.sequence <= 0) {
-        Fault("A Directory line whose sequence number is not a number", lineNumber);
+        Fault(Say(ids::kMsgIgesDirectorySequence), lineNumber);
     }
     if (cut.sequence % 2 == 1) {
-        const char* damaged = cut.type < 0        ? "entity type"
-                              : cut.parameter < 0 ? "Parameter pointer"
-                              : cut.matrix < 0    ? "transformation matrix"
-                                                  : nullptr;
+        const int32_t damaged = cut.type < 0        ? ids::kMsgIgesEntryType
+                                : cut.parameter < 0 ? ids::kMsgIgesEntryParameter
+                                : cut.matrix < 0    ? ids::kMsgIgesEntryMatrix
+                                                    : 0;
         if (damaged) {
-            Fault("Directory entry " + std::to_string(cut.sequence) + " whose " + damaged +
-                      " is not a number",
-                  lineNumber);
+            Fault(Say(damaged, cut.sequence), lineNumber);
         }
         const auto index = static_cast<size_t>(cut.sequence / 2);
         if (directory_.size() <= index) {
@@ -517,21 +513,16 @@ void IgesReader::ParameterLine(std::string_view line, const IgesLine& cut, int64
     }
     const int32_t owner = cut.type;
     if (owner < 0 || cut.sequence <= 0) {
-        Fault(owner < 0 ? "A Parameter line whose Directory pointer is not a number"
-                        : "A Parameter line whose sequence number is not a number",
+        Fault(Say(owner < 0 ? ids::kMsgIgesParameterPointer : ids::kMsgIgesParameterSequence),
               lineNumber);
     }
     if (!directory_.empty() &&
         (owner % 2 == 0 || static_cast<size_t>(owner / 2) >= directory_.size() ||
          directory_[static_cast<size_t>(owner / 2)].type == 0)) {
-        Fault(
-            "A Parameter line of Directory entry " + std::to_string(owner) + ", which is no entry",
-            lineNumber);
+        Fault(Say(ids::kMsgIgesParameterNoEntry, owner), lineNumber);
     }
     if (!record_.empty() && owner != recordEntry_) {
-        Fault("A Parameter line of Directory entry " + std::to_string(owner) +
-                  " inside the record of entry " + std::to_string(recordEntry_),
-              lineNumber);
+        Fault(Say(ids::kMsgIgesParameterInside, owner, recordEntry_), lineNumber);
     }
     if (record_.empty()) {
         // After its record's delimiter an entry may write a comment, over further lines of
@@ -546,11 +537,7 @@ void IgesReader::ParameterLine(std::string_view line, const IgesLine& cut, int64
             const int32_t start = directory_[static_cast<size_t>(owner / 2)].parameter;
             const int32_t here = cut.sequence;
             if (start != here) {
-                Fault("The Parameter record of Directory entry " + std::to_string(owner) +
-                          " starts at Parameter line " + std::to_string(here) +
-                          ", where its Directory entry says line " + std::to_string(start) +
-                          ": the two sections disagree, as in a damaged or hand-edited file",
-                      lineNumber);
+                Fault(Say(ids::kMsgIgesRecordStart, owner, here, start), lineNumber);
             }
         }
         if (QuickPoint(line, cut) || OneLineRecord(line)) {
@@ -566,9 +553,8 @@ void IgesReader::ParameterLine(std::string_view line, const IgesLine& cut, int64
         recordEnd_.Reset();
         ended_ = owner;
     } else if (record_.size() > kMaxRecord) {
-        throw LineError(kErrLineTooLong,
-                        "Parameter record longer than " + std::to_string(kMaxRecord) + " bytes",
-                        recordLine_, path_);
+        throw LineError(kErrLineTooLong, Say(ids::kMsgIgesRecordTooLong, kMaxRecord), recordLine_,
+                        path_);
     }
 }
 
@@ -583,9 +569,7 @@ void IgesReader::TerminateLine(std::string_view line, int64_t lineNumber) {
         }
         const int32_t stated = Column(field, 1, 7);
         if (stated != sectionLines_[k]) {
-            Fault(std::string("The Terminate section counts ") + std::to_string(stated) + " " +
-                      names[k] + " lines, the file holds " + std::to_string(sectionLines_[k]),
-                  lineNumber);
+            Fault(Say(ids::kMsgIgesTerminateCount, stated, names[k], sectionLines_[k]), lineNumber);
         }
     }
 }
@@ -594,7 +578,7 @@ void IgesReader::EndOfFile(int64_t lastLine) {
     // A file with a Directory states its structure to the end: without its Terminate line it
     // was cut short, and whatever records are missing would be lost in silence.
     if (!directory_.empty() && lastSection_ != 4) {
-        Fault("The file ends without its Terminate section: it was cut short", lastLine);
+        Fault(Say(ids::kMsgIgesNoTerminate), lastLine);
     }
     if (!record_.empty()) {
         // The last record lacked its delimiter; its fields point into `record_`.
@@ -667,9 +651,7 @@ void IgesReader::TakeRecord() {
         const int32_t stated = directory_[static_cast<size_t>(recordEntry_ / 2)].type;
         const std::string_view held = TrimBlanks(fields_[0]);
         if (held != std::to_string(stated)) {
-            Fault("Directory entry " + std::to_string(recordEntry_) + " is entity " +
-                      std::to_string(stated) + ", its Parameter record holds \"" + Excerpt(held) +
-                      "\"",
+            Fault(Say(ids::kMsgIgesEntityMismatch, recordEntry_, stated, Excerpt(held)),
                   recordLine_);
         }
     }
@@ -708,7 +690,7 @@ void IgesReader::TakeSubfigure(std::string_view type) {
         // Depth, name, the count of entities, then their Directory entries.
         const int32_t count = Integer(3);
         if (count < 0 || fields_.size() < 4 + static_cast<size_t>(count)) {
-            Fault("A subfigure definition that lists fewer entities than it counts", recordLine_);
+            Fault(Say(ids::kMsgIgesShortSubfigure), recordLine_);
         }
         std::vector<int32_t>& members = definitions_[recordEntry_];
         for (int32_t k = 0; k < count; ++k) {
@@ -730,8 +712,7 @@ void IgesReader::TakeSubfigure(std::string_view type) {
 
 void IgesReader::TakePoint() {
     if (fields_.size() < 4) {
-        throw LineError(kErrEndInsidePoint, "Point record with fewer than three coordinates",
-                        recordLine_, path_);
+        throw LineError(kErrEndInsidePoint, Say(ids::kMsgIgesShortPoint), recordLine_, path_);
     }
     const int32_t point = points_.AddPoint();
     double* row = points_.ScanPoints.Row(point);
@@ -809,18 +790,14 @@ Affine IgesReader::InstanceMap(const Instance& instance) const {
 // placement walks them again.
 int64_t IgesReader::CountPlaced(int32_t definition, int64_t line, int depth) {
     if (depth > kDeepestSubfigure) {
-        Fault("Subfigures nested more than " + std::to_string(kDeepestSubfigure) +
-                  " deep: a definition that holds itself",
-              line);
+        Fault(Say(ids::kMsgIgesNestedSubfigures, kDeepestSubfigure), line);
     }
     if (const auto known = live_.find(definition); known != live_.end()) {
         return known->second.points;
     }
     const auto found = definitions_.find(definition);
     if (found == definitions_.end()) {
-        Fault("A subfigure instance of Directory entry " + std::to_string(definition) +
-                  ", which is no definition",
-              line);
+        Fault(Say(ids::kMsgIgesNoDefinition, definition), line);
     }
     Live live;
     for (const int32_t member : found->second) {
@@ -841,7 +818,7 @@ int64_t IgesReader::CountPlaced(int32_t definition, int64_t line, int depth) {
 void IgesReader::Place(const Instance& instance, const Affine& outer, int depth) {
     // Nested instances multiply: a damaged file must not keep the reader for ever.
     if (++visits_ > 10'000'000) {
-        Fault("Subfigure instances nested into more than 10000000 placements", instance.line);
+        Fault(Say(ids::kMsgIgesTooManyPlacements, 10000000), instance.line);
     }
     const Affine map = outer.After(InstanceMap(instance));
     for (const int32_t member : live_.at(instance.definition).members) {
@@ -879,9 +856,7 @@ void IgesReader::PlaceSubfigures() {
             const Instance& instance = instances_[entry];
             placing += CountPlaced(instance.definition, instance.line, 1);
             if (placing > kMaxIgesPoints) {
-                Fault("Subfigure instances that place more than " + std::to_string(kMaxIgesPoints) +
-                          " points",
-                      instance.line);
+                Fault(Say(ids::kMsgIgesTooManyPlaced, kMaxIgesPoints), instance.line);
             }
         }
     }
@@ -925,11 +900,9 @@ void IgesReader::PlaceSubfigures() {
     }
     points_.PointCount = kept;
     if (construction > 0 && kept == before - entriesWithPoints_ && placedPoints_.empty()) {
-        throw FileError{kErrNoPoint, "No scan point in " + path_ + ": its " +
-                                         std::to_string(construction) +
-                                         (construction == 1 ? " point is a construction point"
-                                                            : " points are construction points") +
-                                         " that other entities use, not measured points"};
+        throw ErrorOf(kErrNoPoint, Say(construction == 1 ? ids::kMsgIgesOnlyConstructionPoint
+                                                         : ids::kMsgIgesOnlyConstructionPoints,
+                                       path_, construction));
     }
     for (size_t i = 0; i < placedPoints_.size(); i += 3) {
         const int32_t p = points_.AddPoint();

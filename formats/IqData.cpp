@@ -13,9 +13,8 @@ int16_t WriteIQData(const WriteRequest& request, FileContext ctx) {
         RequirePoints(points, request.path);
         // The host's answer: a header of "NaN" would be read by nobody.
         if (!std::isfinite(request.probeRadius) || request.probeRadius < 0) {
-            throw FileError{kErrNotANumber, "The probe radius the host reports is no length: \"" +
-                                                GeneralText(request.probeRadius) +
-                                                "\"; nothing written to " + request.path};
+            throw ErrorOf(kErrNotANumber, Say(ids::kMsgProbeRadius,
+                                              GeneralText(request.probeRadius), request.path));
         }
         out.Write(request.inches ? "% Data_Unit: IN\r\n" : "% Data_Unit: MM\r\n");
         out.Write("% Probe_Radius: " + GeneralText(request.probeRadius) + "\r\n");

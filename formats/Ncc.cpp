@@ -173,10 +173,10 @@ int16_t ReadNCC(const ReadRequest& request, FileContext ctx) {
                     const std::string_view w = words[k];
                     if (w.empty()) {
                         if (needAll) {
-                            throw LineError(kErrIncompleteEntity,
-                                            std::string("The first point has no ") +
-                                                static_cast<char>('X' + k) + " word",
-                                            lineNumber, request.path);
+                            throw LineError(
+                                kErrIncompleteEntity,
+                                Say(ids::kMsgNccNoWord, std::string(1, static_cast<char>('X' + k))),
+                                lineNumber, request.path);
                         }
                         xyz[k] = carried[k];
                         continue;

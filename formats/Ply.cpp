@@ -159,8 +159,7 @@ uint64_t Count(std::string_view word, int64_t line, const std::string& path) {
 Scalar TypeOf(std::string_view word, int64_t line, const std::string& path) {
     const std::optional<Scalar> type = ScalarOf(word);
     if (!type) {
-        throw LineError(kErrUnreadableKind,
-                        "Unknown property type \"" + Excerpt(word) + "\" in the PLY header", line,
+        throw LineError(kErrUnreadableKind, Say(ids::kMsgPlyUnknownType, Excerpt(word)), line,
                         path);
     }
     return *type;
@@ -170,8 +169,7 @@ Scalar TypeOf(std::string_view word, int64_t line, const std::string& path) {
 Header ReadHeader(TextInput& in, const std::string& path) {
     std::string_view line;
     if (!in.NextLine(line) || TrimBlanks(line) != "ply") {
-        throw LineError(kErrUnreadableKind, "Not a PLY file: its first line is not \"ply\"", 1,
-                        path);
+        throw LineError(kErrUnreadableKind, Say(ids::kMsgPlyNotPly), 1, path);
     }
     Header header;
     while (in.NextLine(line)) {
@@ -194,30 +192,26 @@ Header ReadHeader(TextInput& in, const std::string& path) {
                 header.encoding = Encoding::Big;
             } else {
                 throw LineError(kErrUnreadableKind,
-                                "Unknown PLY format \"" + Excerpt(words[1]) + "\"", number, path);
+                                Say(ids::kMsgPlyUnknownFormat, Excerpt(words[1])), number, path);
             }
         } else if (keyword == "element" && words.size() == 3) {
             header.elements.push_back(
                 {std::string(words[1]), Count(words[2], number, path), number, {}});
         } else if (keyword == "property" && (words.size() == 3 || words.size() == 5)) {
             if (header.elements.empty()) {
-                throw LineError(kErrDamagedFile, "A PLY property before any element", number, path);
+                throw LineError(kErrDamagedFile, Say(ids::kMsgPlyPropertyFirst), number, path);
             }
             Property property;
             if (words.size() == 5) {
                 if (words[1] != "list") {
-                    throw LineError(kErrDamagedFile,
-                                    "A PLY property line of five words that is "
-                                    "no list",
-                                    number, path);
+                    throw LineError(kErrDamagedFile, Say(ids::kMsgPlyFiveWords), number, path);
                 }
                 property.list = true;
                 property.countType = TypeOf(words[2], number, path);
                 property.type = TypeOf(words[3], number, path);
                 if (property.countType == Scalar::Float32 ||
                     property.countType == Scalar::Float64) {
-                    throw LineError(kErrUnreadableKind, "A PLY list counted by a float", number,
-                                    path);
+                    throw LineError(kErrUnreadableKind, Say(ids::kMsgPlyFloatCount), number, path);
                 }
             } else {
                 property.type = TypeOf(words[1], number, path);
@@ -226,17 +220,15 @@ Header ReadHeader(TextInput& in, const std::string& path) {
             header.elements.back().properties.push_back(std::move(property));
         } else if (keyword == "end_header" && words.size() == 1) {
             if (!header.encoding) {
-                throw LineError(kErrIncompleteEntity, "The PLY header has no format line", number,
-                                path);
+                throw LineError(kErrIncompleteEntity, Say(ids::kMsgPlyNoFormat), number, path);
             }
             return header;
         } else {
-            throw LineError(kErrUnreadableKind, "Not a PLY header line: \"" + Excerpt(line) + "\"",
+            throw LineError(kErrUnreadableKind, Say(ids::kMsgPlyNotHeaderLine, Excerpt(line)),
                             number, path);
         }
     }
-    throw LineError(kErrIncompleteEntity, "The PLY header ends without \"end_header\"",
-                    in.LastLine(), path);
+    throw LineError(kErrIncompleteEntity, Say(ids::kMsgPlyNoEndHeader), in.LastLine(), path);
 }
 
 // Where the vertex element keeps what becomes a point: property indexes, -1 for none.
@@ -267,8 +259,7 @@ VertexLayout LayoutOf(const Element& vertex, const std::string& path) {
         }
     }
     if (layout.x < 0 || layout.y < 0 || layout.z < 0) {
-        throw LineError(kErrIncompleteEntity, "The PLY vertex element has no x, y and z",
-                        vertex.line, path);
+        throw LineError(kErrIncompleteEntity, Say(ids::kMsgPlyNoXyz), vertex.line, path);
     }
     return layout;
 }
@@ -343,10 +334,8 @@ double TextValue(std::string_view word, Scalar type, int64_t line, const std::st
             : Range{-std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
     const bool integral = type != Scalar::Float32 && type != Scalar::Float64;
     if (value < range.least || value > range.most || (integral && value != std::trunc(value))) {
-        throw LineError(
-            kErrNumberOutOfRange,
-            "Not a value of the type " + std::string(NameOf(type)) + ": \"" + Excerpt(word) + "\"",
-            line, path);
+        throw LineError(kErrNumberOutOfRange,
+                        Say(ids::kMsgPlyNotOfType, NameOf(type), Excerpt(word)), line, path);
     }
     return value;
 }
@@ -422,19 +411,16 @@ private:
             const uint64_t least = element.LeastSize(ascii_);
             // The last value of an ASCII body needs no blank after it.
             if (least > 0 && element.count > (left + (ascii_ ? 1 : 0)) / least) {
-                throw LineError(kErrEndInsidePoint,
-                                "The PLY header declares " + std::to_string(element.count) + " " +
-                                    Excerpt(element.name) + " elements; the " +
-                                    std::to_string(left) + " bytes after it hold fewer",
-                                element.line, request_.path);
+                throw LineError(
+                    kErrEndInsidePoint,
+                    Say(ids::kMsgPlyFewerBytes, element.count, Excerpt(element.name), left),
+                    element.line, request_.path);
             }
             left -= std::min(left, element.count * least);
             if (element.name == "vertex" &&
                 element.count > static_cast<uint64_t>(std::numeric_limits<int32_t>::max() -
                                                       ctx_.points.PointCount)) {
-                throw LineError(kErrTooManyPoints,
-                                "The PLY file holds " + std::to_string(element.count) +
-                                    " vertices, more than a point set can number",
+                throw LineError(kErrTooManyPoints, Say(ids::kMsgPlyTooManyVertices, element.count),
                                 element.line, request_.path);
             }
         }
@@ -527,7 +513,7 @@ private:
                 }
                 const double items = Decode(count, property.countType, swap_);
                 if (items < 0) {
-                    throw ByteError(kErrDamagedFile, "A negative PLY list count in " + what,
+                    throw ByteError(kErrDamagedFile, Say(ids::kMsgPlyNegativeCount, what),
                                     in_.Consumed(), request_.path);
                 }
                 if (!in_.Skip(static_cast<uint64_t>(items) *
@@ -555,8 +541,8 @@ private:
                 if (point > 0) {
                     throw EndInsidePointError(point, words_.Line(), request_.path);
                 }
-                throw LineError(kErrEndInsidePoint, "Unexpected end of file inside " + *what,
-                                words_.Line(), request_.path);
+                throw LineError(kErrEndInsidePoint, Say(ids::kMsgEndInside, *what), words_.Line(),
+                                request_.path);
             }
         };
         for (size_t p = 0; p < element.properties.size(); ++p) {
@@ -584,21 +570,19 @@ private:
         if (ascii_) {
             std::string_view word;
             if (words_.Next(word)) {
-                throw LineError(
-                    kErrValueCount,
-                    "More values than the PLY header declares: \"" + Excerpt(word) + "\"",
-                    words_.Line(), request_.path);
+                throw LineError(kErrValueCount, Say(ids::kMsgPlyMoreValues, Excerpt(word)),
+                                words_.Line(), request_.path);
             }
             return;
         }
         if (!in_.AtEnd()) {
-            throw ByteError(kErrValueCount, "More bytes than the PLY header declares",
-                            in_.Consumed(), request_.path);
+            throw ByteError(kErrValueCount, Say(ids::kMsgPlyMoreBytes), in_.Consumed(),
+                            request_.path);
         }
     }
 
     FileError Truncated(const std::string& what) const {
-        return ByteError(kErrEndInsidePoint, "Unexpected end of file inside " + what, in_.Length(),
+        return ByteError(kErrEndInsidePoint, Say(ids::kMsgEndInside, what), in_.Length(),
                          request_.path);
     }
 
@@ -606,8 +590,7 @@ private:
         char text[kMaxNumberText];
         const auto end = std::to_chars(text, text + sizeof text, value).ptr;
         return ByteError(kErrNumberOutOfRange,
-                         "Number out of range: \"" + std::string(text, end) + "\"", at,
-                         request_.path);
+                         Say(ids::kMsgOutOfRange, std::string_view(text, end)), at, request_.path);
     }
 
     const ReadRequest& request_;
@@ -664,11 +647,10 @@ int16_t WritePLY(const WriteRequest& request, FileContext ctx) {
                 if (!std::isfinite(row[k])) {
                     char text[kMaxNumberText];
                     const auto end = std::to_chars(text, text + sizeof text, row[k]).ptr;
-                    throw FileError{kErrNumberOutOfRange,
-                                    "Point " + std::to_string(i) + " holds " +
-                                        (k < 3 ? "a coordinate" : "a direction") +
-                                        " that is no finite number, " + std::string(text, end) +
-                                        "; nothing written to " + request.path};
+                    throw ErrorOf(
+                        kErrNumberOutOfRange,
+                        Say(k < 3 ? ids::kMsgInfiniteCoordinate : ids::kMsgInfiniteDirection, i,
+                            std::string_view(text, end), request.path));
                 }
             }
             if (request.textForm) {

@@ -140,8 +140,7 @@ public:
     void Finish(int64_t lastLine) const {
         if (!TrimBlanks(text_).empty() || inString_ || inComment_) {
             // Named by the line the statement starts on.
-            throw LineError(kErrIncompleteEntity,
-                            "The file ends inside a statement, before its \";\"",
+            throw LineError(kErrIncompleteEntity, Say(ids::kMsgStepEndsInStatement),
                             start_ > 0 ? start_ : lastLine, path_);
         }
     }
@@ -156,8 +155,7 @@ private:
     void Append(std::string_view piece) {
         text_ += piece;
         if (text_.size() > kLongestEntity) {
-            throw LineError(kErrLineTooLong,
-                            "A statement longer than " + std::to_string(kLongestEntity) + " bytes",
+            throw LineError(kErrLineTooLong, Say(ids::kMsgStepLongStatement, kLongestEntity),
                             start_, path_);
         }
     }
@@ -519,14 +517,12 @@ private:
         if (first) {
             throw NotStep(1);
         }
-        throw LineError(kErrIncompleteEntity, "The STEP file ends without \"END-ISO-10303-21;\"",
-                        in_.LastLine(), request_.path);
+        throw LineError(kErrIncompleteEntity, Say(ids::kMsgStepNoEnd), in_.LastLine(),
+                        request_.path);
     }
 
     FileError NotStep(int64_t line) const {
-        return LineError(kErrUnreadableKind,
-                         "Not a STEP file: it does not begin with \"ISO-10303-21;\"", line,
-                         request_.path);
+        return LineError(kErrUnreadableKind, Say(ids::kMsgStepNotStep), line, request_.path);
     }
 
     struct Set {
@@ -547,8 +543,8 @@ private:
             const bool digits = number.size() > 1 && number[0] == '#' &&
                                 number.find_first_not_of("0123456789", 1) == std::string_view::npos;
             throw LineError(kErrDamagedFile,
-                            digits ? "An instance number out of range: " + Excerpt(number)
-                                   : "Not an entity instance: \"" + Excerpt(statement) + "\"",
+                            digits ? Say(ids::kMsgStepInstanceNumber, Excerpt(number))
+                                   : Say(ids::kMsgStepNotInstance, Excerpt(statement)),
                             line, request_.path);
         }
         const uint64_t id = split->id;
@@ -586,7 +582,7 @@ private:
             }
         }
         if (others_.size() == InstanceNumbers::kOther - 1) {
-            throw LineError(kErrDamagedFile, "More instances than the reader numbers", line,
+            throw LineError(kErrDamagedFile, Say(ids::kMsgStepTooManyInstances), line,
                             request_.path);
         }
         Define(id, InstanceNumbers::kOther | static_cast<uint32_t>(others_.size()), line);
@@ -597,7 +593,7 @@ private:
         ScanPointSet& points = ctx_.points;
         if (points.PointCount == std::numeric_limits<int32_t>::max() ||
             read_ == InstanceNumbers::kOther - 1) {
-            throw LineError(kErrTooManyPoints, "More points than a point set numbers", line,
+            throw LineError(kErrTooManyPoints, Say(ids::kMsgStepTooManyPoints), line,
                             request_.path);
         }
         std::copy(xyz.begin(), xyz.end(), points.ScanPoints.Row(points.AddPoint()));
@@ -611,7 +607,7 @@ private:
 
     void Define(uint64_t id, uint32_t place, int64_t line) {
         if (!instances_.Add(id, place)) {
-            throw LineError(kErrDamagedFile, "#" + std::to_string(id) + " is defined twice", line,
+            throw LineError(kErrDamagedFile, Say(ids::kMsgStepDefinedTwice, id), line,
                             request_.path);
         }
     }
@@ -633,11 +629,9 @@ private:
         if (!items || !context) {
             return std::nullopt;
         }
-        return Representation{
-            ReferencesOf(
-                *items, "among the items of " + std::string(name.empty() ? "REPRESENTATION" : name),
-                line),
-            *context, line, IsPresentation(body)};
+        return Representation{ReferencesOf(*items, ids::kMsgStepNotReferenceAmong,
+                                           name.empty() ? "REPRESENTATION" : name, line),
+                              *context, line, IsPresentation(body)};
     }
 
     // Calls visit(name, depth) for each entity name of `body` (a word, outside strings, that
@@ -742,16 +736,16 @@ private:
         }
     }
 
-    // The instance numbers of `items`, each "#n"; `where` says whose they are in a report.
-    std::vector<uint64_t> ReferencesOf(const std::vector<std::string_view>& items,
-                                       const std::string& where, int64_t line) const {
+    // The instance numbers of `items`, each "#n"; the text `notOne` says, with `whose`, whose
+    // they are in a report.
+    std::vector<uint64_t> ReferencesOf(const std::vector<std::string_view>& items, int32_t notOne,
+                                       std::string_view whose, int64_t line) const {
         std::vector<uint64_t> references;
         references.reserve(items.size());
         for (const std::string_view item : items) {
             const std::optional<uint64_t> id = Reference(item);
             if (!id) {
-                throw LineError(kErrDamagedFile,
-                                "Not a reference: \"" + Excerpt(item) + "\" " + where, line,
+                throw LineError(kErrDamagedFile, Say(notOne, Excerpt(item), whose), line,
                                 request_.path);
             }
             references.push_back(*id);
@@ -790,9 +784,8 @@ private:
         EachEntityName(body, [&](std::string_view name, int) {
             if (std::any_of(name.begin(), name.end(),
                             [](char k) { return std::islower(static_cast<unsigned char>(k)); })) {
-                throw LineError(kErrDamagedFile,
-                                "An entity name that is not upper case: \"" + Excerpt(name) + "\"",
-                                line, request_.path);
+                throw LineError(kErrDamagedFile, Say(ids::kMsgStepLowerCase, Excerpt(name)), line,
+                                request_.path);
             }
             return false;
         });
@@ -811,8 +804,8 @@ private:
                                      : std::nullopt;
         if (!coordinates || coordinates->empty() || coordinates->size() > 3) {
             throw LineError(kErrIncompleteEntity,
-                            "A CARTESIAN_POINT without its coordinates: \"" + Excerpt(body) + "\"",
-                            line, request_.path);
+                            Say(ids::kMsgStepPointWithoutCoordinates, Excerpt(body)), line,
+                            request_.path);
         }
         std::array<double, 3> xyz{0, 0, 0};
         for (size_t k = 0; k < coordinates->size(); ++k) {
@@ -828,12 +821,11 @@ private:
         const auto items =
             arguments && arguments->size() > 1 ? ListItems((*arguments)[1]) : std::nullopt;
         if (!items) {
-            throw LineError(kErrIncompleteEntity,
-                            std::string(name) + " without its list of members", line,
+            throw LineError(kErrIncompleteEntity, Say(ids::kMsgStepWithoutMembers, name), line,
                             request_.path);
         }
         std::vector<Run> runs;
-        for (const uint64_t id : ReferencesOf(*items, "in " + std::string(name), line)) {
+        for (const uint64_t id : ReferencesOf(*items, ids::kMsgStepNotReferenceIn, name, line)) {
             if (!runs.empty() && runs.back().count < UINT32_MAX &&
                 runs.back().first + runs.back().count == id) {
                 ++runs.back().count;
@@ -847,10 +839,8 @@ private:
     Instance Find(uint64_t id, int64_t line) const {
         const uint32_t place = instances_.Find(id);
         if (place == InstanceNumbers::kNone) {
-            throw LineError(
-                kErrDamagedFile,
-                "A reference to #" + std::to_string(id) + ", which the file does not define", line,
-                request_.path);
+            throw LineError(kErrDamagedFile, Say(ids::kMsgStepUndefinedReference, id), line,
+                            request_.path);
         }
         if (place & InstanceNumbers::kOther) {
             return others_[place & ~InstanceNumbers::kOther];
@@ -874,14 +864,11 @@ private:
         for (;;) {
             const Instance& unit = Find(id, line);
             if (!seen.insert(id).second) {
-                throw LineError(kErrDamagedFile,
-                                "A cycle of references through #" + std::to_string(id), unit.line,
+                throw LineError(kErrDamagedFile, Say(ids::kMsgStepCycle, id), unit.line,
                                 request_.path);
             }
             if (seen.size() > kLongestUnitChain) {
-                throw LineError(kErrDamagedFile,
-                                "A length unit converted from more than " +
-                                    std::to_string(kLongestUnitChain) + " others in turn",
+                throw LineError(kErrDamagedFile, Say(ids::kMsgStepUnitChain, kLongestUnitChain),
                                 unit.line, request_.path);
             }
             const std::string_view text =
@@ -891,9 +878,8 @@ private:
             }
             const auto converted = Arguments(text, "CONVERSION_BASED_UNIT");
             if (!converted || converted->size() != 2) {
-                throw LineError(kErrUnreadableKind,
-                                "Not a length unit the reader knows: #" + std::to_string(id),
-                                unit.line, request_.path);
+                throw LineError(kErrUnreadableKind, Say(ids::kMsgStepUnknownUnit, id), unit.line,
+                                request_.path);
             }
             const std::optional<uint64_t> measureId = Reference((*converted)[1]);
             const std::optional<Instance> measure =
@@ -901,9 +887,8 @@ private:
             const auto withUnit =
                 measure ? KeptArguments(*measure, "LENGTH_MEASURE_WITH_UNIT") : std::nullopt;
             if (!withUnit || withUnit->size() != 2) {
-                throw LineError(kErrIncompleteEntity,
-                                "A converted unit without its LENGTH_MEASURE_WITH_UNIT", unit.line,
-                                request_.path);
+                throw LineError(kErrIncompleteEntity, Say(ids::kMsgStepUnitWithoutMeasure),
+                                unit.line, request_.path);
             }
             std::string_view value = (*withUnit)[0];
             for (const std::string_view typed : {"POSITIVE_LENGTH_MEASURE", "LENGTH_MEASURE"}) {
@@ -915,14 +900,12 @@ private:
             const double factor = FieldNumber(value, measure->line, request_.path);
             // A factor of 0 would put every point at the origin, a negative one mirror them.
             if (!(factor > 0) || !std::isfinite(factor) || !std::isfinite(product * factor)) {
-                throw LineError(kErrNumberOutOfRange,
-                                "A converted unit whose factor is not a positive number: \"" +
-                                    Excerpt(value) + "\"",
+                throw LineError(kErrNumberOutOfRange, Say(ids::kMsgStepUnitFactor, Excerpt(value)),
                                 measure->line, request_.path);
             }
             const std::optional<uint64_t> base = Reference((*withUnit)[1]);
             if (!base) {
-                throw LineError(kErrIncompleteEntity, "A converted unit without its base unit",
+                throw LineError(kErrIncompleteEntity, Say(ids::kMsgStepUnitWithoutBase),
                                 measure->line, request_.path);
             }
             product *= factor;
@@ -934,8 +917,7 @@ private:
     // Millimetres in an SI length unit: SI_UNIT(prefix, name).
     double SiMillimetres(const std::vector<std::string_view>& si, int64_t line) const {
         if (si[1] != ".METRE.") {
-            throw LineError(kErrUnreadableKind, "A length unit that is not the metre", line,
-                            request_.path);
+            throw LineError(kErrUnreadableKind, Say(ids::kMsgStepNotMetre), line, request_.path);
         }
         struct Prefix {
             std::string_view name;
@@ -950,8 +932,7 @@ private:
                 return p.millimetres;
             }
         }
-        throw LineError(kErrUnreadableKind,
-                        "An SI prefix the reader does not know: " + Excerpt(si[0]), line,
+        throw LineError(kErrUnreadableKind, Say(ids::kMsgStepUnknownPrefix, Excerpt(si[0])), line,
                         request_.path);
     }
 
@@ -971,10 +952,8 @@ private:
                 return Millimetres(*unitId, context.line);
             }
         }
-        throw LineError(
-            kErrIncompleteEntity,
-            "The representation context #" + std::to_string(id) + " names no length unit",
-            context.line, request_.path);
+        throw LineError(kErrIncompleteEntity, Say(ids::kMsgStepContextWithoutUnit, id),
+                        context.line, request_.path);
     }
 
     // True when the model places points in the order read, each once at most (a placement's
@@ -1061,16 +1040,11 @@ private:
                 if (placing > std::max<uint64_t>(read_, kMostPlacedPoints)) {
                     throw LineError(
                         kErrTooManyPoints,
-                        "The representations place more than " +
-                            std::to_string(std::max<uint64_t>(read_, kMostPlacedPoints)) +
-                            " points: a point set listed again and again",
+                        Say(ids::kMsgStepListedAgain, std::max<uint64_t>(read_, kMostPlacedPoints)),
                         representation.line, request_.path);
                 }
                 if (visits > kMostSetVisits) {
-                    throw LineError(kErrDamagedFile,
-                                    "The representations list the members of point sets more "
-                                    "than " +
-                                        std::to_string(kMostSetVisits) + " times",
+                    throw LineError(kErrDamagedFile, Say(ids::kMsgStepSetVisits, kMostSetVisits),
                                     representation.line, request_.path);
                 }
             }
@@ -1115,8 +1089,7 @@ private:
         std::string_view Text(uint64_t id, std::string_view kind, int64_t line) const {
             const Instance instance = r_.Find(id, line);
             if (instance.kind != Kind::Unit) {
-                throw LineError(kErrIncompleteEntity,
-                                "#" + std::to_string(id) + " is no " + std::string(kind), line,
+                throw LineError(kErrIncompleteEntity, Say(ids::kMsgStepIsNo, id, kind), line,
                                 r_.request_.path);
             }
             return r_.texts_[instance.index];
@@ -1127,8 +1100,7 @@ private:
             const auto arguments = Arguments(text, keyword);
             if (!arguments || arguments->size() != count) {
                 throw LineError(kErrIncompleteEntity,
-                                std::string(keyword) + " without its " + std::to_string(count) +
-                                    " attributes: \"" + Excerpt(text) + "\"",
+                                Say(ids::kMsgStepWithoutAttributes, keyword, count, Excerpt(text)),
                                 line, r_.request_.path);
             }
             return *arguments;
@@ -1137,8 +1109,8 @@ private:
         uint64_t Ref(std::string_view text, int64_t line) const {
             const std::optional<uint64_t> id = Reference(text);
             if (!id) {
-                throw LineError(kErrDamagedFile, "Not a reference: \"" + Excerpt(text) + "\"", line,
-                                r_.request_.path);
+                throw LineError(kErrDamagedFile, Say(ids::kMsgStepNotReference, Excerpt(text)),
+                                line, r_.request_.path);
             }
             return *id;
         }
@@ -1146,9 +1118,8 @@ private:
         uint32_t RepresentationIndex(uint64_t id, int64_t line) const {
             const Instance instance = r_.Find(id, line);
             if (instance.kind != Kind::Representation) {
-                throw LineError(kErrIncompleteEntity,
-                                "#" + std::to_string(id) + " is no representation", line,
-                                r_.request_.path);
+                throw LineError(kErrIncompleteEntity, Say(ids::kMsgStepIsNoRepresentation, id),
+                                line, r_.request_.path);
             }
             return instance.index;
         }
@@ -1174,7 +1145,7 @@ private:
             const std::string_view body = Text(id, "DIRECTION", line);
             const auto values = ListItems(Args(body, "DIRECTION", 2, line)[1]);
             if (!values || values->size() != 3) {
-                throw LineError(kErrIncompleteEntity, "A DIRECTION without its three ratios",
+                throw LineError(kErrIncompleteEntity, Say(ids::kMsgStepDirectionRatios),
                                 r_.Find(id, line).line, r_.request_.path);
             }
             std::array<double, 3> d{};
@@ -1192,8 +1163,7 @@ private:
             const auto args = Args(body, "AXIS2_PLACEMENT_3D", 4, at);
             const Instance location = r_.Find(Ref(args[1], at), at);
             if (location.kind != Kind::Point) {
-                throw LineError(kErrIncompleteEntity,
-                                "An AXIS2_PLACEMENT_3D whose location is no CARTESIAN_POINT", at,
+                throw LineError(kErrIncompleteEntity, Say(ids::kMsgStepPlacementLocation), at,
                                 r_.request_.path);
             }
             std::array<double, 3> z = Direction(args[2], {0, 0, 1}, at);
@@ -1203,8 +1173,8 @@ private:
             };
             const double lz = length(z);
             if (!(lz > 0) || !std::isfinite(lz)) {
-                throw LineError(kErrDamagedFile, "An AXIS2_PLACEMENT_3D whose axis has no length",
-                                at, r_.request_.path);
+                throw LineError(kErrDamagedFile, Say(ids::kMsgStepPlacementAxis), at,
+                                r_.request_.path);
             }
             for (double& v : z) {
                 v /= lz;
@@ -1215,10 +1185,8 @@ private:
             }
             const double lx = length(x);
             if (!(lx > 1e-12) || !std::isfinite(lx)) {
-                throw LineError(kErrDamagedFile,
-                                "An AXIS2_PLACEMENT_3D whose reference direction lies along its "
-                                "axis",
-                                at, r_.request_.path);
+                throw LineError(kErrDamagedFile, Say(ids::kMsgStepPlacementReference), at,
+                                r_.request_.path);
             }
             for (double& v : x) {
                 v /= lx;
@@ -1343,10 +1311,10 @@ private:
                 const std::string_view transformation =
                     Text(how, "ITEM_DEFINED_TRANSFORMATION", at);
                 if (!transformation.starts_with("ITEM_DEFINED_TRANSFORMATION")) {
-                    throw LineError(kErrUnreadableKind,
-                                    "A transformation the reader does not know: \"" +
-                                        Excerpt(transformation) + "\"",
-                                    r_.Find(how, at).line, r_.request_.path);
+                    throw LineError(
+                        kErrUnreadableKind,
+                        Say(ids::kMsgStepUnknownTransformation, Excerpt(transformation)),
+                        r_.Find(how, at).line, r_.request_.path);
                 }
                 const auto items =
                     Args(transformation, "ITEM_DEFINED_TRANSFORMATION", 4, r_.Find(how, at).line);
@@ -1397,9 +1365,8 @@ private:
         uint64_t Count(uint32_t g, int depth, int64_t line) {
             if (depth > kDeepestAssembly) {
                 throw LineError(kErrDamagedFile,
-                                "Assemblies nested more than " + std::to_string(kDeepestAssembly) +
-                                    " deep: an assembly that holds itself",
-                                line, r_.request_.path);
+                                Say(ids::kMsgStepNestedAssemblies, kDeepestAssembly), line,
+                                r_.request_.path);
             }
             if (const auto known = counts_.find(g); known != counts_.end()) {
                 return known->second;
@@ -1437,18 +1404,15 @@ private:
                 instances += times;
                 if (times > kMostInstances || instances > kMostInstances) {
                     throw LineError(kErrTooManyPoints,
-                                    "The assemblies place a part more than " +
-                                        std::to_string(kMostInstances) + " times",
+                                    Say(ids::kMsgStepPartPlacedTooOften, kMostInstances),
                                     representation.line, r_.request_.path);
                 }
                 placing += points * times;
                 if (placing > std::max<uint64_t>(r_.read_, kMostPlacedPoints)) {
-                    throw LineError(
-                        kErrTooManyPoints,
-                        "The assemblies place more than " +
-                            std::to_string(std::max<uint64_t>(r_.read_, kMostPlacedPoints)) +
-                            " points",
-                        representation.line, r_.request_.path);
+                    throw LineError(kErrTooManyPoints,
+                                    Say(ids::kMsgStepAssembliesTooManyPoints,
+                                        std::max<uint64_t>(r_.read_, kMostPlacedPoints)),
+                                    representation.line, r_.request_.path);
                 }
             }
         }
@@ -1513,7 +1477,7 @@ private:
                                     row[k] = wanted == 1 ? xyz[k] : xyz[k] / wanted;
                                     if (!std::isfinite(row[k])) {
                                         throw LineError(kErrNumberOutOfRange,
-                                                        "Number out of range in the units wanted",
+                                                        Say(ids::kMsgStepOutOfRangeInUnits),
                                                         point.line, r_.request_.path);
                                     }
                                 }
@@ -1564,17 +1528,12 @@ private:
     void RequirePlaced(int64_t drawingSets) const {
         const ScanPointSet& points = ctx_.points;
         if (points.PointCount == 0 && drawingSets > 0) {
-            throw FileError{kErrNoPoint,
-                            "No point set in the STEP model of " + request_.path + ": its " +
-                                std::to_string(drawingSets) +
-                                (drawingSets == 1 ? " point set is" : " point sets are") +
-                                " a drawing's (a two-dimensional sheet, a draughting model or a "
-                                "presentation), not the model's"};
+            throw ErrorOf(kErrNoPoint, Say(drawingSets == 1 ? ids::kMsgStepOnlyDrawingSet
+                                                            : ids::kMsgStepOnlyDrawingSets,
+                                           request_.path, drawingSets));
         }
         if (points.PointCount == 0 && !instances_.Empty()) {
-            throw FileError{kErrNoPoint, "No point set in the STEP model of " + request_.path +
-                                             ": no GEOMETRIC_CURVE_SET or GEOMETRIC_SET of "
-                                             "CARTESIAN_POINTs placed in a representation"};
+            throw ErrorOf(kErrNoPoint, Say(ids::kMsgStepNoPointSet, request_.path));
         }
     }
 
@@ -1625,9 +1584,8 @@ private:
                             continue;  // a curve of a curve set
                         }
                         if (base_ + placed_ == std::numeric_limits<int32_t>::max()) {
-                            throw LineError(kErrTooManyPoints,
-                                            "More points than a point set numbers", point.line,
-                                            request_.path);
+                            throw LineError(kErrTooManyPoints, Say(ids::kMsgStepTooManyPoints),
+                                            point.line, request_.path);
                         }
                         // As read, a point moves down over those left out before it.
                         double* row = asRead ? points.ScanPoints.Row(base_ + 1 + placed_)
@@ -1641,8 +1599,8 @@ private:
                             xyz[k] = *factor == 1 ? from[k] : from[k] * *factor;
                             if (!std::isfinite(xyz[k])) {
                                 throw LineError(kErrNumberOutOfRange,
-                                                "Number out of range in the units wanted",
-                                                point.line, request_.path);
+                                                Say(ids::kMsgStepOutOfRangeInUnits), point.line,
+                                                request_.path);
                             }
                         }
                         std::copy_n(xyz, 3, row);

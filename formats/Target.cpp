@@ -32,8 +32,8 @@ int16_t ReadTARGET(const ReadRequest& request, FileContext ctx) {
     return RunReader(kTargetFormat, request, ctx, [&](TextInput& in, PointProgress& progress) {
         ScanPointSet& points = ctx.points;
         auto damaged = [&](int64_t line) {
-            return FileError{kErrDamagedFile, ctx.ui.Text(ids::kTargetDamaged) + " (line " +
-                                                  std::to_string(line) + ") in " + request.path};
+            return LineError(kErrDamagedFile, Shown(ctx.ui.Text(ids::kTargetDamaged)), line,
+                             request.path);
         };
         // Lines before any units line are taken as they stand.
         double factor = 1;

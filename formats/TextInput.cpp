@@ -277,9 +277,7 @@ bool TextInput::NextLines(std::string_view& lines, size_t most) {
             return true;
         }
         if (pos_ == 0 && end_ == bufferSize_) {
-            throw FileError{kErrLineTooLong, "Line " + std::to_string(line_) + " is longer than " +
-                                                 std::to_string(bufferSize_) + " bytes in " +
-                                                 path_};
+            throw ErrorOf(kErrLineTooLong, Say(ids::kMsgLineTooLong, line_, bufferSize_, path_));
         }
         Refill();  // at the end, the rest is the last line
     }
@@ -319,9 +317,7 @@ bool TextInput::NextLine(std::string_view& line) {
             break;
         }
         if (full) {
-            throw FileError{kErrLineTooLong, "Line " + std::to_string(line_) + " is longer than " +
-                                                 std::to_string(bufferSize_) + " bytes in " +
-                                                 path_};
+            throw ErrorOf(kErrLineTooLong, Say(ids::kMsgLineTooLong, line_, bufferSize_, path_));
         }
         scanned = i;
         if (!Refill()) {

@@ -141,9 +141,8 @@ void TextOutput::OpenInPlace() {
     if (::flock(fd_.Get(), LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
         fd_.Reset();
-        throw error == EWOULDBLOCK
-            ? FileError{EBUSY, "Another program is writing this file now: " + path_}
-            : SystemError(error, path_);
+        throw error == EWOULDBLOCK ? ErrorOf(EBUSY, Say(ids::kMsgBusy, path_))
+                                   : SystemError(error, path_);
     }
     if (::ftruncate(fd_.Get(), 0) != 0) {
         throw SystemError(errno, path_);

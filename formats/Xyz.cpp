@@ -142,17 +142,16 @@ public:
             if (role == kColumnLeftOut) {
                 leftOut.emplace_back(name);
             } else if (++seen[role] > 1) {
-                throw LineError(kErrDamagedFile,
-                                "The header names the column \"" + Excerpt(name) + "\" twice",
+                throw LineError(kErrDamagedFile, Say(ids::kMsgColumnTwice, Excerpt(name)),
                                 lineNumber, path_);
             }
         }
         const bool direction = seen[3] || seen[4] || seen[5];
         if (!(seen[0] && seen[1] && seen[2]) || (direction && !(seen[3] && seen[4] && seen[5]))) {
-            throw LineError(kErrIncompleteEntity,
-                            direction ? "The header names some of x, y, z, nx, ny and nz, not all"
-                                      : "The header names no x, y and z columns",
-                            lineNumber, path_);
+            throw LineError(
+                kErrIncompleteEntity,
+                Say(direction ? ids::kMsgXyzHeaderSomeDirection : ids::kMsgXyzHeaderNoPoint),
+                lineNumber, path_);
         }
         directions_ = direction;
         named_ = true;
@@ -184,9 +183,7 @@ public:
 
     void Check(size_t count, Separator separator, int64_t lineNumber) const {
         if (separator != separator_) {
-            throw LineError(kErrValueCount,
-                            "The line separates its values otherwise than the lines before it",
-                            lineNumber, path_);
+            throw LineError(kErrValueCount, Say(ids::kMsgXyzSeparator), lineNumber, path_);
         }
         if (count != roles_.size()) {
             throw CountError(count, lineNumber);
@@ -199,18 +196,17 @@ public:
 
     FileError CountError(size_t count, int64_t lineNumber) const {
         // Fields are cut no further than one past the most a line may hold.
-        const std::string holds =
-            count > kMaxFields
-                ? "The line holds more than " + std::to_string(kMaxFields) + " values; "
-                : "The line holds " + std::to_string(count) + " values; ";
+        const bool more = count > kMaxFields;
         if (!roles_.empty()) {
             return LineError(kErrValueCount,
-                             holds + "the lines of this file hold " + std::to_string(roles_.size()),
+                             Say(more ? ids::kMsgMoreThanCountOfFile : ids::kMsgCountOfFile,
+                                 more ? kMaxFields : count, roles_.size()),
                              lineNumber, path_);
         }
-        return LineError(kErrValueCount,
-                         holds + "a point cloud's line holds x y z, then maybe more values",
-                         lineNumber, path_);
+        return LineError(
+            kErrValueCount,
+            Say(more ? ids::kMsgXyzMoreThanCount : ids::kMsgXyzCount, more ? kMaxFields : count),
+            lineNumber, path_);
     }
 
 private:
@@ -261,11 +257,7 @@ void RequireDirection(const double* direction, int64_t lineNumber, const std::st
     if (!(std::fabs(length - 1) <= 1e-3)) {
         char text[32];
         const auto end = std::to_chars(text, text + sizeof text, length).ptr;
-        throw LineError(kErrValueCount,
-                        "Values 4 to 6 of the line are no direction (their length is " +
-                            std::string(text, end) +
-                            "); a first line of column names (x y z nx ny nz, or x y z r g b) "
-                            "says what they are",
+        throw LineError(kErrValueCount, Say(ids::kMsgXyzNoDirection, std::string_view(text, end)),
                         lineNumber, path);
     }
 }
@@ -291,9 +283,7 @@ public:
             });
         const int64_t read = ctx_.points.PointCount - before;
         if (declared_ && *declared_ != read) {
-            throw LineError(kErrValueCount,
-                            "The first line says the file holds " + std::to_string(*declared_) +
-                                " points; it holds " + std::to_string(read),
+            throw LineError(kErrValueCount, Say(ids::kMsgXyzDeclaredCount, *declared_, read),
                             in_.LastLine(), request_.path);
         }
     }
@@ -386,11 +376,8 @@ int16_t WriteXYZ(const WriteRequest& request, FileContext ctx) {
             for (int k = 0; k < (directions ? 6 : 3); ++k) {
                 const double value = k < 3 ? xyz[k] : ijk[k - 3];
                 if (!std::isfinite(value)) {
-                    throw FileError{kErrNumberOutOfRange,
-                                    "Point " + std::to_string(i) +
-                                        " holds a value that is no finite number; nothing "
-                                        "written to " +
-                                        request.path};
+                    throw ErrorOf(kErrNumberOutOfRange,
+                                  Say(ids::kMsgInfiniteValue, i, request.path));
                 }
                 if (k > 0) {
                     *p++ = ' ';

@@ -244,6 +244,11 @@ std::optional<std::string> QtFileUi::SystemText(int errnoValue) {
     return text.isNull() ? std::nullopt : std::optional<std::string>(text.toStdString());
 }
 
+std::optional<std::string> QtFileUi::LocalText(int id) {
+    const QString text = LibraryText(id);
+    return text.isNull() ? std::nullopt : std::optional<std::string>(text.toStdString());
+}
+
 void QtFileUi::ShowError(const std::string& operation, const std::string& message) {
     ShowMessage(QString::fromStdString(message), kCritical, QString::fromStdString(operation));
 }

@@ -59,6 +59,7 @@ public:
     void HideStatus() override;
     void ShowError(const std::string& operation, const std::string& message) override;
     std::optional<std::string> SystemText(int errnoValue) override;
+    std::optional<std::string> LocalText(int id) override;
 };
 
 }  // namespace tervane

@@ -213,20 +213,30 @@ QString GetResString(int32_t id) {
     if (!State().ready) {
         return QString();
     }
-    const std::shared_ptr<const PeStrings> library = Library(id);
-    if (!library) {
+    if (!Library(id)) {
         return kNotFound;
     }
-    if (const auto text = library->String(static_cast<uint32_t>(id))) {
-        const QString whole =
-            QString::fromUtf16(text->data(), static_cast<qsizetype>(text->size()));
-        const qsizetype nul = whole.indexOf(QChar(u'\0'));
-        return nul < 0 ? whole : whole.left(nul);
+    if (const QString text = LibraryText(id); !text.isNull()) {
+        return text;
     }
     if (id % 1000 != 0) {
         return FormatResString(id / 1000 * 1000, {QString::number(id)});
     }
     return kNotFound;
+}
+
+QString LibraryText(int32_t id) {
+    const std::shared_ptr<const PeStrings> library = Library(id);
+    if (!library) {
+        return QString();
+    }
+    const auto text = library->String(static_cast<uint32_t>(id));
+    if (!text) {
+        return QString();
+    }
+    const QString whole = QString::fromUtf16(text->data(), static_cast<qsizetype>(text->size()));
+    const qsizetype nul = whole.indexOf(QChar(u'\0'));
+    return nul < 0 ? whole : whole.left(nul);
 }
 
 QString FormatResString(int32_t id, const QStringList& values) {

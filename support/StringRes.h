@@ -26,6 +26,10 @@ void ReleaseStrings();
 // text for a missing identifier; "Error: Resource File Not Found" without a library.
 QString GetResString(int32_t id);
 
+// The text of `id` when a library of the current language holds it; a null text otherwise, so
+// that the caller keeps a wording of its own.
+QString LibraryText(int32_t id);
+
 // The text of `id` with values[0] put in for "%0%", values[1] for "%1%" ... up to "%9%".
 QString FormatResString(int32_t id, const QStringList& values);
 

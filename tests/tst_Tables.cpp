@@ -249,7 +249,7 @@ void tst_Tables::theErrorPagesListEveryErrorNumberTheCodeRaises() {
     QSet<int> raised;
     const QRegularExpression named(QStringLiteral(R"(kErr\w+\s*=\s*(\d+)[,;])"));
     const QRegularExpression literal(QStringLiteral(R"((?:RaisedError|HostError)\{(\d+),)"));
-    const QRegularExpression system(QStringLiteral(R"(FileError\{(E[A-Z]+),)"));
+    const QRegularExpression system(QStringLiteral(R"((?:FileError\{|ErrorOf\()(E[A-Z]+),)"));
     const QHash<QString, int> errnos = {{QStringLiteral("EBUSY"), EBUSY},
                                         {QStringLiteral("ENOMEM"), ENOMEM}};
     for (const char* folder : {"formats", "support", "agents", "commands", "viewer", "host"}) {

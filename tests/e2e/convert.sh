@@ -203,6 +203,12 @@ status=0
 "$convert" --language 1031 --to xyzw in.csv folder 2>errors || status=$?
 [ "$status" = 2 ] && grep -q 'nennt kein Format' errors && grep -q '^Siehe ' errors ||
     fail "--language 1031 gave: $(cat errors)"
+# A reader's error too, its frame included.
+printf '1,2,3\r\n4,abc,6\r\n' >bad.csv
+status=0
+"$convert" --language 1031 --mm bad.csv bad.ply 2>errors || status=$?
+[ "$status" = 1 ] && grep -q 'ReadCSV: 1001 - Keine Zahl: "abc" (Zeile 2) in .*bad.csv' errors ||
+    fail "a reader's error was not told in German: $(cat errors)"
 printf 'Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvath\\Mensaro\\Settings]\n"PlyFormat"="ascci"\n"WorkThread"="2"\n' >typo.reg
 LANG=de_DE.UTF-8 TERVANE_REGISTRY=$PWD/typo.reg "$convert" in.csv typo.ply 2>errors ||
     fail "a typo in the settings stopped the conversion"
