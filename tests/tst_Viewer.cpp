@@ -132,6 +132,7 @@ private slots:
     void keysMoveTheCaret_data();
     void keysMoveTheCaret();
     void pointsViewDrawsWhereTheCoordinatesSay();
+    void pointsViewKeepsTheAxesClearOfThePoints();
     void pointsViewThinsManyPointsAndKeepsTheFilesUnits();
     void exitEndsTheCommand();
     void helpMenuOpensBothTopics();
@@ -686,6 +687,44 @@ void tst_Viewer::pointsViewDrawsWhereTheCoordinatesSay() {
     QTest::keyClick(viewer->PointsView1, Qt::Key_F5);
     QVERIFY(!viewer->PointsShown());
     QVERIFY(viewer->RichTextBox1->isVisible());
+}
+
+void tst_Viewer::pointsViewKeepsTheAxesClearOfThePoints() {
+    frmFileViewer* viewer = StartViewer();
+    viewer->resize(900, 700);
+    // A box of the top pane's own proportions, which would fill it to its corners.
+    const QRect top = viewer->PointsView1->PaneRect(PointsView::kTop);
+    const int across = top.width() - 28;
+    const int up = top.height() - 28 - viewer->PointsView1->fontMetrics().height();
+    const QString path = WriteFile(QStringLiteral("filling.csv"),
+                                   QStringLiteral("0,0,0\r\n%1,%2,%2\r\n0,%2,0\r\n%1,0,%2\r\n")
+                                       .arg(across)
+                                       .arg(up)
+                                       .toStdString());
+    QVERIFY(viewer->OpenFile(path));
+    QSignalSpy loaded(viewer->PointsView1, &PointsView::loaded);
+    viewer->mnuVPoints->trigger();
+    QVERIFY(loaded.wait(10000));
+    const QImage image = viewer->PointsView1->grab().toImage();
+    for (const PointsView::Pane pane :
+         {PointsView::kTop, PointsView::kFront, PointsView::kSide, PointsView::kTurned}) {
+        const QRect area = viewer->PointsView1->PaneRect(pane);
+        const QRect corner(area.left(), area.center().y(), area.width() / 2, area.height() / 2);
+        QRect axes;
+        for (const QRgb colour : {qRgb(200, 0, 0), qRgb(0, 150, 0), qRgb(0, 0, 220)}) {
+            axes |= BoundsOf(image, corner, colour);
+        }
+        const QRect box = BoundsOf(image, area, qRgb(110, 80, 150));
+        QVERIFY2(axes.width() > 10 && box.width() > area.width() / 2,
+                 qPrintable(QStringLiteral("pane %1").arg(pane)));
+        QVERIFY2(!box.adjusted(-2, -2, 2, 2).intersects(axes),
+                 qPrintable(QStringLiteral("pane %1: axes %2,%3 %4x%5 under the points")
+                                .arg(pane)
+                                .arg(axes.x())
+                                .arg(axes.y())
+                                .arg(axes.width())
+                                .arg(axes.height())));
+    }
 }
 
 void tst_Viewer::pointsViewThinsManyPointsAndKeepsTheFilesUnits() {

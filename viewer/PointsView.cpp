@@ -20,6 +20,8 @@ namespace {
 constexpr int kGap = 4;            // between panes
 constexpr int kMargin = 14;        // inside a pane, around the drawing
 constexpr int kSmallSet = 20'000;  // fewer drawn points show as 3 x 3 squares
+constexpr int kAxisLength = 24;    // the axes in a pane's corner, and their names beyond them
+constexpr int kAxisNameGap = 8;
 
 const QColor kBoxColour(110, 80, 150);  // a tint no text edge has
 const QColor kAxisColours[3] = {QColor(200, 0, 0), QColor(0, 150, 0), QColor(0, 0, 220)};
@@ -163,7 +165,17 @@ void DrawPoints(QImage& image, const std::vector<float>& drawn, const Projection
     }
 }
 
-// The axes from the pane's lower left corner, each in its colour, over the points.
+// How far the axes and their names reach from their origin, across and up.
+int AxesReach(const QFontMetrics& metrics) {
+    return kAxisLength + kAxisNameGap +
+           std::max(metrics.horizontalAdvance(u'Z'), metrics.ascent()) + 2;
+}
+
+double ScaleOf(const Projection& p) {
+    return std::hypot(p.m[0][0], p.m[0][1], p.m[0][2]);
+}
+
+// The axes from the pane's lower left corner, each in its colour, where no point is drawn.
 void DrawAxes(QImage& image, const QFont& font, const QPointF& origin,
               const Projection& projection) {
     QPainter overlay(&image);
@@ -178,10 +190,11 @@ void DrawAxes(QImage& image, const QFont& font, const QPointF& origin,
             1e-9 * std::max(1.0, std::fabs(projection.m[0][0]) + std::fabs(projection.m[1][1]))) {
             continue;  // seen end on
         }
-        const QPointF end = origin + tip / length * 24;
+        const QPointF end = origin + tip / length * kAxisLength;
         overlay.setPen(QPen(kAxisColours[k], 2));
         overlay.drawLine(origin, end);
-        overlay.drawText(end + tip / length * 8 - QPointF(4, -4), QString::fromLatin1(kNames[k]));
+        overlay.drawText(end + tip / length * kAxisNameGap - QPointF(4, -4),
+                         QString::fromLatin1(kNames[k]));
     }
 }
 
@@ -344,7 +357,16 @@ void PointsView::DrawPane(QImage& image, Pane pane) const {
         painter.drawText(area.adjusted(4, 2, -4, 0), Qt::AlignLeft | Qt::AlignTop,
                          GetResString(kTitles[pane]));
         const QRectF drawing = QRectF(area).adjusted(kMargin, kMargin + title, -kMargin, -kMargin);
-        projection = PaneProjection(box, drawing, pane, pane == kTurned, yaw_, pitch_);
+        // The axes keep the lower left corner: the points stay clear of it, beside or above it,
+        // whichever draws them larger.
+        const int reach = AxesReach(painter.fontMetrics());
+        const auto fit = [&](const QRectF& into) {
+            return PaneProjection(box, into.isValid() ? into : drawing, pane, pane == kTurned, yaw_,
+                                  pitch_);
+        };
+        const Projection beside = fit(drawing.adjusted(reach, 0, 0, 0));
+        const Projection above = fit(drawing.adjusted(0, 0, 0, -reach));
+        projection = ScaleOf(beside) >= ScaleOf(above) ? beside : above;
         DrawBoxEdges(painter, projection, box);
     }
     DrawPoints(image, picture_->drawn, projection, box, area);
