@@ -216,7 +216,12 @@ namespace tervane::ids {
     X(kReceiptChangeTiny, 124453)             \
     X(kPrintCaption, 124454)                  \
     X(kPrintManyPages, 124455)                \
-    X(kPrintPage, 124456)
+    X(kPrintPage, 124456)                     \
+    X(kExploreNoFolder, 124457)               \
+    X(kExploreCannotCreate, 124458)           \
+    X(kExploreCannotStart, 124459)            \
+    X(kExploreBrowserEnded, 124460)           \
+    X(kExploreBrowserCrashed, 124461)
 
 #define TERVANE_TEXT_ID_CONSTANT(name, id) inline constexpr int32_t name = id;
 TERVANE_TEXT_IDS(TERVANE_TEXT_ID_CONSTANT)

@@ -913,6 +913,20 @@ void tst_Viewer::exploreSaysWhenTheBrowserCannotOpenTheFolder() {
                                 "available for opening 'file://%1'). Open the folder yourself, or "
                                 "name another program as \"FileBrowser\" in the settings")
                      .arg(folder, browser)});
+    // In the operator's language.
+    test::EndAgent(agent);
+    messages.clear();
+    host->completions = 0;
+    host->language = 1031;
+    StartExplore(folder, "exit 3");
+    QVERIFY(QTest::qWaitFor([&] { return host->completions > 0; }, 10000));
+    QCOMPARE(
+        messages,
+        QStringList{QStringLiteral("16 frmExplore: 53 - Der Ordner \"%1\" konnte nicht geöffnet "
+                                   "werden: der Dateibrowser \"%2\" endete mit Status 3. Öffnen "
+                                   "Sie den Ordner selbst, oder nennen Sie in den Einstellungen "
+                                   "ein anderes Programm als \"FileBrowser\"")
+                        .arg(folder, browser)});
 }
 
 QTEST_MAIN(tst_Viewer)

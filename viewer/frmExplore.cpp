@@ -19,6 +19,8 @@
 #include "FormSetup.h"
 #include "Help.h"
 #include "MessageBox.h"
+#include "StringRes.h"
+#include "TextIds.h"
 
 namespace tervane {
 namespace {
@@ -48,10 +50,13 @@ void MakeSharedFolder(const QString& folder) {
     if (errno == EEXIST) {
         return;  // another command made it meanwhile
     }
-    throw HostError{kErrPathNotFound, kSource,
-                    QStringLiteral("Path not found: the temporary folder \"%1\" cannot be "
-                                   "created: %2")
-                        .arg(folder, QString::fromLocal8Bit(std::strerror(errno)))};
+    const int error = errno;
+    const QString why = SystemErrorText(error);
+    throw HostError{
+        kErrPathNotFound, kSource,
+        FormatResString(
+            ids::kExploreCannotCreate,
+            {folder, why.isNull() ? QString::fromLocal8Bit(std::strerror(error)) : why})};
 }
 
 }  // namespace
@@ -87,12 +92,12 @@ void frmExplore::OpenFolder(const QString& folder) {
     // absolute folder: an empty, relative or "-" value would open something else.
     if (folder.isEmpty() || !QDir::isAbsolutePath(folder) || folder.startsWith(u'-')) {
         throw HostError{kErrPathNotFound, kSource,
-                        QStringLiteral("Path not found: the temporary folder \"%1\"").arg(folder)};
+                        FormatResString(ids::kExploreNoFolder, {folder})};
     }
     MakeSharedFolder(folder);
     if (!QFileInfo(folder).isDir()) {
         throw HostError{kErrPathNotFound, kSource,
-                        QStringLiteral("Path not found: the temporary folder \"%1\"").arg(folder)};
+                        FormatResString(ids::kExploreNoFolder, {folder})};
     }
     const QString browser = GetFileBrowser();
     // Blanks and reserved characters encoded: strict URL parsers refuse "file:///t dir;x".
@@ -102,9 +107,8 @@ void frmExplore::OpenFolder(const QString& folder) {
     process->setProcessChannelMode(QProcess::ForwardedOutputChannel);
     process->start(browser, {url});
     if (!process->waitForStarted()) {
-        throw HostError{
-            kErrFileNotFound, kSource,
-            QStringLiteral("File not found: the file browser \"%1\" cannot start").arg(browser)};
+        throw HostError{kErrFileNotFound, kSource,
+                        FormatResString(ids::kExploreCannotStart, {browser})};
     }
     // xdg-open hands the folder on and ends, with a status that says whether anything could
     // open it; a browser still running after a while shows the folder itself.
@@ -126,16 +130,13 @@ void frmExplore::OpenFolder(const QString& folder) {
     }
     const QString said =
         QString::fromLocal8Bit(process->readAllStandardError()).trimmed().section(u'\n', 0, 0);
+    const QString saying = said.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(said);
     throw HostError{
         kErrFileNotFound, kSource,
-        QStringLiteral("The folder \"%1\" could not be opened: the file browser \"%2\" ended "
-                       "with status %3%4. Open the folder yourself, or name another program as "
-                       "\"FileBrowser\" in the settings")
-            .arg(folder, browser,
-                 process->exitStatus() == QProcess::NormalExit
-                     ? QString::number(process->exitCode())
-                     : QStringLiteral("of a crash"),
-                 said.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(said))};
+        process->exitStatus() == QProcess::NormalExit
+            ? FormatResString(ids::kExploreBrowserEnded,
+                              {folder, browser, QString::number(process->exitCode()), saying})
+            : FormatResString(ids::kExploreBrowserCrashed, {folder, browser, saying})};
 }
 
 void frmExplore::cmdPost_Click() {
