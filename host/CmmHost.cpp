@@ -71,6 +71,7 @@ Services CmmHost::ProgramServices(FileUi& fileUi) {
 }
 
 int CmmHost::Message(const QString& text, int style, const QString& title) {
+    Log(QStringLiteral("host: Message(\"%1\", %2, \"%3\")").arg(text).arg(style).arg(title));
     const int icon = style & kIconMask;
     if (icon != kInformation && icon != kQuestion) {
         CountError();
