@@ -904,7 +904,9 @@ void tst_Viewer::exploreSaysWhenTheBrowserCannotOpenTheFolder() {
     const QString folder = dir.filePath(QStringLiteral("temp"));
     QDir(dir.path()).mkpath(QStringLiteral("temp"));
     const QString browser =
-        StartExplore(folder, "echo \"xdg-open: no method available for opening '$1'\" >&2\nexit 3");
+        StartExplore(folder,
+                     "echo 'xdg-open: 882: x-www-browser: not found' >&2\n"
+                     "echo \"xdg-open: no method available for opening '$1'\" >&2\nexit 3");
     QVERIFY(QTest::qWaitFor([&] { return host->completions > 0; }, 10000));
     QCOMPARE(messages,
              QStringList{

@@ -128,8 +128,9 @@ void frmExplore::OpenFolder(const QString& folder) {
     if (process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0) {
         return;
     }
+    // Its last line is its verdict; xdg-open names every program it tried before it.
     const QString said =
-        QString::fromLocal8Bit(process->readAllStandardError()).trimmed().section(u'\n', 0, 0);
+        QString::fromLocal8Bit(process->readAllStandardError()).trimmed().section(u'\n', -1);
     const QString saying = said.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(said);
     throw HostError{
         kErrFileNotFound, kSource,
