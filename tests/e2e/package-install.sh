@@ -133,6 +133,13 @@ status=0
 (cd "$home" && "${clean[@]}" LANG=de_DE.UTF-8 tervane-convert none.csv none.ply 2>"$work/convert.err") || status=$?
 [ $status -eq 1 ] && grep -qF "Datei oder Verzeichnis nicht gefunden" "$work/convert.err" ||
     { cat "$work/convert.err" >&2; fail "tervane-convert in German: exit $status"; }
+# A reader's error from the installed libraries of the readers' errors.
+printf '1,2,3\r\n4,abc,6\r\n' >"$home/bad.csv"
+status=0
+(cd "$home" && "${clean[@]}" LANG=de_DE.UTF-8 tervane-convert --mm bad.csv bad.ply 2>"$work/convert.err") ||
+    status=$?
+[ $status -eq 1 ] && grep -qF 'Keine Zahl: "abc" (Zeile 2)' "$work/convert.err" ||
+    { cat "$work/convert.err" >&2; fail "a reader's error in German: exit $status"; }
 # A settings file of broken syntax is told, with its line, and takes no text with it.
 printf 'Windows Registry Editor Version 5.00\n[broken\n' >"$home/broken.reg"
 (cd "$home" && "${clean[@]}" TERVANE_REGISTRY="$home/broken.reg" tervane-convert none.csv none.ply \
