@@ -1106,6 +1106,12 @@ private:
             return *arguments;
         }
 
+        // The `count` attributes of instance `id`, which must be a kept `keyword`.
+        std::vector<std::string_view> KeptArgs(uint64_t id, std::string_view keyword, size_t count,
+                                               int64_t line) const {
+            return Args(Text(id, keyword, line), keyword, count, line);
+        }
+
         uint64_t Ref(std::string_view text, int64_t line) const {
             const std::optional<uint64_t> id = Reference(text);
             if (!id) {
@@ -1237,8 +1243,7 @@ private:
             std::unordered_map<uint64_t, uint32_t> shapes;
             for (const uint64_t id : r_.definitions_) {
                 const int64_t at = r_.Find(id, 0).line;
-                const auto sdr = Args(Text(id, "SHAPE_DEFINITION_REPRESENTATION", at),
-                                      "SHAPE_DEFINITION_REPRESENTATION", 2, at);
+                const auto sdr = KeptArgs(id, "SHAPE_DEFINITION_REPRESENTATION", 2, at);
                 const std::optional<uint64_t> pds = Reference(sdr[0]);
                 const std::optional<uint64_t> rep = Reference(sdr[1]);
                 if (!pds || !rep || r_.Find(*rep, at).kind != Kind::Representation) {
@@ -1261,8 +1266,7 @@ private:
             const auto shapes = ShapesOfDefinitions();
             for (const uint64_t id : r_.usages_) {
                 const int64_t at = r_.Find(id, 0).line;
-                const auto cdsr = Args(Text(id, "CONTEXT_DEPENDENT_SHAPE_REPRESENTATION", at),
-                                       "CONTEXT_DEPENDENT_SHAPE_REPRESENTATION", 2, at);
+                const auto cdsr = KeptArgs(id, "CONTEXT_DEPENDENT_SHAPE_REPRESENTATION", 2, at);
                 const std::optional<uint64_t> relationship = Reference(cdsr[0]);
                 const std::optional<uint64_t> pds = Reference(cdsr[1]);
                 const std::optional<uint64_t> nauo = pds ? ShapeOf(*pds, at) : std::nullopt;
@@ -1341,8 +1345,7 @@ private:
                     const auto mapped =
                         Args(r_.texts_[instance.index], "MAPPED_ITEM", 3, instance.line);
                     const uint64_t mapId = Ref(mapped[1], instance.line);
-                    const auto map = Args(Text(mapId, "REPRESENTATION_MAP", instance.line),
-                                          "REPRESENTATION_MAP", 2, instance.line);
+                    const auto map = KeptArgs(mapId, "REPRESENTATION_MAP", 2, instance.line);
                     const uint32_t child =
                         RepresentationIndex(Ref(map[1], instance.line), instance.line);
                     incoming_[Group(child)].push_back(
