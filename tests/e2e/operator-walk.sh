@@ -232,6 +232,26 @@ gone() {
     exit 1
 }
 
+# Chooses the item of mnemonic $1 in the viewer's File menu.
+file_menu() {
+    xdotool key "$k_file"
+    sleep 0.3
+    xdotool key "$1"
+}
+
+# Opens the file $1 in the viewer through File > Open and Qt's file dialog; with $2, keeps a
+# picture of the dialog as $2.png.
+open_in_viewer() {
+    file_menu "$k_open"
+    sleep 1                           # Qt's file dialog, its name box focused
+    if [ -n "${2:-}" ] && [ -n "${WALK_SHOTS:-}" ]; then
+        xwd -silent -id "$(xdotool getwindowfocus)" | xwdtopnm 2>/dev/null |
+            pnmtopng >"$WALK_SHOTS/$2.png"
+    fi
+    xdotool type --delay 20 "$1"
+    xdotool key Return
+}
+
 # Fails the walk unless the program file $1 holds exactly the instruction $2.
 expect_recorded() {
     if [ "$(cat "$1")" != "$2" ]; then
@@ -376,16 +396,7 @@ host_pid=$!
 viewer=$(window "$t_viewer")
 xdotool windowfocus --sync "$viewer"
 sleep 0.3
-xdotool key "$k_file"
-sleep 0.3
-xdotool key "$k_open"
-sleep 1                               # Qt's file dialog, its name box focused
-if [ -n "${WALK_SHOTS:-}" ]; then
-    xwd -silent -id "$(xdotool getwindowfocus)" | xwdtopnm 2>/dev/null |
-        pnmtopng >"$WALK_SHOTS/open-dialog.png"
-fi
-xdotool type --delay 20 "$work/scan.csv"
-xdotool key Return
+open_in_viewer "$work/scan.csv" open-dialog
 viewer=$(window "$t_viewing")
 xdotool windowfocus --sync "$viewer"
 xdotool key ctrl+f
@@ -416,9 +427,7 @@ window "$t_viewing" points-view >/dev/null
 shows_box || { echo "F5 showed no points" >&2; exit 1; }
 xdotool key F5
 sleep 0.3
-xdotool key "$k_file"
-sleep 0.3
-xdotool key "$k_exit"
+file_menu "$k_exit"
 wait_for_host
 echo "The viewer showed scan.csv, found a text in it, showed its points and ended by its menu."
 
@@ -430,18 +439,11 @@ host_pid=$!
 viewer=$(window "$t_viewer")
 xdotool windowfocus --sync "$viewer"
 sleep 0.3
-xdotool key "$k_file"
-sleep 0.3
-xdotool key "$k_open"
-sleep 1
-xdotool type --delay 20 "$work/long.txt"
-xdotool key Return
+open_in_viewer "$work/long.txt"
 viewer=$(window "${t_viewing/scan.csv/long.txt}")
 xdotool windowfocus --sync "$viewer"
 sleep 0.3
-xdotool key "$k_file"
-sleep 0.3
-xdotool key "$k_print"
+file_menu "$k_print"
 printer=$(window "$t_printer" printer-dialog)
 xdotool windowactivate --sync "$printer"
 sleep 0.3
@@ -464,9 +466,7 @@ if ls "$work"/*.pdf >/dev/null 2>&1; then
     exit 1
 fi
 xdotool windowfocus --sync "$viewer"
-xdotool key "$k_file"
-sleep 0.3
-xdotool key "$k_exit"
+file_menu "$k_exit"
 wait_for_host
 echo "A long print asked first, showed its pages and stopped on Cancel, leaving no file."
 
