@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "FileErrors.h"
 #include "PathBytes.h"
@@ -217,10 +216,7 @@ QString WriteReceiptFile(const QString& path, const QByteArray& json, const QStr
         file.Write(std::string_view(json.constData(), static_cast<size_t>(json.size())));
         file.Commit();
     } catch (const FileError& e) {
-        const QString text = e.system ? SystemErrorText(e.number) : QString();
-        return text.isNull() ? QString::fromStdString(
-                                   e.system ? std::string(std::strerror(e.number)) : e.description)
-                             : text;
+        return e.system ? SystemErrorWords(e.number) : QString::fromStdString(e.description);
     }
     return QString();
 }

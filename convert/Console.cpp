@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "Arguments.h"
 #include "PathBytes.h"
@@ -34,11 +33,6 @@ void Warn(const QString& subject, const QString& text) {
     Say(subject + QStringLiteral(": ") + FormatResString(ids::kConvertWarning, {text}));
 }
 
-QString SystemText(int errnoValue) {
-    const QString text = SystemErrorText(errnoValue);
-    return text.isNull() ? QString::fromLocal8Bit(std::strerror(errnoValue)) : text;
-}
-
 void Print(const QString& text) {
     Line(stdout, text);
 }
@@ -50,7 +44,7 @@ int WriteReceipts(const QString& path, const QJsonArray& receipts) {
         if (std::fwrite(json.constData(), 1, static_cast<size_t>(json.size()), stdout) !=
                 static_cast<size_t>(json.size()) ||
             std::fflush(stdout) != 0) {
-            why = SystemText(errno);
+            why = SystemErrorWords(errno);
         }
     } else {
         why = WriteReceiptFile(path, json, {});

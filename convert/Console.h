@@ -18,8 +18,6 @@ namespace tervane {
 void Say(const QString& text);
 // Say, as a warning about `subject` ("a.csv -> a.ply").
 void Warn(const QString& subject, const QString& text);
-// The system's text of an errno value, in the current language where the libraries have it.
-QString SystemText(int errnoValue);
 
 // `text` as a line on standard output.
 void Print(const QString& text);

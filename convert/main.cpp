@@ -203,11 +203,11 @@ QString CopyStream(FILE* from, FILE* to, uint64_t most = UINT64_MAX) {
             return FormatResString(ids::kConvertStdinTooLarge, {QString::number(most >> 30)});
         }
         if (std::fwrite(buffer, 1, n, to) != n) {
-            return SystemText(errno);
+            return SystemErrorWords(errno);
         }
     }
     if (std::ferror(from) || std::fflush(to) != 0) {
-        return SystemText(errno);
+        return SystemErrorWords(errno);
     }
     return QString();
 }
@@ -217,11 +217,11 @@ QString CopyStream(FILE* from, FILE* to, uint64_t most = UINT64_MAX) {
 QString CopyWithFile(const QString& path, bool intoFile) {
     FILE* file = std::fopen(PathBytes(path).c_str(), intoFile ? "wb" : "rb");
     if (!file) {
-        return SystemText(errno);
+        return SystemErrorWords(errno);
     }
     QString why = intoFile ? CopyStream(stdin, file, kLargestSpool) : CopyStream(file, stdout);
     if (std::fclose(file) != 0 && why.isEmpty()) {
-        why = SystemText(errno);
+        why = SystemErrorWords(errno);
     }
     return why;
 }

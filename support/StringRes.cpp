@@ -9,6 +9,7 @@
 #include <QTranslator>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -279,6 +280,11 @@ QString SystemErrorText(int errnoValue) {
     };
     const int id = texts.value(errnoValue);
     return id == 0 ? QString() : GetResString(id);
+}
+
+QString SystemErrorWords(int errnoValue) {
+    const QString text = SystemErrorText(errnoValue);
+    return text.isNull() ? QString::fromLocal8Bit(std::strerror(errnoValue)) : text;
 }
 
 int32_t LocaleLanguage() {

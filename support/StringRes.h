@@ -40,6 +40,8 @@ QString LanguageCode(int32_t language);
 // The system's text of an errno value in the current language; a null text for one without a
 // text of its own.
 QString SystemErrorText(int errnoValue);
+// The same, or the system's own text where the libraries have none.
+QString SystemErrorWords(int errnoValue);
 
 // The language the locale asks for (LC_ALL, else LC_MESSAGES, else LANG): German for "de",
 // else English, the languages shipped.

@@ -10,7 +10,6 @@
 #include <QUrl>
 
 #include <cerrno>
-#include <cstring>
 #include <memory>
 
 #include <sys/stat.h>
@@ -50,13 +49,8 @@ void MakeSharedFolder(const QString& folder) {
     if (errno == EEXIST) {
         return;  // another command made it meanwhile
     }
-    const int error = errno;
-    const QString why = SystemErrorText(error);
-    throw HostError{
-        kErrPathNotFound, kSource,
-        FormatResString(
-            ids::kExploreCannotCreate,
-            {folder, why.isNull() ? QString::fromLocal8Bit(std::strerror(error)) : why})};
+    throw HostError{kErrPathNotFound, kSource,
+                    FormatResString(ids::kExploreCannotCreate, {folder, SystemErrorWords(errno)})};
 }
 
 }  // namespace
