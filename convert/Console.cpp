@@ -115,13 +115,11 @@ void ConsoleUi::ShowError(const std::string& operation, const std::string& messa
 }
 
 std::optional<std::string> ConsoleUi::SystemText(int errnoValue) {
-    const QString text = SystemErrorText(errnoValue);
-    return text.isNull() ? std::nullopt : std::optional<std::string>(text.toStdString());
+    return SystemErrorUtf8(errnoValue);
 }
 
 std::optional<std::string> ConsoleUi::LocalText(int id) {
-    const QString text = LibraryText(id);
-    return text.isNull() ? std::nullopt : std::optional<std::string>(text.toStdString());
+    return LibraryTextUtf8(id);
 }
 
 void ConsoleUi::EndLine() {

@@ -240,13 +240,11 @@ void QtFileUi::HideStatus() {
 }
 
 std::optional<std::string> QtFileUi::SystemText(int errnoValue) {
-    const QString text = SystemErrorText(errnoValue);
-    return text.isNull() ? std::nullopt : std::optional<std::string>(text.toStdString());
+    return SystemErrorUtf8(errnoValue);
 }
 
 std::optional<std::string> QtFileUi::LocalText(int id) {
-    const QString text = LibraryText(id);
-    return text.isNull() ? std::nullopt : std::optional<std::string>(text.toStdString());
+    return LibraryTextUtf8(id);
 }
 
 void QtFileUi::ShowError(const std::string& operation, const std::string& message) {

@@ -287,6 +287,22 @@ QString SystemErrorWords(int errnoValue) {
     return text.isNull() ? QString::fromLocal8Bit(std::strerror(errnoValue)) : text;
 }
 
+namespace {
+
+std::optional<std::string> Utf8(const QString& text) {
+    return text.isNull() ? std::nullopt : std::optional<std::string>(text.toStdString());
+}
+
+}  // namespace
+
+std::optional<std::string> SystemErrorUtf8(int errnoValue) {
+    return Utf8(SystemErrorText(errnoValue));
+}
+
+std::optional<std::string> LibraryTextUtf8(int32_t id) {
+    return Utf8(LibraryText(id));
+}
+
 int32_t LocaleLanguage() {
     // The first of the variables that is set decides, as for every program of the system.
     QByteArray locale;

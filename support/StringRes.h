@@ -7,6 +7,8 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 namespace tervane {
 
@@ -42,6 +44,11 @@ QString LanguageCode(int32_t language);
 QString SystemErrorText(int errnoValue);
 // The same, or the system's own text where the libraries have none.
 QString SystemErrorWords(int errnoValue);
+
+// SystemErrorText and LibraryText as the readers and writers take them (FileUi): UTF-8, and
+// nothing for a null text.
+std::optional<std::string> SystemErrorUtf8(int errnoValue);
+std::optional<std::string> LibraryTextUtf8(int32_t id);
 
 // The language the locale asks for (LC_ALL, else LC_MESSAGES, else LANG): German for "de",
 // else English, the languages shipped.
