@@ -118,6 +118,17 @@ std::shared_ptr<const PeStrings> Library(int32_t id) {
     return nullptr;
 }
 
+// The text of `id` in `library`, up to a NUL; a null text when it has none.
+QString TextIn(const PeStrings& library, int32_t id) {
+    const auto text = library.String(static_cast<uint32_t>(id));
+    if (!text) {
+        return QString();
+    }
+    const QString whole = QString::fromUtf16(text->data(), static_cast<qsizetype>(text->size()));
+    const qsizetype nul = whole.indexOf(QChar(u'\0'));
+    return nul < 0 ? whole : whole.left(nul);
+}
+
 void Unload() {
     Service& s = State();
     s.cache.clear();
@@ -214,10 +225,11 @@ QString GetResString(int32_t id) {
     if (!State().ready) {
         return QString();
     }
-    if (!Library(id)) {
+    const std::shared_ptr<const PeStrings> library = Library(id);
+    if (!library) {
         return kNotFound;
     }
-    if (const QString text = LibraryText(id); !text.isNull()) {
+    if (const QString text = TextIn(*library, id); !text.isNull()) {
         return text;
     }
     if (id % 1000 != 0) {
@@ -228,16 +240,7 @@ QString GetResString(int32_t id) {
 
 QString LibraryText(int32_t id) {
     const std::shared_ptr<const PeStrings> library = Library(id);
-    if (!library) {
-        return QString();
-    }
-    const auto text = library->String(static_cast<uint32_t>(id));
-    if (!text) {
-        return QString();
-    }
-    const QString whole = QString::fromUtf16(text->data(), static_cast<qsizetype>(text->size()));
-    const qsizetype nul = whole.indexOf(QChar(u'\0'));
-    return nul < 0 ? whole : whole.left(nul);
+    return library ? TextIn(*library, id) : QString();
 }
 
 QString FormatResString(int32_t id, const QStringList& values) {
